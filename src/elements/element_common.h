@@ -1,0 +1,59 @@
+// The one pattern every element export follows: find the active metafile,
+// check the arguments, compute the binary length, then frame and write.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+
+#include "encoding/enum_lists.h"
+#include "encoding/framing.h"
+#include "encoding/tables.h"
+#include "encoding/writers.h"
+#include "frame/frame.h"
+
+namespace mfw {
+
+// 3016 for a null caller record.
+inline int CheckRecord(const void *record) { return record ? 0 : Fail(MFW_ERR_COUNT); }
+
+// 3016 for a negative count.
+inline int CheckCount(int32_t count) { return count >= 0 ? 0 : Fail(MFW_ERR_COUNT); }
+
+// Bytes a binary element of `declared` parameter bytes occupies in the
+// output: command header, partition headers, parameters and pad byte.
+inline int64_t BinaryElementBytes(int64_t declared) {
+    if (declared <= 30) return 2 + declared + (declared & 1);
+    if (declared <= kPartitionMax) return 4 + declared + (declared & 1);
+    int64_t rest = declared, bytes = 2;
+    while (rest > kPartitionMax) {
+        bytes += 2 + kPartitionCut;
+        rest -= kPartitionCut;
+    }
+    return bytes + 2 + rest + (rest & 1);
+}
+
+// Refuses, before anything is written, an element whose binary length does
+// not fit the 32-bit declared length (3009), and an element that the staging
+// buffer of a binary defaults replacement could not take whole (3014).
+inline int CheckElementFits(const FileRecord &file, int64_t declared) {
+    if (file.encoding != kBinary) return 0;
+    if (declared < 0 || declared > std::numeric_limits<int32_t>::max()) return Fail(MFW_ERR_LAYOUT);
+    if (file.staging &&
+        BinaryElementBytes(declared) > static_cast<int64_t>(file.staging_end - file.staging_pos))
+        return Fail(MFW_ERR_STAGING_FULL);
+    return 0;
+}
+
+// Frames one element around `params(ctx)`, which writes the parameters and
+// returns 0 or 1. `declared` is ignored in clear text.
+template <class Params>
+int WriteElement(FileRecord &file, int32_t element, int64_t declared, Params &&params) {
+    if (file.encoding != kBinary) declared = 0;
+    if (CheckElementFits(file, declared)) return 1;
+    ElementContext ctx = MakeContext(file, element, declared);
+    if (BeginElement(ctx)) return 1;
+    if (params(ctx)) return 1;
+    return EndElement(ctx);
+}
+
+}  // namespace mfw

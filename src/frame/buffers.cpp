@@ -1,0 +1,52 @@
+// The main output buffer and the staging buffer.
+#include <algorithm>
+
+#include "frame/frame.h"
+
+namespace mfw {
+
+int FlushBuffer(FileRecord &file) {
+    if (!file.buffer_start || !file.stream) return Fail(MFW_ERR_NOT_OPEN);
+    size_t n = static_cast<size_t>(file.buffer_pos - file.buffer_start);
+    if (n == 0) return 0;
+    // stdio may report every byte taken while setting the error indicator
+    // (glibc does so when the underlying write fails outright), so a newly
+    // set indicator is a failure too.
+    bool had_error = std::ferror(file.stream) != 0;
+    size_t taken = std::fwrite(file.buffer_start, 1, n, file.stream);
+    bool failed = taken < n || (!had_error && std::ferror(file.stream));
+    // Keep only what the stream did not take, so that no byte is ever handed
+    // to it twice.
+    if (taken < n) std::memmove(file.buffer_start, file.buffer_start + taken, n - taken);
+    file.buffer_pos = file.buffer_start + (n - taken);
+    return failed ? Fail(MFW_ERR_WRITE) : 0;
+}
+
+int StageBytes(FileRecord &file, const void *bytes, size_t count) {
+    size_t room = static_cast<size_t>(file.staging_end - file.staging_pos);
+    if (room < count) return Fail(MFW_ERR_STAGING_FULL);
+    if (count) std::memcpy(file.staging_pos, bytes, count);
+    file.staging_pos += count;
+    return 0;
+}
+
+int WriteBytesSlow(FileRecord &file, const uint8_t *bytes, size_t count) {
+    if (file.staging) return StageBytes(file, bytes, count);
+    size_t room = static_cast<size_t>(file.buffer_end - file.buffer_pos);
+    if (room < kFlushMargin) {
+        if (FlushBuffer(file)) return 1;
+        room = static_cast<size_t>(file.buffer_end - file.buffer_pos);
+    }
+    for (;;) {
+        size_t k = std::min(room, count);
+        if (k) std::memcpy(file.buffer_pos, bytes, k);
+        file.buffer_pos += k;
+        bytes += k;
+        count -= k;
+        if (count == 0) return 0;
+        if (FlushBuffer(file)) return 1;
+        room = static_cast<size_t>(file.buffer_end - file.buffer_pos);
+    }
+}
+
+}  // namespace mfw

@@ -1,0 +1,92 @@
+// Library frame: process-wide state, metafile records, last-error code and
+// the buffered path of every output byte.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "cgmwriter.h"
+
+namespace mfw {
+
+inline constexpr int kBufferBlock = 32768;  // bytes allocated per buffer
+inline constexpr int kBufferUsed = 32767;   // bytes of it in use
+inline constexpr int kFlushMargin = 16;     // WriteBytes flushes first below this
+
+enum Encoding : int32_t { kBinary = MFW_ENCODING_BINARY, kClearText = MFW_ENCODING_CLEARTEXT };
+
+// PrecisionCode: 0..3 for 8, 16, 24, 32 bits.
+// RealPrecisionCode: 0 fixed 16+16, 1 fixed 32+32, 2 IEEE single, 3 IEEE double.
+struct FileRecord {
+    int32_t encoding;
+    uint8_t *buffer_start;
+    uint8_t *buffer_pos;
+    uint8_t *buffer_end;
+    FILE *stream;
+    int32_t vdc_type;
+    int32_t colour_selection_mode;
+    int32_t line_width_mode;
+    int32_t marker_size_mode;
+    int32_t edge_width_mode;
+    int32_t colour_precision;
+    int32_t colour_index_precision;
+    int32_t index_precision;
+    int32_t integer_precision;
+    int32_t vdc_integer_precision;
+    int32_t real_precision;
+    int32_t real_digits;
+    int32_t vdc_real_precision;
+    int32_t vdc_real_digits;
+    int32_t staging;
+    uint8_t *staging_start;
+    uint8_t *staging_pos;
+    uint8_t *staging_end;
+    int32_t caller_owns_stream;
+};
+
+struct LibraryState {
+    FileRecord *handle_table[MFW_MAX_FILES];
+    int32_t active_handle;
+    int32_t open_count;
+    int32_t last_error;
+    MFW_AllocHook alloc_hook;
+    MFW_ReleaseHook release_hook;
+    int32_t debug_level;
+    bool initialized;
+};
+
+extern LibraryState g_state;
+
+// Sets the last-error code and returns the failure result 1.
+inline int Fail(int32_t code) {
+    g_state.last_error = code;
+    return 1;
+}
+inline void ClearError() { g_state.last_error = MFW_NO_ERROR; }
+
+void *AllocBlock(int32_t byte_count);
+void FreeBlock(void *block);
+
+// The record every element function writes to. Clears the last-error code;
+// returns null with 3007 before MFW_Initialize or with no metafile active.
+FileRecord *ActiveRecord();
+
+int FlushBuffer(FileRecord &file);
+int StageBytes(FileRecord &file, const void *bytes, size_t count);
+int WriteBytesSlow(FileRecord &file, const uint8_t *bytes, size_t count);
+
+// The only way output leaves the encoders. The common case (not staging,
+// room to spare) is a plain copy.
+inline int WriteBytes(FileRecord &file, const void *bytes, size_t count) {
+    size_t room = static_cast<size_t>(file.buffer_end - file.buffer_pos);
+    if (!file.staging && room >= kFlushMargin && count <= room) {
+        if (count) std::memcpy(file.buffer_pos, bytes, count);
+        file.buffer_pos += count;
+        return 0;
+    }
+    return WriteBytesSlow(file, static_cast<const uint8_t *>(bytes), count);
+}
+
+}  // namespace mfw

@@ -1,0 +1,145 @@
+#include "support/support.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <set>
+
+namespace cgmtest {
+
+std::string Hex(const std::string &bytes) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (i) out += ' ';
+        unsigned char c = static_cast<unsigned char>(bytes[i]);
+        out += kDigits[c >> 4];
+        out += kDigits[c & 15];
+    }
+    return out;
+}
+
+std::string Unhex(const std::string &hex) {
+    std::string out;
+    int nibble = -1;
+    for (char c : hex) {
+        int v;
+        if (c >= '0' && c <= '9') v = c - '0';
+        else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+        else continue;
+        if (nibble < 0) {
+            nibble = v;
+        } else {
+            out += static_cast<char>(nibble << 4 | v);
+            nibble = -1;
+        }
+    }
+    return out;
+}
+
+MemStream::MemStream() { file_ = open_memstream(&data_, &size_); }
+
+MemStream::~MemStream() {
+    if (file_) std::fclose(file_);
+    std::free(data_);
+}
+
+std::string MemStream::bytes() {
+    std::fflush(file_);
+    return std::string(data_ ? data_ : "", size_);
+}
+
+LimitedStream::LimitedStream(size_t limit, Mode mode) : limit_(limit), mode_(mode) {
+    cookie_io_functions_t io = {};
+    io.write = &LimitedStream::Write;
+    io.close = &LimitedStream::Close;
+    file_ = fopencookie(this, "wb", io);
+    std::setvbuf(file_, nullptr, _IONBF, 0);
+}
+
+LimitedStream::~LimitedStream() { close(); }
+
+int LimitedStream::close() {
+    if (!file_) return 0;
+    return std::fclose(file_);
+}
+
+ssize_t LimitedStream::Write(void *cookie, const char *buffer, size_t size) {
+    auto *self = static_cast<LimitedStream *>(cookie);
+    ++self->write_calls_;
+    size_t room = self->limit_ > self->accepted_.size() ? self->limit_ - self->accepted_.size() : 0;
+    if (size <= room) {
+        self->accepted_.append(buffer, size);
+        return static_cast<ssize_t>(size);
+    }
+    if (self->mode_ == kFail || room == 0) return -1;
+    self->accepted_.append(buffer, room);
+    return static_cast<ssize_t>(room);
+}
+
+int LimitedStream::Close(void *cookie) {
+    auto *self = static_cast<LimitedStream *>(cookie);
+    self->file_ = nullptr;  // whoever closed it, the FILE* is gone
+    return self->fail_close_ ? -1 : 0;
+}
+
+namespace {
+HookStats g_stats;
+int g_fail_at = 0;
+bool g_fail_from = false;
+std::set<void *> g_live;
+}  // namespace
+
+void ResetHooks(int fail_at, bool fail_from_then_on) {
+    g_stats = HookStats{};
+    g_fail_at = fail_at;
+    g_fail_from = fail_from_then_on;
+}
+
+const HookStats &Hooks() { return g_stats; }
+
+void *MFW_CALL CountingAlloc(int byte_count) {
+    int call = ++g_stats.alloc_calls;
+    g_stats.sizes.push_back(byte_count);
+    if (g_fail_at > 0 && (call == g_fail_at || (g_fail_from && call > g_fail_at))) {
+        ++g_stats.failed_calls;
+        return nullptr;
+    }
+    void *block = std::malloc(static_cast<size_t>(byte_count));
+    g_live.insert(block);
+    ++g_stats.live_blocks;
+    return block;
+}
+
+void MFW_CALL CountingRelease(void *block) {
+    ++g_stats.release_calls;
+    EXPECT_EQ(g_live.erase(block), 1u) << "block released that the hook did not hand out";
+    --g_stats.live_blocks;
+    std::free(block);
+}
+
+void LibraryTest::SetUp() {
+    ResetHooks();
+    g_live.clear();
+    MFW_Initialize(&CountingAlloc, &CountingRelease);
+}
+
+void LibraryTest::TearDown() {
+    MFW_Terminate();
+    EXPECT_EQ(Hooks().live_blocks, 0) << "blocks leaked";
+    EXPECT_TRUE(g_live.empty());
+}
+
+void MetafileTest::Open(int encoding) {
+    handle_ = MFW_CreateRemoteCgmFile(stream_.file(), encoding);
+    ASSERT_GE(handle_, 0);
+    ASSERT_EQ(MFW_SetActiveHandle(handle_), 0);
+}
+
+std::string MetafileTest::Finish() {
+    EXPECT_EQ(MFW_CloseCgmFile(handle_), 0);
+    handle_ = -1;
+    return stream_.bytes();
+}
+
+}  // namespace cgmtest

@@ -1,0 +1,113 @@
+// Test support shared by every test: captured streams, failing streams,
+// counting allocation hooks, hex helpers and a fixture for one metafile.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cgmwriter.h"
+
+namespace cgmtest {
+
+// "41 68 00" for the bytes 0x41 0x68 0x00.
+std::string Hex(const std::string &bytes);
+// The bytes of a hex text; blanks, commas and line breaks are ignored.
+std::string Unhex(const std::string &hex);
+
+// A real FILE* whose bytes land in memory (open_memstream).
+class MemStream {
+public:
+    MemStream();
+    ~MemStream();
+    MemStream(const MemStream &) = delete;
+    MemStream &operator=(const MemStream &) = delete;
+    FILE *file() const { return file_; }
+    // Everything the stream has received so far (flushes it first).
+    std::string bytes();
+
+private:
+    FILE *file_ = nullptr;
+    char *data_ = nullptr;
+    size_t size_ = 0;
+};
+
+// A FILE* (fopencookie, unbuffered) that accepts `limit` bytes in all and
+// then fails: in kFail mode a write that would pass the limit is refused
+// whole; in kShort mode it takes what fits and reports the short count.
+// fflush and fclose can be made to fail as well.
+class LimitedStream {
+public:
+    enum Mode { kFail, kShort };
+    explicit LimitedStream(size_t limit, Mode mode = kShort);
+    ~LimitedStream();
+    LimitedStream(const LimitedStream &) = delete;
+    LimitedStream &operator=(const LimitedStream &) = delete;
+    FILE *file() const { return file_; }
+    const std::string &accepted() const { return accepted_; }
+    size_t write_calls() const { return write_calls_; }
+    void set_limit(size_t limit) { limit_ = limit; }
+    // Makes the stream's close report failure (the stream is still closed).
+    void fail_close(bool fail) { fail_close_ = fail; }
+    // Closes the FILE* now, unless it has been closed already.
+    int close();
+
+private:
+    static ssize_t Write(void *cookie, const char *buffer, size_t size);
+    static int Close(void *cookie);
+    FILE *file_ = nullptr;
+    size_t limit_;
+    Mode mode_;
+    bool fail_close_ = false;
+    std::string accepted_;
+    size_t write_calls_ = 0;
+};
+
+// Allocation hooks for MFW_Initialize that count calls, track live blocks
+// and can fail the k-th call (1-based) once or from then on.
+struct HookStats {
+    int alloc_calls = 0;
+    int release_calls = 0;
+    int failed_calls = 0;
+    long live_blocks = 0;
+    std::vector<int> sizes;
+};
+void ResetHooks(int fail_at = 0, bool fail_from_then_on = false);
+const HookStats &Hooks();
+void *MFW_CALL CountingAlloc(int byte_count);
+void MFW_CALL CountingRelease(void *block);
+
+// Initialises the library with the counting hooks before each test and
+// terminates it afterwards; checks that every block went back.
+class LibraryTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
+// One active metafile on a memory stream. Finish() closes it and returns
+// every byte it wrote.
+class MetafileTest : public LibraryTest {
+protected:
+    void Open(int encoding);
+    std::string Finish();
+    int handle_ = -1;
+    MemStream stream_;
+};
+
+// Whole-output helpers for element tests: the bytes of one metafile of the
+// given encoding after `body` ran with it active.
+template <class Body>
+std::string Capture(int encoding, Body &&body) {
+    MemStream stream;
+    int h = MFW_CreateRemoteCgmFile(stream.file(), encoding);
+    EXPECT_GE(h, 0);
+    EXPECT_EQ(MFW_SetActiveHandle(h), 0);
+    body();
+    EXPECT_EQ(MFW_CloseCgmFile(h), 0);
+    return stream.bytes();
+}
+
+}  // namespace cgmtest

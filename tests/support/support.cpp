@@ -131,7 +131,8 @@ void LibraryTest::TearDown() {
 }
 
 void MetafileTest::Open(int encoding) {
-    handle_ = MFW_CreateRemoteCgmFile(stream_.file(), encoding);
+    stream_ = std::make_unique<MemStream>();
+    handle_ = MFW_CreateRemoteCgmFile(stream_->file(), encoding);
     ASSERT_GE(handle_, 0);
     ASSERT_EQ(MFW_SetActiveHandle(handle_), 0);
 }
@@ -139,7 +140,7 @@ void MetafileTest::Open(int encoding) {
 std::string MetafileTest::Finish() {
     EXPECT_EQ(MFW_CloseCgmFile(handle_), 0);
     handle_ = -1;
-    return stream_.bytes();
+    return stream_->bytes();
 }
 
 }  // namespace cgmtest

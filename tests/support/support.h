@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -88,13 +89,14 @@ protected:
 };
 
 // One active metafile on a memory stream. Finish() closes it and returns
-// every byte it wrote.
+// every byte it wrote; Open() may then be called again for a fresh one.
 class MetafileTest : public LibraryTest {
 protected:
     void Open(int encoding);
     std::string Finish();
+    MemStream &stream() { return *stream_; }
     int handle_ = -1;
-    MemStream stream_;
+    std::unique_ptr<MemStream> stream_;
 };
 
 // Whole-output helpers for element tests: the bytes of one metafile of the

@@ -1,0 +1,153 @@
+// Element framing: binary command headers, partitions and pad bytes;
+// clear-text keywords and terminators; MFW_Term.
+#include <string>
+
+#include "encoding/framing.h"
+#include "support/support.h"
+
+using namespace cgmtest;
+
+namespace {
+
+// Raw parameter bytes through the partition accounting, as the run writers
+// use it: fill the current partition, then ask for the next.
+int WriteRaw(mfw::ElementContext &ctx, size_t n, char fill) {
+    std::string chunk(mfw::kPartitionMax, fill);
+    while (n > 0) {
+        if (mfw::EnsurePartitionRoom(ctx)) return 1;
+        size_t k = std::min(n, static_cast<size_t>(ctx.partition_left));
+        if (mfw::WriteBytes(*ctx.file, chunk.data(), k)) return 1;
+        ctx.partition_left -= static_cast<int32_t>(k);
+        ctx.accounted += static_cast<int32_t>(k);
+        n -= k;
+    }
+    return 0;
+}
+
+class FramingTest : public MetafileTest {
+protected:
+    mfw::FileRecord &file() { return *mfw::g_state.handle_table[handle_]; }
+    // The whole binary element `element` with `length` parameter bytes of 'p'.
+    std::string Element(int element, int32_t length) {
+        Open(MFW_ENCODING_BINARY);
+        mfw::ElementContext ctx = mfw::MakeContext(file(), element, length);
+        EXPECT_EQ(mfw::BeginElement(ctx), 0);
+        EXPECT_EQ(WriteRaw(ctx, static_cast<size_t>(length), 'p'), 0);
+        EXPECT_EQ(mfw::EndElement(ctx), 0);
+        return Finish();
+    }
+};
+
+// Expected element: header and partition headers in hex, with "<n>" for n
+// parameter bytes.
+std::string Expand(const std::string &pattern) {
+    std::string out, hex;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '<') {
+            out += Unhex(hex);
+            hex.clear();
+            size_t end = pattern.find('>', i);
+            out += std::string(std::stoul(pattern.substr(i + 1, end - i - 1)), 'p');
+            i = end;
+        } else {
+            hex += pattern[i];
+        }
+    }
+    return out + Unhex(hex);
+}
+
+TEST_F(FramingTest, BinaryHeadersPartitionsAndPad) {
+    struct Case { int element; int32_t length; const char *expected; } cases[] = {
+        {MFW_EL_ENDMF, 0, "00 40"},
+        {MFW_EL_LINE, 5, "40 25 <5> 00"},
+        {MFW_EL_LINE, 30, "40 3E <30>"},
+        {MFW_EL_LINE, 31, "40 3F 00 1F <31> 00"},
+        {MFW_EL_LINE, 40, "40 3F 00 28 <40>"},
+        {MFW_EL_LINE, 32767, "40 3F 7F FF <32767> 00"},
+        {MFW_EL_LINE, 32768, "40 3F FF C0 <32704> 00 40 <64>"},
+        {MFW_EL_LINE, 40000, "40 3F FF C0 <32704> 1C 80 <7296>"},
+        {MFW_EL_LINE, 65536, "40 3F FF C0 <32704> FF C0 <32704> 00 80 <128>"},
+        {MFW_EL_LINE, 65409, "40 3F FF C0 <32704> 7F C1 <32705> 00"},
+    };
+    for (const Case &c : cases) {
+        std::string got = Element(c.element, c.length);
+        EXPECT_EQ(got.size(), Expand(c.expected).size()) << c.length;
+        EXPECT_TRUE(got == Expand(c.expected)) << c.length << ": starts " << Hex(got.substr(0, 8));
+    }
+}
+
+TEST_F(FramingTest, DataBeyondTheDeclaredLengthFails) {
+    for (int32_t declared : {0, 6, 32768}) {
+        Open(MFW_ENCODING_BINARY);
+        mfw::ElementContext ctx = mfw::MakeContext(file(), MFW_EL_LINE, declared);
+        ASSERT_EQ(mfw::BeginElement(ctx), 0);
+        ASSERT_EQ(WriteRaw(ctx, static_cast<size_t>(declared), 'p'), 0);
+        size_t before = static_cast<size_t>(file().buffer_pos - file().buffer_start);
+        EXPECT_EQ(mfw::EnsurePartitionRoom(ctx), 1);
+        EXPECT_EQ(MFW_GetLastError(), MFW_ERR_LAYOUT);
+        EXPECT_EQ(static_cast<size_t>(file().buffer_pos - file().buffer_start), before) << "nothing written";
+        Finish();
+    }
+}
+
+TEST_F(FramingTest, ClearTextKeywordAndTerminator) {
+    Open(MFW_ENCODING_CLEARTEXT);
+    mfw::ElementContext ctx = mfw::MakeContext(file(), MFW_EL_EDGETYPEINITOFFSET);
+    ASSERT_EQ(mfw::BeginElement(ctx), 0);
+    EXPECT_EQ(ctx.column, 18);
+    ASSERT_EQ(mfw::EndElement(ctx), 0);
+    EXPECT_EQ(Finish(), "EDGETYPEINITOFFSET;\n");
+}
+
+TEST_F(FramingTest, TermInBothEncodings) {
+    struct Case { int element; const char *binary; const char *text; } cases[] = {
+        {MFW_EL_ENDMF, "00 40", "ENDMF;\n"},
+        {MFW_EL_BEGPICBODY, "00 80", "BEGPICBODY;\n"},
+        {MFW_EL_ENDPIC, "00 A0", "ENDPIC;\n"},
+        {MFW_EL_ENDTILEARRAY, "02 80", "ENDTILEARRAY;\n"},
+        {MFW_EL_BEGPIC, "00 60", "BEGPIC;\n"},
+    };
+    for (const Case &c : cases) {
+        Open(MFW_ENCODING_BINARY);
+        EXPECT_EQ(MFW_Term(c.element), 0);
+        EXPECT_EQ(MFW_GetLastError(), -1);
+        EXPECT_EQ(Hex(Finish()), c.binary);
+        Open(MFW_ENCODING_CLEARTEXT);
+        EXPECT_EQ(MFW_Term(c.element), 0);
+        EXPECT_EQ(Finish(), c.text);
+    }
+}
+
+TEST_F(FramingTest, EndMetafileReachesTheStreamBeforeClose) {
+    Open(MFW_ENCODING_CLEARTEXT);
+    MFW_Term(MFW_EL_BEGPICBODY);
+    EXPECT_EQ(stream().bytes(), "");
+    EXPECT_EQ(MFW_Term(MFW_EL_ENDMF), 0);
+    EXPECT_EQ(stream().bytes(), "BEGPICBODY;\nENDMF;\n");
+    Finish();
+}
+
+TEST_F(FramingTest, TermRefusesIndicesOutsideTheElementsAndWritesNothing) {
+    Open(MFW_ENCODING_BINARY);
+    for (int bad : {-1, 189, 96, 97, 181, 182, 183, 184, 185, 1 << 30}) {
+        EXPECT_EQ(MFW_Term(bad), 1) << bad;
+        EXPECT_EQ(MFW_GetLastError(), MFW_ERR_RANGE);
+    }
+    EXPECT_EQ(Finish(), "");
+}
+
+TEST_F(FramingTest, FailedFlushAfterEndMetafileIsReported) {
+    LimitedStream s(1, LimitedStream::kShort);
+    int h = MFW_CreateRemoteCgmFile(s.file(), 2);
+    MFW_SetActiveHandle(h);
+    EXPECT_EQ(MFW_Term(MFW_EL_ENDMF), 1);
+    EXPECT_EQ(MFW_GetLastError(), MFW_ERR_WRITE);
+    mfw::FileRecord &f = *mfw::g_state.handle_table[h];
+    EXPECT_EQ(Hex(std::string(reinterpret_cast<char *>(f.buffer_start), f.buffer_pos - f.buffer_start)), "40")
+        << "what the stream did not take stays buffered";
+    s.set_limit(100);
+    EXPECT_EQ(MFW_CloseCgmFile(h), 0);
+    EXPECT_EQ(Hex(s.accepted()), "00 40");
+}
+
+}  // namespace

@@ -1,0 +1,322 @@
+// Descriptor, precision and control elements, and the metafile defaults
+// replacement.
+#include <cmath>
+
+#include "elements/element_common.h"
+
+using namespace mfw;
+
+namespace {
+
+// A string parameter the writers could not handle: a negative length would
+// be written as a bogus length byte (binary) or a huge copy (clear text), and
+// a missing text with a length would be read through null.
+int CheckString(const CgmString &string) {
+    if (string.length < 0 || (string.length > 0 && !string.text)) return Fail(MFW_ERR_COUNT);
+    return 0;
+}
+
+// A list record: present, at least one entry, its arrays present.
+int CheckList(const void *record, int32_t count, const void *entries) {
+    if (CheckRecord(record) || CheckCount(count)) return 1;
+    if (count < 1 || !entries) return Fail(MFW_ERR_COUNT);
+    return 0;
+}
+
+// PrecisionCode of a width in bits, or -1 for a width the precision
+// elements do not select.
+int32_t PrecisionCodeOfBits(int32_t bits) {
+    switch (bits) {
+        case 8: return 0;
+        case 16: return 1;
+        case 24: return 2;
+        case 32: return 3;
+        default: return -1;
+    }
+}
+
+// Truncation toward zero that saturates instead of overflowing: the caller's
+// double may be anything, NaN included.
+int32_t TruncateToInt32(double value) {
+    if (std::isnan(value)) return 0;
+    if (value >= 2147483648.0) return INT32_MAX;
+    if (value <= -2147483649.0) return INT32_MIN;
+    return static_cast<int32_t>(value);
+}
+
+// RealPrecisionCode of a binary (form, width, fraction) triple, or -1.
+int32_t RealPrecisionCodeOf(int32_t form, int32_t width, int32_t fraction) {
+    if (form == 0 && width == 9 && fraction == 23) return kFloat32;
+    if (form == 0 && width == 12 && fraction == 52) return kFloat64;
+    if (form == 1 && width == 16 && fraction == 16) return kFixed32;
+    if (form == 1 && width == 32 && fraction == 32) return kFixed64;
+    return -1;
+}
+
+// Writes one element and reports whether its parameters were all written, so
+// that the caller can update the metafile's record after EndElement whatever
+// EndElement returned, but not after an earlier failure.
+template <class Params>
+int WriteTracked(FileRecord &file, int32_t element, int64_t declared, bool &parameters_written,
+                 Params &&params) {
+    parameters_written = false;
+    return WriteElement(file, element, declared, [&](ElementContext &ctx) {
+        if (params(ctx)) return 1;
+        parameters_written = true;
+        return 0;
+    });
+}
+
+// Shared by MFW_IntPrec and MFW_IndexPrec: binary writes the width in bits
+// only, clear text the smallest and largest value.
+int WriteIntPrecision(FileRecord &file, int32_t element, int32_t first, int32_t second, int32_t *field) {
+    int64_t declared = file.encoding == kBinary ? IntSize(file, kIntegerKind) : 0;
+    bool written = false;
+    int result = WriteTracked(file, element, declared, written, [&](ElementContext &ctx) {
+        if (WriteInt(ctx, kIntegerKind, first)) return 1;
+        if (file.encoding == kClearText) return WriteInt(ctx, kIntegerKind, second);
+        return 0;
+    });
+    int32_t code = PrecisionCodeOfBits(first);
+    if (written && field && code >= 0) *field = code;
+    return result;
+}
+
+// The clear-text form of a metafile element list of several names: one
+// double-quoted run, the quotes attached to the first and last name.
+int WriteElementNameRun(ElementContext &ctx, const int *elements, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+        const ElementRow &row = ElementTable[elements[i]];
+        char token[2 + 32];
+        int32_t n = 0;
+        if (i == 0) token[n++] = '"';
+        std::memcpy(token + n, row.keyword, static_cast<size_t>(row.keyword_length));
+        n += row.keyword_length;
+        if (i == count - 1) token[n++] = '"';
+        if (text::WriteKeyword(ctx, token, n)) return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+extern "C" MFW_API int MFW_CALL MFW_String(int element, CgmString *string) {
+    FileRecord *file = ActiveRecord();
+    if (!file || CheckElementIndex(element) || CheckRecord(string) || CheckString(*string)) return 1;
+    return WriteElement(*file, element, StringSize(string->length),
+                        [&](ElementContext &ctx) { return WriteString(ctx, *string); });
+}
+
+extern "C" MFW_API int MFW_CALL MFW_StringList(int element, StringListRecord *list) {
+    FileRecord *file = ActiveRecord();
+    if (!file || CheckElementIndex(element)) return 1;
+    if (CheckList(list, list ? list->count : 0, list ? list->strings : nullptr)) return 1;
+    int64_t declared = 0;
+    for (int32_t i = 0; i < list->count; ++i) {
+        if (CheckString(list->strings[i])) return 1;
+        declared += StringSize(list->strings[i].length);
+    }
+    return WriteElement(*file, element, declared, [&](ElementContext &ctx) {
+        for (int32_t i = 0; i < list->count; ++i)
+            if (WriteString(ctx, list->strings[i])) return 1;
+        return 0;
+    });
+}
+
+extern "C" MFW_API int MFW_CALL MFW_Integer(int element, int value) {
+    FileRecord *file = ActiveRecord();
+    if (!file || CheckElementIndex(element)) return 1;
+    int32_t kind = kIndexKind;
+    if (element == MFW_EL_MFVERSION || element == MFW_EL_COLRPREC || element == MFW_EL_COLRINDEXPREC)
+        kind = kIntegerKind;
+    else if (element == MFW_EL_MAXCOLRINDEX)
+        kind = kColourIndexKind;
+    int64_t declared = file->encoding == kBinary ? IntSize(*file, kind) : 0;
+    bool written = false;
+    int result = WriteTracked(*file, element, declared, written,
+                              [&](ElementContext &ctx) { return WriteInt(ctx, kind, value); });
+    int32_t code = PrecisionCodeOfBits(value);
+    if (written && code >= 0) {
+        if (element == MFW_EL_COLRPREC) file->colour_precision = code;
+        if (element == MFW_EL_COLRINDEXPREC) file->colour_index_precision = code;
+    }
+    return result;
+}
+
+extern "C" MFW_API int MFW_CALL MFW_IntPrec(int element, int first, int second) {
+    FileRecord *file = ActiveRecord();
+    if (!file || CheckElementIndex(element)) return 1;
+    int32_t *field = nullptr;
+    if (element == MFW_EL_INTEGERPREC) field = &file->integer_precision;
+    if (element == MFW_EL_VDCINTEGERPREC) field = &file->vdc_integer_precision;
+    return WriteIntPrecision(*file, element, first, second, field);
+}
+
+extern "C" MFW_API int MFW_CALL MFW_IndexPrec(int first, int second) {
+    FileRecord *file = ActiveRecord();
+    if (!file) return 1;
+    return WriteIntPrecision(*file, MFW_EL_INDEXPREC, first, second, &file->index_precision);
+}
+
+extern "C" MFW_API int MFW_CALL MFW_RealPrecision(int element, double a, double b, int c) {
+    FileRecord *file = ActiveRecord();
+    if (!file || CheckElementIndex(element)) return 1;
+    bool binary = file->encoding == kBinary;
+    int32_t form = TruncateToInt32(a);
+    int32_t width = TruncateToInt32(b);
+    int64_t declared = binary ? 2 + 2 * static_cast<int64_t>(IntSize(*file, kIntegerKind)) : 0;
+    bool written = false;
+    int result = WriteTracked(*file, element, declared, written, [&](ElementContext &ctx) {
+        if (binary) {
+            if (WriteInt(ctx, kEnumKind, form) || WriteInt(ctx, kIntegerKind, width)) return 1;
+        } else {
+            if (WriteReal(ctx, kRealKind, a) || WriteReal(ctx, kRealKind, b)) return 1;
+        }
+        return WriteInt(ctx, kIntegerKind, c);
+    });
+    if (!written) return result;
+    if (binary) {
+        int32_t code = RealPrecisionCodeOf(form, width, c);
+        if (code >= 0 && element == MFW_EL_REALPREC) file->real_precision = code;
+        if (code >= 0 && element == MFW_EL_VDCREALPREC) file->vdc_real_precision = code;
+    } else {
+        if (element == MFW_EL_REALPREC) file->real_digits = c;
+        if (element == MFW_EL_VDCREALPREC) file->vdc_real_digits = c;
+    }
+    return result;
+}
+
+extern "C" MFW_API int MFW_CALL MFW_VdcType(int type) {
+    FileRecord *file = ActiveRecord();
+    if (!file || enums::CheckEnum(enums::kVdcType, type)) return 1;
+    bool written = false;
+    int result = WriteTracked(*file, MFW_EL_VDCTYPE, 2, written,
+                              [&](ElementContext &ctx) { return WriteEnum(ctx, enums::kVdcType, type); });
+    if (written) file->vdc_type = type;
+    return result;
+}
+
+extern "C" MFW_API int MFW_CALL MFW_Mode(int element, int value) {
+    FileRecord *file = ActiveRecord();
+    if (!file || CheckElementIndex(element)) return 1;
+    const EnumList &keywords = element == MFW_EL_COLRMODE ? enums::kColourMode : enums::kWidthMode;
+    if (enums::CheckEnum(keywords, value)) return 1;
+    bool written = false;
+    int result = WriteTracked(*file, element, 2, written,
+                              [&](ElementContext &ctx) { return WriteEnum(ctx, keywords, value); });
+    if (!written) return result;
+    switch (element) {
+        case MFW_EL_COLRMODE: file->colour_selection_mode = value; break;
+        case MFW_EL_LINEWIDTHMODE: file->line_width_mode = value; break;
+        case MFW_EL_MARKERSIZEMODE: file->marker_size_mode = value; break;
+        case MFW_EL_EDGEWIDTHMODE: file->edge_width_mode = value; break;
+        default: break;
+    }
+    return result;
+}
+
+extern "C" MFW_API int MFW_CALL MFW_ScaleMode(int mode, double factor) {
+    FileRecord *file = ActiveRecord();
+    if (!file || enums::CheckEnum(enums::kScaleMode, mode)) return 1;
+    // The binary factor is always floating point, as wide as the current
+    // real precision.
+    bool wide = file->real_precision == kFixed64 || file->real_precision == kFloat64;
+    int32_t kind = file->encoding == kBinary ? (wide ? kFloat64 : kFloat32) : kRealKind;
+    int64_t declared = file->encoding == kBinary ? 2 + RealSize(*file, kind) : 0;
+    return WriteElement(*file, MFW_EL_SCALEMODE, declared, [&](ElementContext &ctx) {
+        if (WriteEnum(ctx, enums::kScaleMode, mode)) return 1;
+        return WriteReal(ctx, kind, factor);
+    });
+}
+
+extern "C" MFW_API int MFW_CALL MFW_CharCodeAnnounce(int code) {
+    FileRecord *file = ActiveRecord();
+    if (!file || enums::CheckEnum(enums::kCharCoding, code)) return 1;
+    return WriteElement(*file, MFW_EL_CHARCODING, 2,
+                        [&](ElementContext &ctx) { return WriteEnum(ctx, enums::kCharCoding, code); });
+}
+
+extern "C" MFW_API int MFW_CALL MFW_CharSetList(CharSetListRecord *list) {
+    FileRecord *file = ActiveRecord();
+    if (!file) return 1;
+    if (CheckList(list, list ? list->count : 0, list ? list->types : nullptr)) return 1;
+    if (!list->names) return Fail(MFW_ERR_COUNT);
+    for (int32_t i = 0; i < list->count; ++i)
+        if (enums::CheckEnum(enums::kCharSetType, list->types[i])) return 1;
+    int64_t declared = 0;
+    for (int32_t i = 0; i < list->count; ++i) {
+        if (CheckString(list->names[i])) return 1;
+        declared += 2 + StringSize(list->names[i].length);
+    }
+    return WriteElement(*file, MFW_EL_CHARSETLIST, declared, [&](ElementContext &ctx) {
+        for (int32_t i = 0; i < list->count; ++i) {
+            if (WriteEnum(ctx, enums::kCharSetType, list->types[i])) return 1;
+            if (WriteString(ctx, list->names[i])) return 1;
+        }
+        return 0;
+    });
+}
+
+extern "C" MFW_API int MFW_CALL MFW_MFElementList(ElementListRecord *list) {
+    FileRecord *file = ActiveRecord();
+    if (!file) return 1;
+    if (CheckList(list, list ? list->count : 0, list ? list->elements : nullptr)) return 1;
+    bool binary = file->encoding == kBinary;
+    // The last row, OBSAPSATTR, is no entry of the list.
+    int64_t m = 0;
+    for (int32_t i = 0; i < list->count; ++i) {
+        int32_t entry = list->elements[i];
+        if (entry < 0 || entry > kElementCount - 2) return Fail(MFW_ERR_RANGE);
+        // ENDMFDEFAULTS has no binary form of its own.
+        if (!binary || entry != MFW_EL_ENDMFDEFAULTS) ++m;
+    }
+    if (m < 1) return Fail(MFW_ERR_COUNT);
+    int64_t declared = 0;
+    if (binary) declared = IntSize(*file, kIntegerKind) + 2 * static_cast<int64_t>(IntSize(*file, kIndexKind)) * m;
+    return WriteElement(*file, MFW_EL_MFELEMLIST, declared, [&](ElementContext &ctx) {
+        if (!binary) {
+            if (list->count > 1) return WriteElementNameRun(ctx, list->elements, list->count);
+            const ElementRow &row = ElementTable[list->elements[0]];
+            return text::WriteString(ctx, CgmString{row.keyword_length, row.keyword});
+        }
+        if (WriteInt(ctx, kIntegerKind, static_cast<int32_t>(m))) return 1;
+        for (int32_t i = 0; i < list->count; ++i) {
+            if (list->elements[i] == MFW_EL_ENDMFDEFAULTS) continue;
+            const ElementRow &row = ElementTable[list->elements[i]];
+            if (WriteInt(ctx, kIndexKind, row.element_class) || WriteInt(ctx, kIndexKind, row.id)) return 1;
+        }
+        return 0;
+    });
+}
+
+extern "C" MFW_API int MFW_CALL MFW_BeginMFDefaults(void) {
+    FileRecord *file = ActiveRecord();
+    if (!file) return 1;
+    if (file->encoding != kBinary) {
+        file->staging = 0;
+        return WriteElement(*file, MFW_EL_BEGMFDEFAULTS, 0, [](ElementContext &) { return 0; });
+    }
+    // One replacement at a time: bytes still staged (a replacement open, or
+    // one whose EndMFDefaults failed and can be retried) are never mixed with
+    // a new one.
+    if (file->staging || file->staging_pos != file->staging_start) return Fail(MFW_ERR_STAGING_FULL);
+    file->staging = 1;
+    return 0;
+}
+
+extern "C" MFW_API int MFW_CALL MFW_EndMFDefaults(void) {
+    FileRecord *file = ActiveRecord();
+    if (!file) return 1;
+    file->staging = 0;
+    if (file->encoding != kBinary)
+        return WriteElement(*file, MFW_EL_ENDMFDEFAULTS, 0, [](ElementContext &) { return 0; });
+    // The collected elements become the parameter data of one element 28. The
+    // staging buffer holds less than one partition, so no partition header
+    // can fall among them; they stay staged until they have been written.
+    size_t staged = static_cast<size_t>(file->staging_pos - file->staging_start);
+    return WriteElement(*file, MFW_EL_BEGMFDEFAULTS, static_cast<int64_t>(staged), [&](ElementContext &) {
+        if (WriteBytes(*file, file->staging_start, staged)) return 1;
+        file->staging_pos = file->staging_start;
+        return 0;
+    });
+}

@@ -1,0 +1,233 @@
+// Attribute elements: colours, widths, text and fill attributes, aspect
+// source flags, the transparent cell colour and the no-op element.
+#include "elements/element_common.h"
+
+using namespace mfw;
+
+namespace {
+
+// The active metafile after the record check, or null with the code set.
+FileRecord *Target(const void *record) {
+    FileRecord *file = ActiveRecord();
+    if (!file || CheckRecord(record)) return nullptr;
+    return file;
+}
+
+inline constexpr int32_t kEnumSize = 2;
+
+int32_t RealParamSize(const FileRecord &file) { return RealSize(file, kRealKind); }
+
+// One element whose only parameter is an enumerated value.
+int WriteEnumParam(FileRecord &file, int32_t element, const EnumList &list, int32_t value) {
+    if (enums::CheckEnum(list, value)) return 1;
+    return WriteElement(file, element, kEnumSize, [&](ElementContext &ctx) { return WriteEnum(ctx, list, value); });
+}
+
+int WriteColourValue(ElementContext &ctx, const ColourValue &colour, int32_t is_direct) {
+    return WriteColour(ctx, is_direct, colour.c0, colour.c0, colour.c1, colour.c2);
+}
+
+int WriteRgb(ElementContext &ctx, const RgbValue &rgb) {
+    return WriteColour(ctx, 1, 0, rgb.red, rgb.green, rgb.blue);
+}
+
+// Aspect source flag types 0..17 are named in clear text by the keyword of
+// the attribute element they govern.
+inline constexpr int32_t kAsfSingleTypes = 18;
+inline constexpr int32_t kAsfTypes = 24;
+inline constexpr int16_t kAsfElement[kAsfSingleTypes] = {
+    MFW_EL_LINETYPE,      MFW_EL_LINEWIDTH, MFW_EL_LINECOLR,  MFW_EL_MARKERTYPE, MFW_EL_MARKERSIZE,
+    MFW_EL_MARKERCOLR,    MFW_EL_TEXTFONTINDEX, MFW_EL_TEXTPREC, MFW_EL_CHAREXPAN, MFW_EL_CHARSPACE,
+    MFW_EL_TEXTCOLR,      MFW_EL_INTSTYLE,  MFW_EL_FILLCOLR,  MFW_EL_HATCHINDEX, MFW_EL_PATINDEX,
+    MFW_EL_EDGETYPE,      MFW_EL_EDGEWIDTH, MFW_EL_EDGECOLR,
+};
+
+// The single types a group type 18..23 stands for in the binary encoding.
+struct AsfRange {
+    int32_t first;
+    int32_t last;
+};
+inline constexpr AsfRange kAsfGroup[kAsfTypes - kAsfSingleTypes] = {
+    {0, 17}, {0, 2}, {3, 5}, {6, 10}, {11, 14}, {15, 17},
+};
+
+// Binary: the pairs a caller's type becomes. Clear text keeps every pair.
+AsfRange AsfExpansion(const FileRecord &file, int32_t type) {
+    if (file.encoding == kBinary && type >= kAsfSingleTypes) return kAsfGroup[type - kAsfSingleTypes];
+    return {type, type};
+}
+
+int WriteAsfType(ElementContext &ctx, int32_t type) {
+    if (ctx.file->encoding == kBinary) return binary::WriteInt(ctx, kEnumKind, type);
+    if (type >= kAsfSingleTypes) return WriteEnum(ctx, enums::kAsfGroup, type - kAsfSingleTypes);
+    const ElementRow &row = ElementTable[kAsfElement[type]];
+    return text::WriteKeyword(ctx, row.keyword, row.keyword_length);
+}
+
+}  // namespace
+
+extern "C" MFW_API int MFW_CALL MFW_Color(int element, const ColourValue *colour) {
+    FileRecord *file = Target(colour);
+    if (!file || CheckElementIndex(element)) return 1;
+    // The background colour has no indexed form.
+    int32_t is_direct = element == MFW_EL_BACKCOLR || colour->is_direct != 0;
+    return WriteElement(*file, element, ColourSize(*file, is_direct),
+                        [&](ElementContext &ctx) { return WriteColourValue(ctx, *colour, is_direct); });
+}
+
+extern "C" MFW_API int MFW_CALL MFW_ColorExtent(const RgbValue *minimum, const RgbValue *maximum) {
+    FileRecord *file = Target(minimum);
+    if (!file || CheckRecord(maximum)) return 1;
+    return WriteElement(*file, MFW_EL_COLRVALUEEXT, 2 * ColourSize(*file, 1), [&](ElementContext &ctx) {
+        return WriteRgb(ctx, *minimum) || WriteRgb(ctx, *maximum);
+    });
+}
+
+extern "C" MFW_API int MFW_CALL MFW_ColorTable(const ColorTableRecord *table) {
+    FileRecord *file = Target(table);
+    if (!file || CheckCount(table->count)) return 1;
+    if (table->count > 0 && !table->colours) return Fail(MFW_ERR_COUNT);
+    int64_t declared = IntSize(*file, kColourIndexKind) + int64_t{ColourSize(*file, 1)} * table->count;
+    return WriteElement(*file, MFW_EL_COLRTABLE, declared, [&](ElementContext &ctx) {
+        if (WriteInt(ctx, kColourIndexKind, table->start_index)) return 1;
+        for (int32_t i = 0; i < table->count; ++i)
+            if (WriteRgb(ctx, table->colours[i])) return 1;
+        return 0;
+    });
+}
+
+extern "C" MFW_API int MFW_CALL MFW_Width(int element, const WidthRecord *width) {
+    FileRecord *file = ActiveRecord();
+    if (!file) return 1;
+    int32_t mode;
+    switch (element) {
+        case MFW_EL_LINEWIDTH: mode = file->line_width_mode; break;
+        case MFW_EL_MARKERSIZE: mode = file->marker_size_mode; break;
+        case MFW_EL_EDGEWIDTH: mode = file->edge_width_mode; break;
+        default: return 1;  // no code: the caller's element is not a width
+    }
+    if (CheckRecord(width)) return 1;
+    // Scaled widths are plain reals; absolute ones are VDCs.
+    if (mode == 1)
+        return WriteElement(*file, element, RealParamSize(*file), [&](ElementContext &ctx) {
+            return WriteReal(ctx, kRealKind, width->width.real);
+        });
+    return WriteElement(*file, element, VdcSize(*file),
+                        [&](ElementContext &ctx) { return WriteVdc(ctx, width->width); });
+}
+
+extern "C" MFW_API int MFW_CALL MFW_Real(int element, double value) {
+    FileRecord *file = ActiveRecord();
+    if (!file || CheckElementIndex(element)) return 1;
+    return WriteElement(*file, element, RealParamSize(*file),
+                        [&](ElementContext &ctx) { return WriteReal(ctx, kRealKind, value); });
+}
+
+extern "C" MFW_API int MFW_CALL MFW_OffOn(int element, int value) {
+    FileRecord *file = ActiveRecord();
+    if (!file || CheckElementIndex(element)) return 1;
+    return WriteEnumParam(*file, element, enums::kOffOn, value);
+}
+
+extern "C" MFW_API int MFW_CALL MFW_Orient(int element, const VdcPoint *vectors) {
+    FileRecord *file = Target(vectors);
+    if (!file || CheckElementIndex(element)) return 1;
+    return WriteElement(*file, element, 4 * VdcSize(*file), [&](ElementContext &ctx) {
+        return WritePoint(ctx, vectors[0]) || WritePoint(ctx, vectors[1]);
+    });
+}
+
+extern "C" MFW_API int MFW_CALL MFW_InteriorStyle(int style) {
+    FileRecord *file = ActiveRecord();
+    return file ? WriteEnumParam(*file, MFW_EL_INTSTYLE, enums::kInteriorStyle, style) : 1;
+}
+
+extern "C" MFW_API int MFW_CALL MFW_TextAlign(const TextAlignRecord *align) {
+    FileRecord *file = Target(align);
+    if (!file || enums::CheckEnum(enums::kHorizontalAlign, align->horizontal) ||
+        enums::CheckEnum(enums::kVerticalAlign, align->vertical))
+        return 1;
+    // The continuous values are reals of the real precision, whatever the VDC type.
+    return WriteElement(*file, MFW_EL_TEXTALIGN, 2 * kEnumSize + 2 * RealParamSize(*file), [&](ElementContext &ctx) {
+        return WriteEnum(ctx, enums::kHorizontalAlign, align->horizontal) ||
+               WriteEnum(ctx, enums::kVerticalAlign, align->vertical) ||
+               WriteReal(ctx, kRealKind, align->continuous_horizontal) ||
+               WriteReal(ctx, kRealKind, align->continuous_vertical);
+    });
+}
+
+extern "C" MFW_API int MFW_CALL MFW_TextPath(int path) {
+    FileRecord *file = ActiveRecord();
+    return file ? WriteEnumParam(*file, MFW_EL_TEXTPATH, enums::kTextPath, path) : 1;
+}
+
+extern "C" MFW_API int MFW_CALL MFW_TextPrec(int precision) {
+    FileRecord *file = ActiveRecord();
+    return file ? WriteEnumParam(*file, MFW_EL_TEXTPREC, enums::kTextPrecision, precision) : 1;
+}
+
+extern "C" MFW_API int MFW_CALL MFW_CharHeight(const VdcValue *height) {
+    FileRecord *file = Target(height);
+    if (!file) return 1;
+    return WriteElement(*file, MFW_EL_CHARHEIGHT, VdcSize(*file),
+                        [&](ElementContext &ctx) { return WriteVdc(ctx, *height); });
+}
+
+extern "C" MFW_API int MFW_CALL MFW_FillRefPoint(const VdcPoint *point) {
+    FileRecord *file = Target(point);
+    if (!file) return 1;
+    return WriteElement(*file, MFW_EL_FILLREFPT, 2 * VdcSize(*file),
+                        [&](ElementContext &ctx) { return WritePoint(ctx, *point); });
+}
+
+extern "C" MFW_API int MFW_CALL MFW_AsfList(const AsfListRecord *list) {
+    FileRecord *file = Target(list);
+    if (!file) return 1;
+    if (list->count < 1 || !list->types || !list->values) return Fail(MFW_ERR_COUNT);
+    // Group types are expanded while writing, so the list needs no working
+    // copy and may have any length; the pairs are counted first.
+    int64_t pairs = 0;
+    for (int32_t i = 0; i < list->count; ++i) {
+        int32_t type = list->types[i];
+        if (type < 0 || type >= kAsfTypes || enums::CheckEnum(enums::kAsfValue, list->values[i]))
+            return Fail(MFW_ERR_RANGE);
+        AsfRange range = AsfExpansion(*file, type);
+        pairs += range.last - range.first + 1;
+    }
+    return WriteElement(*file, MFW_EL_ASF, pairs * 2 * kEnumSize, [&](ElementContext &ctx) {
+        for (int32_t i = 0; i < list->count; ++i) {
+            AsfRange range = AsfExpansion(*file, list->types[i]);
+            for (int32_t type = range.first; type <= range.last; ++type)
+                if (WriteAsfType(ctx, type) || WriteEnum(ctx, enums::kAsfValue, list->values[i])) return 1;
+        }
+        return 0;
+    });
+}
+
+extern "C" MFW_API int MFW_CALL MFW_TransparentCellColor(const TransparentCellColorRecord *colour) {
+    FileRecord *file = Target(colour);
+    if (!file || enums::CheckEnum(enums::kOffOn, colour->indicator)) return 1;
+    int32_t is_direct = colour->colour.is_direct != 0;
+    return WriteElement(*file, MFW_EL_TRANSPCELLCOLR, kEnumSize + ColourSize(*file, is_direct),
+                        [&](ElementContext &ctx) {
+                            return WriteEnum(ctx, enums::kOffOn, colour->indicator) ||
+                                   WriteColourValue(ctx, colour->colour, is_direct);
+                        });
+}
+
+extern "C" MFW_API int MFW_CALL MFW_NoOp(int byte_count) {
+    FileRecord *file = ActiveRecord();
+    if (!file) return 1;
+    // The clear-text encoding has no no-op element.
+    if (file->encoding != kBinary) return 0;
+    if (CheckCount(byte_count)) return 1;
+    return WriteElement(*file, MFW_EL_NOOP, byte_count, [&](ElementContext &ctx) {
+        static const uint8_t kZeros[256] = {};
+        for (int32_t left = byte_count; left > 0;) {
+            int32_t n = left < 256 ? left : 256;
+            if (binary::WriteCellData(ctx, kZeros, static_cast<uint32_t>(n))) return 1;
+            left -= n;
+        }
+        return 0;
+    });
+}

@@ -1,0 +1,210 @@
+// Graphical primitives: polylines, polygons and polygon sets, curves, arcs,
+// ellipses, the three text elements and the generalized drawing primitive.
+#include "elements/element_common.h"
+
+using namespace mfw;
+
+namespace {
+
+// The active metafile after the record check, or null with the code set.
+FileRecord *Target(const void *record) {
+    FileRecord *file = ActiveRecord();
+    if (!file || CheckRecord(record)) return nullptr;
+    return file;
+}
+
+// A point list must be readable for its whole count.
+int CheckPoints(int32_t count, const void *points) {
+    if (CheckCount(count)) return 1;
+    return count > 0 && !points ? Fail(MFW_ERR_COUNT) : 0;
+}
+
+// A negative length would be written as a length byte of the long form
+// (binary) or read past the text (clear text); a missing text cannot be read.
+int CheckString(const CgmString &string) {
+    return string.length < 0 || (string.length > 0 && !string.text) ? Fail(MFW_ERR_COUNT) : 0;
+}
+
+inline int32_t EnumSize() { return 2; }
+
+int WritePoints(ElementContext &ctx, const VdcPoint *points, int32_t count) {
+    for (int32_t i = 0; i < count; ++i)
+        if (WritePoint(ctx, points[i])) return 1;
+    return 0;
+}
+
+bool IsIncremental(int32_t element) {
+    return element == MFW_EL_INCRLINE || element == MFW_EL_INCRDISJTLINE || element == MFW_EL_INCRMARKER ||
+           element == MFW_EL_INCRPOLYGON || element == MFW_EL_INCRPOLYGONSET;
+}
+
+// The incremental forms exist in the clear-text encoding only.
+int CheckEncodingHas(const FileRecord &file, int32_t element) {
+    return file.encoding == kBinary && IsIncremental(element) ? Fail(MFW_ERR_CLEARTEXT_ONLY) : 0;
+}
+
+// The three text elements end in a final flag and the text itself.
+int64_t TextTailSize(const CgmString &text) { return EnumSize() + StringSize(text.length); }
+
+int WriteTextTail(ElementContext &ctx, int32_t final_flag, CgmString &text) {
+    if (WriteEnum(ctx, enums::kFinalFlag, final_flag)) return 1;
+    return WriteString(ctx, text);
+}
+
+}  // namespace
+
+extern "C" MFW_API int MFW_CALL MFW_Poly(int element, const PointListRecord *points) {
+    FileRecord *file = Target(points);
+    if (!file || CheckElementIndex(element) || CheckEncodingHas(*file, element) ||
+        CheckPoints(points->count, points->points))
+        return 1;
+    int64_t declared = int64_t{2} * VdcSize(*file) * points->count;
+    return WriteElement(*file, element, declared,
+                        [&](ElementContext &ctx) { return WritePoints(ctx, points->points, points->count); });
+}
+
+extern "C" MFW_API int MFW_CALL MFW_PolySet(int element, const PolySetRecord *set) {
+    FileRecord *file = Target(set);
+    if (!file || CheckElementIndex(element) || CheckEncodingHas(*file, element) ||
+        CheckPoints(set->count, set->vertices))
+        return 1;
+    // Every flag is checked up front: a bad one found mid-element would leave
+    // fewer bytes than the header declared.
+    for (int32_t i = 0; i < set->count; ++i)
+        if (enums::CheckEnum(enums::kEdgeOut, set->vertices[i].edge_out)) return 1;
+    int64_t declared = (int64_t{2} * VdcSize(*file) + EnumSize()) * set->count;
+    return WriteElement(*file, element, declared, [&](ElementContext &ctx) {
+        for (int32_t i = 0; i < set->count; ++i) {
+            const PolySetVertex &vertex = set->vertices[i];
+            if (WritePoint(ctx, vertex.point) || WriteEnum(ctx, enums::kEdgeOut, vertex.edge_out)) return 1;
+        }
+        return 0;
+    });
+}
+
+extern "C" MFW_API int MFW_CALL MFW_PolyBezier(const PolyBezierRecord *curve) {
+    FileRecord *file = Target(curve);
+    if (!file || CheckPoints(curve->count, curve->points)) return 1;
+    int64_t declared = IntSize(*file, kIndexKind) + int64_t{2} * VdcSize(*file) * curve->count;
+    return WriteElement(*file, MFW_EL_POLYBEZIER, declared, [&](ElementContext &ctx) {
+        if (WriteInt(ctx, kIndexKind, curve->continuity)) return 1;
+        return WritePoints(ctx, curve->points, curve->count);
+    });
+}
+
+extern "C" MFW_API int MFW_CALL MFW_Rect(int element, const VdcPoint *corners) {
+    FileRecord *file = Target(corners);
+    if (!file || CheckElementIndex(element)) return 1;
+    return WriteElement(*file, element, 4 * VdcSize(*file),
+                        [&](ElementContext &ctx) { return WritePoints(ctx, corners, 2); });
+}
+
+extern "C" MFW_API int MFW_CALL MFW_Circle(const CircleRecord *circle) {
+    FileRecord *file = Target(circle);
+    if (!file) return 1;
+    return WriteElement(*file, MFW_EL_CIRCLE, 3 * VdcSize(*file), [&](ElementContext &ctx) {
+        return WritePoint(ctx, circle->centre) || WriteVdc(ctx, circle->radius);
+    });
+}
+
+extern "C" MFW_API int MFW_CALL MFW_Arc3Pt(const VdcPoint *points) {
+    FileRecord *file = Target(points);
+    if (!file) return 1;
+    return WriteElement(*file, MFW_EL_ARC3PT, 6 * VdcSize(*file),
+                        [&](ElementContext &ctx) { return WritePoints(ctx, points, 3); });
+}
+
+extern "C" MFW_API int MFW_CALL MFW_Arc3PtClose(const Arc3PtCloseRecord *arc) {
+    FileRecord *file = Target(arc);
+    if (!file || enums::CheckEnum(enums::kCloseType, arc->close_type)) return 1;
+    return WriteElement(*file, MFW_EL_ARC3PTCLOSE, 6 * VdcSize(*file) + EnumSize(), [&](ElementContext &ctx) {
+        return WritePoint(ctx, arc->start) || WritePoint(ctx, arc->intermediate) || WritePoint(ctx, arc->end) ||
+               WriteEnum(ctx, enums::kCloseType, arc->close_type);
+    });
+}
+
+namespace {
+template <class Arc>
+int WriteArcCenter(ElementContext &ctx, const Arc &arc) {
+    return WritePoint(ctx, arc.centre) || WritePoint(ctx, arc.start_vector) || WritePoint(ctx, arc.end_vector) ||
+           WriteVdc(ctx, arc.radius);
+}
+}  // namespace
+
+extern "C" MFW_API int MFW_CALL MFW_ArcCenter(const ArcCenterRecord *arc) {
+    FileRecord *file = Target(arc);
+    if (!file) return 1;
+    return WriteElement(*file, MFW_EL_ARCCTR, 7 * VdcSize(*file),
+                        [&](ElementContext &ctx) { return WriteArcCenter(ctx, *arc); });
+}
+
+extern "C" MFW_API int MFW_CALL MFW_ArcCenterClose(const ArcCenterCloseRecord *arc) {
+    FileRecord *file = Target(arc);
+    if (!file || enums::CheckEnum(enums::kCloseType, arc->close_type)) return 1;
+    return WriteElement(*file, MFW_EL_ARCCTRCLOSE, 7 * VdcSize(*file) + EnumSize(), [&](ElementContext &ctx) {
+        return WriteArcCenter(ctx, *arc) || WriteEnum(ctx, enums::kCloseType, arc->close_type);
+    });
+}
+
+extern "C" MFW_API int MFW_CALL MFW_Ellipse(const VdcPoint *points) {
+    FileRecord *file = Target(points);
+    if (!file) return 1;
+    return WriteElement(*file, MFW_EL_ELLIPSE, 6 * VdcSize(*file),
+                        [&](ElementContext &ctx) { return WritePoints(ctx, points, 3); });
+}
+
+extern "C" MFW_API int MFW_CALL MFW_EllipticalArc(const VdcPoint *points) {
+    FileRecord *file = Target(points);
+    if (!file) return 1;
+    return WriteElement(*file, MFW_EL_ELLIPARC, 10 * VdcSize(*file),
+                        [&](ElementContext &ctx) { return WritePoints(ctx, points, 5); });
+}
+
+extern "C" MFW_API int MFW_CALL MFW_EllipticalArcClose(const EllipticalArcCloseRecord *arc) {
+    FileRecord *file = Target(arc);
+    if (!file || enums::CheckEnum(enums::kCloseType, arc->close_type)) return 1;
+    return WriteElement(*file, MFW_EL_ELLIPARCCLOSE, 10 * VdcSize(*file) + EnumSize(), [&](ElementContext &ctx) {
+        return WritePoint(ctx, arc->centre) || WritePoint(ctx, arc->first_cdp) ||
+               WritePoint(ctx, arc->second_cdp) || WritePoint(ctx, arc->start_vector) ||
+               WritePoint(ctx, arc->end_vector) || WriteEnum(ctx, enums::kCloseType, arc->close_type);
+    });
+}
+
+extern "C" MFW_API int MFW_CALL MFW_Text(TextRecord *text) {
+    FileRecord *file = Target(text);
+    if (!file || enums::CheckEnum(enums::kFinalFlag, text->final_flag) || CheckString(text->text)) return 1;
+    int64_t declared = 2 * VdcSize(*file) + TextTailSize(text->text);
+    return WriteElement(*file, MFW_EL_TEXT, declared, [&](ElementContext &ctx) {
+        return WritePoint(ctx, text->position) || WriteTextTail(ctx, text->final_flag, text->text);
+    });
+}
+
+extern "C" MFW_API int MFW_CALL MFW_AppendText(AppendTextRecord *text) {
+    FileRecord *file = Target(text);
+    if (!file || enums::CheckEnum(enums::kFinalFlag, text->final_flag) || CheckString(text->text)) return 1;
+    return WriteElement(*file, MFW_EL_APNDTEXT, TextTailSize(text->text),
+                        [&](ElementContext &ctx) { return WriteTextTail(ctx, text->final_flag, text->text); });
+}
+
+extern "C" MFW_API int MFW_CALL MFW_RestrictedText(RestrictedTextRecord *text) {
+    FileRecord *file = Target(text);
+    if (!file || enums::CheckEnum(enums::kFinalFlag, text->final_flag) || CheckString(text->text)) return 1;
+    int64_t declared = 4 * VdcSize(*file) + TextTailSize(text->text);
+    return WriteElement(*file, MFW_EL_RESTRTEXT, declared, [&](ElementContext &ctx) {
+        return WriteVdc(ctx, text->delta_width) || WriteVdc(ctx, text->delta_height) ||
+               WritePoint(ctx, text->position) || WriteTextTail(ctx, text->final_flag, text->text);
+    });
+}
+
+extern "C" MFW_API int MFW_CALL MFW_Gdp(GdpRecord *gdp) {
+    FileRecord *file = Target(gdp);
+    if (!file || CheckPoints(gdp->count, gdp->points) || CheckString(gdp->data)) return 1;
+    int64_t declared = int64_t{2} * VdcSize(*file) * gdp->count + 2 * IntSize(*file, kIntegerKind) +
+                       StringSize(gdp->data.length);
+    return WriteElement(*file, MFW_EL_GDP, declared, [&](ElementContext &ctx) -> int {
+        if (WriteInt(ctx, kIntegerKind, gdp->identifier)) return 1;
+        // The clear-text form carries no point count.
+        if (file->encoding == kBinary && WriteInt(ctx, kIntegerKind, gdp->count)) return 1;
+        return WritePoints(ctx, gdp->points, gdp->count) || WriteString(ctx, gdp->data);
+    });
+}

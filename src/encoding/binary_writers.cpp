@@ -1,15 +1,174 @@
 // Binary encoding (ISO/IEC 8632-3) of the typed parameter writers.
+#include <cmath>
+#include <cstring>
+
 #include "encoding/writers.h"
 
 namespace mfw {
 
-int32_t IntSize(const FileRecord &file, int32_t kind) { (void)file; (void)kind; return Fail(MFW_ERR_VALUE_KIND), 0; }
-int32_t RealSize(const FileRecord &file, int32_t kind) { (void)file; (void)kind; return Fail(MFW_ERR_REAL_FORM), 0; }
+namespace {
+
+// Bytes of an integer precision code, 0 for a code outside 0..3.
+inline int32_t PrecisionBytes(int32_t code) { return code >= 0 && code <= 3 ? code + 1 : 0; }
+
+inline int32_t IntWidth(const FileRecord &file, int32_t kind) {
+    switch (kind) {
+        case kU8: case kS8: return 1;
+        case kU16: case kS16: case kEnumKind: return 2;
+        case kU24: case kS24: return 3;
+        case kU32: case kS32: return 4;
+        case kColourKind: return PrecisionBytes(file.colour_precision);
+        case kColourIndexKind: return PrecisionBytes(file.colour_index_precision);
+        case kIndexKind: return PrecisionBytes(file.index_precision);
+        case kIntegerKind: return PrecisionBytes(file.integer_precision);
+        case kVdcIntegerKind: return PrecisionBytes(file.vdc_integer_precision);
+        default: return 0;
+    }
+}
+
+// The RealPrecisionCode a RealKind stands for; outside 0..3 when invalid.
+inline int32_t RealCode(const FileRecord &file, int32_t kind) {
+    if (kind >= kFixed32 && kind <= kFloat64) return kind;
+    if (kind == kRealKind) return file.real_precision;
+    if (kind == kVdcRealKind) return file.vdc_real_precision;
+    return -1;
+}
+
+inline void PutBigEndian(uint8_t *out, uint64_t value, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) {
+        out[i] = static_cast<uint8_t>(value);
+        value >>= 8;
+    }
+}
+
+// The low-order bits of the whole number w (already floored), as the two's
+// complement of a `modulus`-wide integer. Wrapping in floating point keeps
+// out-of-range values defined; values that are not finite give 0.
+inline uint64_t WrapWhole(double w, double modulus) {
+    if (!std::isfinite(w)) return 0;
+    double m = std::fmod(w, modulus);
+    if (m < 0) m += modulus;
+    return static_cast<uint64_t>(m);
+}
+
+// Fixed point of `half` bits whole part and `half` bits fraction: the whole
+// part is floor(x), so the fraction is never negative.
+inline uint64_t FixedPoint(double x, int half) {
+    const double modulus = half == 16 ? 65536.0 : 4294967296.0;
+    uint64_t whole = WrapWhole(std::floor(x), modulus);
+    double signed_whole = whole >= static_cast<uint64_t>(modulus / 2) ? static_cast<double>(whole) - modulus
+                                                                      : static_cast<double>(whole);
+    uint64_t fraction = WrapWhole(std::floor(modulus * (x - signed_whole)), modulus);
+    return whole << half | fraction;
+}
+
+// Takes n bytes off the current partition, opening the next one first when
+// the current one is used up. A value is never split across partitions.
+inline int ReserveValue(ElementContext &ctx, int32_t n) {
+    if (EnsurePartitionRoom(ctx)) return 1;
+    if (n > ctx.partition_left) return Fail(MFW_ERR_LAYOUT);
+    ctx.partition_left -= n;
+    ctx.accounted += n;
+    return 0;
+}
+
+// Raw bytes that may be cut at partition boundaries: at most `max_cuts`
+// boundaries are crossed, beyond that the rest fails with 3009.
+int WriteRun(ElementContext &ctx, const uint8_t *bytes, uint32_t count, int max_cuts) {
+    for (int cuts = 0;; ++cuts) {
+        if (EnsurePartitionRoom(ctx)) return 1;
+        uint32_t room = ctx.partition_left > 0 ? static_cast<uint32_t>(ctx.partition_left) : 0;
+        if (room == 0) return Fail(MFW_ERR_LAYOUT);
+        if (cuts == max_cuts && count > room) return Fail(MFW_ERR_LAYOUT);
+        uint32_t k = count < room ? count : room;
+        ctx.partition_left -= static_cast<int32_t>(k);
+        ctx.accounted += static_cast<int32_t>(k);
+        if (WriteBytes(*ctx.file, bytes, k)) return 1;
+        bytes += k;
+        count -= k;
+        if (count == 0) return 0;
+    }
+}
+
+}  // namespace
+
+int32_t IntSize(const FileRecord &file, int32_t kind) {
+    int32_t n = IntWidth(file, kind);
+    if (n == 0) Fail(MFW_ERR_VALUE_KIND);
+    return n;
+}
+
+int32_t RealSize(const FileRecord &file, int32_t kind) {
+    switch (RealCode(file, kind)) {
+        case 0: case 2: return 4;
+        case 1: case 3: return 8;
+        default: return Fail(MFW_ERR_REAL_FORM), 0;
+    }
+}
 
 namespace binary {
-int WriteInt(ElementContext &, int32_t, int32_t) { return Fail(MFW_ERR_VALUE_KIND); }
-int WriteReal(ElementContext &, int32_t, double) { return Fail(MFW_ERR_REAL_FORM); }
-int WriteString(ElementContext &, CgmString &) { return Fail(MFW_ERR_LAYOUT); }
-int WriteCellData(ElementContext &, const uint8_t *, uint32_t) { return Fail(MFW_ERR_LAYOUT); }
+
+int WriteInt(ElementContext &ctx, int32_t kind, int32_t value) {
+    int32_t n = IntSize(*ctx.file, kind);
+    if (n == 0) return 1;
+    if (ReserveValue(ctx, n)) return 1;
+    uint8_t bytes[4];
+    PutBigEndian(bytes, static_cast<uint32_t>(value), n);
+    return WriteBytes(*ctx.file, bytes, static_cast<size_t>(n));
+}
+
+int WriteReal(ElementContext &ctx, int32_t kind, double value) {
+    int32_t code = RealCode(*ctx.file, kind);
+    if (code < 0 || code > 3) return Fail(MFW_ERR_REAL_FORM);
+    int32_t n = code == 0 || code == 2 ? 4 : 8;
+    if (ReserveValue(ctx, n)) return 1;
+    uint8_t bytes[8];
+    switch (code) {
+        case 0: PutBigEndian(bytes, FixedPoint(value, 16), 4); break;
+        case 1: PutBigEndian(bytes, FixedPoint(value, 32), 8); break;
+        case 2: {
+            float single = static_cast<float>(value);
+            uint32_t bits;
+            std::memcpy(&bits, &single, sizeof bits);
+            PutBigEndian(bytes, bits, 4);
+            break;
+        }
+        default: {
+            uint64_t bits;
+            std::memcpy(&bits, &value, sizeof bits);
+            PutBigEndian(bytes, bits, 8);
+            break;
+        }
+    }
+    return WriteBytes(*ctx.file, bytes, static_cast<size_t>(n));
+}
+
+int WriteString(ElementContext &ctx, CgmString &string) {
+    int32_t n = string.length;
+    // A negative length, or text missing behind a length, would put a
+    // length prefix in the file that no text follows.
+    if (n < 0 || (n > 0 && !string.text)) return Fail(MFW_ERR_COUNT);
+    if (n < 255) {
+        if (binary::WriteInt(ctx, kU8, n)) return 1;
+    } else {
+        if (binary::WriteInt(ctx, kU8, 255)) return 1;
+        if (n > kMaxStringBytes) {
+            // The long form's continuation flag is never used: the rest of
+            // the text is dropped and the caller sees the length written.
+            string.length = kMaxStringBytes;
+            n = kMaxStringBytes;
+        }
+        if (binary::WriteInt(ctx, kU16, n)) return 1;
+    }
+    if (n == 0) return 0;
+    return WriteRun(ctx, reinterpret_cast<const uint8_t *>(string.text), static_cast<uint32_t>(n), 1);
+}
+
+int WriteCellData(ElementContext &ctx, const uint8_t *data, uint32_t byte_count) {
+    if (byte_count == 0) return 0;
+    if (!data) return Fail(MFW_ERR_COUNT);
+    return WriteRun(ctx, data, byte_count, -1);
+}
+
 }  // namespace binary
 }  // namespace mfw

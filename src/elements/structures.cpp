@@ -1,0 +1,71 @@
+// Application structures, escapes, application data and messages.
+#include "elements/element_common.h"
+#include "encoding/sdr.h"
+
+using namespace mfw;
+
+namespace {
+
+// 3016 for a negative length, or text missing behind a positive one.
+int CheckString(const CgmString &s) {
+    return s.length < 0 || (s.length > 0 && !s.text) ? Fail(MFW_ERR_COUNT) : 0;
+}
+
+bool HasOwnDataType(int32_t data_type) { return data_type >= 1 && data_type <= 22 && data_type != 7; }
+
+}  // namespace
+
+extern "C" MFW_API int MFW_CALL MFW_BeginStructure(BeginStructureRecord *structure) {
+    FileRecord *file = ActiveRecord();
+    if (!file || CheckRecord(structure)) return 1;
+    if (CheckString(structure->identifier) || CheckString(structure->type)) return 1;
+    if (enums::CheckEnum(enums::kInheritance, structure->inheritance)) return 1;
+    const int64_t declared =
+        StringSize(structure->identifier.length) + StringSize(structure->type.length) + IntSize(*file, kEnumKind);
+    return WriteElement(*file, MFW_EL_BEGAPS, declared, [&](ElementContext &ctx) {
+        if (WriteString(ctx, structure->identifier)) return 1;
+        if (WriteString(ctx, structure->type)) return 1;
+        return WriteEnum(ctx, enums::kInheritance, structure->inheritance);
+    });
+}
+
+extern "C" MFW_API int MFW_CALL MFW_StructureAttribute(StructureAttributeRecord *attribute) {
+    FileRecord *file = ActiveRecord();
+    if (!file || CheckRecord(attribute)) return 1;
+    if (CheckString(attribute->attribute_type) || CheckCount(attribute->member_count)) return 1;
+    const int32_t count = attribute->member_count;
+    if (count > 0 && CheckRecord(attribute->members)) return 1;
+    // Only the first member is held to a data type of its own; later ones
+    // may be type 7 written by the caller's category.
+    if (count > 0 && !HasOwnDataType(attribute->members[0].data_type)) return Fail(MFW_ERR_SDR_TYPE);
+    int64_t record_bytes = 0, members_bytes = 0;
+    if (PrepareSdrRecord(*file, attribute->members, count, &record_bytes, &members_bytes)) return 1;
+    const int64_t declared = StringSize(attribute->attribute_type.length) + record_bytes;
+    return WriteElement(*file, MFW_EL_APSATTR, declared, [&](ElementContext &ctx) {
+        if (WriteString(ctx, attribute->attribute_type)) return 1;
+        return WriteSdrRecord(ctx, attribute->members, count, members_bytes);
+    });
+}
+
+extern "C" MFW_API int MFW_CALL MFW_EscAppl(int element, EscApplRecord *record) {
+    FileRecord *file = ActiveRecord();
+    if (!file || CheckElementIndex(element) || CheckRecord(record)) return 1;
+    if (CheckString(record->data)) return 1;
+    const int64_t declared = IntSize(*file, kIntegerKind) + StringSize(record->data.length);
+    return WriteElement(*file, element, declared, [&](ElementContext &ctx) {
+        if (WriteInt(ctx, kIntegerKind, record->identifier)) return 1;
+        return WriteString(ctx, record->data);
+    });
+}
+
+extern "C" MFW_API int MFW_CALL MFW_Message(MessageRecord *message) {
+    FileRecord *file = ActiveRecord();
+    if (!file || CheckRecord(message)) return 1;
+    if (CheckString(message->text)) return 1;
+    if (enums::CheckEnum(enums::kAction, message->action)) return 1;
+    const int64_t declared = IntSize(*file, kEnumKind) + StringSize(message->text.length);
+    return WriteElement(*file, MFW_EL_MESSAGE, declared, [&](ElementContext &ctx) {
+        if (WriteEnum(ctx, enums::kAction, message->action)) return 1;
+        return WriteString(ctx, message->text);
+    });
+}

@@ -1,0 +1,204 @@
+// Cell arrays, pattern tables and tiles: raster elements whose colour data
+// the caller hands over already laid out as ISO/IEC 8632-3 carries it.
+#include <initializer_list>
+#include <limits>
+
+#include "elements/element_common.h"
+#include "encoding/sdr.h"
+
+using namespace mfw;
+
+namespace {
+
+// A local colour precision as each encoding states it, and the value size
+// the clear-text data writer reads (-1: one bit per cell).
+struct CellPrecision {
+    int32_t written;
+    int32_t value_bytes;
+};
+
+// The binary encoding writes any precision unchanged; clear text can only
+// express the widths it has a largest value for (and, outside tiles, one bit
+// per cell). 0 stands for the file's direct colour precision, also when the
+// cells are colour indexes.
+int ResolvePrecision(const FileRecord &file, int32_t bits, bool allow_bits, CellPrecision &out) {
+    out = CellPrecision{bits, 0};
+    if (file.encoding != kClearText) return 0;
+    switch (bits) {
+        case 0: {
+            static constexpr int32_t kLargest[] = {255, 65535, 16777215, -1};
+            int32_t code = file.colour_precision;
+            if (code < 0 || code > 3) return Fail(MFW_ERR_VALUE_KIND);
+            out = CellPrecision{kLargest[code], code + 1};
+            return 0;
+        }
+        case 1:
+            if (!allow_bits) return Fail(MFW_ERR_CELL_PRECISION);
+            out = CellPrecision{1, -1};
+            return 0;
+        case 8: out = CellPrecision{255, 1}; return 0;
+        case 16: out = CellPrecision{65535, 2}; return 0;
+        case 24: out = CellPrecision{16777215, 3}; return 0;
+        case 32: out = CellPrecision{-1, 4}; return 0;
+        default: return Fail(MFW_ERR_CELL_PRECISION);
+    }
+}
+
+// The clear-text data writer refuses data it cannot lay out in rows, but
+// only after the parameters are on the line; asking the same questions here
+// keeps a refused element out of the file entirely.
+int CheckTextData(const FileRecord &file, int32_t byte_count, int32_t value_bytes, int32_t values_per_row) {
+    if (file.encoding != kClearText || byte_count == 0) return 0;
+    if (values_per_row <= 0) return Fail(MFW_ERR_CELL_PRECISION);
+    int32_t step = value_bytes > 0 ? value_bytes : 1;
+    if (byte_count % step != 0) return Fail(MFW_ERR_LAYOUT);
+    return 0;
+}
+
+// Shared argument checks of the data: a negative count, or a missing buffer
+// that would have to be read.
+int CheckData(int32_t byte_count, const unsigned char *data) {
+    if (CheckCount(byte_count)) return 1;
+    return byte_count > 0 && !data ? Fail(MFW_ERR_COUNT) : 0;
+}
+
+// Values per row of nx cells: three components each for direct colour. Kept
+// clear of int32 overflow, also once the writer rounds it up to a row
+// alignment; no data is long enough for the cap to change the output.
+int32_t ValuesPerRow(int32_t colour_mode, int32_t nx) {
+    constexpr int64_t kCap = std::numeric_limits<int32_t>::max() - 31;
+    int64_t values = static_cast<int64_t>(nx) * (colour_mode == 1 ? 3 : 1);
+    return static_cast<int32_t>(values < kCap ? values : kCap);
+}
+
+// Compression types of ISO/IEC 8632-1 that a tile may name: 0..6 and 8.
+int CheckCompressionType(int32_t type) {
+    return (type >= 0 && type <= 6) || type == 8 ? 0 : Fail(MFW_ERR_RANGE);
+}
+
+}  // namespace
+
+extern "C" MFW_API int MFW_CALL MFW_CellArray(const CellArrayRecord *cells) {
+    FileRecord *file = ActiveRecord();
+    if (!file || CheckRecord(cells)) return 1;
+    if (CheckCount(cells->nx) || CheckCount(cells->ny) || CheckData(cells->byte_count, cells->data)) return 1;
+    CellPrecision precision;
+    if (ResolvePrecision(*file, cells->precision, true, precision)) return 1;
+    int32_t values_per_row = ValuesPerRow(cells->colour_mode, cells->nx);
+    if (CheckTextData(*file, cells->byte_count, precision.value_bytes, values_per_row)) return 1;
+
+    int64_t declared = 0;
+    if (file->encoding == kBinary)
+        declared = 6 * int64_t{VdcSize(*file)} + 3 * int64_t{IntSize(*file, kIntegerKind)} + 2 + cells->byte_count;
+    return WriteElement(*file, MFW_EL_CELLARRAY, declared, [&](ElementContext &ctx) {
+        if (WritePoint(ctx, cells->p) || WritePoint(ctx, cells->q) || WritePoint(ctx, cells->r)) return 1;
+        if (WriteInt(ctx, kIntegerKind, cells->nx) || WriteInt(ctx, kIntegerKind, cells->ny)) return 1;
+        if (WriteInt(ctx, kIntegerKind, precision.written)) return 1;
+        // The clear-text element has no representation mode parameter.
+        if (ctx.file->encoding == kBinary && WriteInt(ctx, kEnumKind, cells->representation_mode)) return 1;
+        return WriteCellData(ctx, cells->data, static_cast<uint32_t>(cells->byte_count), precision.value_bytes,
+                             values_per_row, cells->row_alignment);
+    });
+}
+
+extern "C" MFW_API int MFW_CALL MFW_PatternTable(const PatternTableRecord *pattern) {
+    FileRecord *file = ActiveRecord();
+    if (!file || CheckRecord(pattern)) return 1;
+    if (CheckCount(pattern->nx) || CheckCount(pattern->ny) || CheckData(pattern->byte_count, pattern->data))
+        return 1;
+    CellPrecision precision;
+    if (ResolvePrecision(*file, pattern->precision, true, precision)) return 1;
+    int32_t values_per_row = ValuesPerRow(pattern->colour_mode, pattern->nx);
+    // Pattern rows are always aligned to 16 bits (alignment code 1).
+    constexpr int32_t kPatternAlignment = 1;
+    if (CheckTextData(*file, pattern->byte_count, precision.value_bytes, values_per_row)) return 1;
+
+    int64_t declared = 0;
+    if (file->encoding == kBinary)
+        declared = int64_t{IntSize(*file, kIndexKind)} + 3 * int64_t{IntSize(*file, kIntegerKind)} +
+                   pattern->byte_count;
+    return WriteElement(*file, MFW_EL_PATTABLE, declared, [&](ElementContext &ctx) {
+        if (WriteInt(ctx, kIndexKind, pattern->index)) return 1;
+        if (WriteInt(ctx, kIntegerKind, pattern->nx) || WriteInt(ctx, kIntegerKind, pattern->ny)) return 1;
+        if (WriteInt(ctx, kIntegerKind, precision.written)) return 1;
+        return WriteCellData(ctx, pattern->data, static_cast<uint32_t>(pattern->byte_count), precision.value_bytes,
+                             values_per_row, kPatternAlignment);
+    });
+}
+
+extern "C" MFW_API int MFW_CALL MFW_BeginTileArray(const BeginTileArrayRecord *array) {
+    FileRecord *file = ActiveRecord();
+    if (!file || CheckRecord(array)) return 1;
+    if (enums::CheckEnum(enums::kCellPath, array->cell_path) ||
+        enums::CheckEnum(enums::kLineProgression, array->line_progression))
+        return 1;
+
+    int64_t declared = 0;
+    if (file->encoding == kBinary)
+        declared = 2 * int64_t{VdcSize(*file)} + 2 * 2 + 8 * int64_t{IntSize(*file, kIntegerKind)} +
+                   2 * int64_t{RealSize(*file, kRealKind)};
+    return WriteElement(*file, MFW_EL_BEGTILEARRAY, declared, [&](ElementContext &ctx) {
+        if (WritePoint(ctx, array->position)) return 1;
+        if (WriteEnum(ctx, enums::kCellPath, array->cell_path)) return 1;
+        if (WriteEnum(ctx, enums::kLineProgression, array->line_progression)) return 1;
+        for (int32_t count : {array->tiles_path, array->tiles_line, array->cells_path, array->cells_line})
+            if (WriteInt(ctx, kIntegerKind, count)) return 1;
+        if (WriteReal(ctx, kRealKind, array->cell_size_path) || WriteReal(ctx, kRealKind, array->cell_size_line))
+            return 1;
+        for (int32_t value :
+             {array->image_offset_path, array->image_offset_line, array->image_cells_path, array->image_cells_line})
+            if (WriteInt(ctx, kIntegerKind, value)) return 1;
+        return 0;
+    });
+}
+
+extern "C" MFW_API int MFW_CALL MFW_BitonalTile(BitonalTileRecord *tile) {
+    FileRecord *file = ActiveRecord();
+    if (!file || CheckRecord(tile) || CheckCompressionType(tile->compression_type)) return 1;
+    // Compression types 0 and 1 carry no data of their own: the count goes
+    // back to the caller as 0 and neither encoding writes any.
+    if (tile->compression_type == 0 || tile->compression_type == 1) tile->byte_count = 0;
+    if (CheckData(tile->byte_count, tile->data)) return 1;
+    // Tile data has no clear-text form (values per row 0); one byte per value.
+    if (CheckTextData(*file, tile->byte_count, 1, 0)) return 1;
+    int64_t record_bytes = 0, members_bytes = 0;
+    if (PrepareSdrRecord(*file, tile->parameters, 1, &record_bytes, &members_bytes)) return 1;
+
+    int32_t direct = tile->colour_flag != 0;
+    int64_t declared = 0;
+    if (file->encoding == kBinary)
+        declared = int64_t{IntSize(*file, kIndexKind)} + IntSize(*file, kIntegerKind) +
+                   2 * int64_t{ColourSize(*file, direct)} + record_bytes + tile->byte_count;
+    return WriteElement(*file, MFW_EL_BITONALTILE, declared, [&](ElementContext &ctx) {
+        if (WriteInt(ctx, kIndexKind, tile->compression_type)) return 1;
+        if (WriteInt(ctx, kIntegerKind, tile->row_padding)) return 1;
+        const ColourValue &bg = tile->background, &fg = tile->foreground;
+        if (WriteColour(ctx, direct, bg.c0, bg.c0, bg.c1, bg.c2)) return 1;
+        if (WriteColour(ctx, direct, fg.c0, fg.c0, fg.c1, fg.c2)) return 1;
+        if (WriteSdrRecord(ctx, tile->parameters, 1, members_bytes)) return 1;
+        return WriteCellData(ctx, tile->data, static_cast<uint32_t>(tile->byte_count), 1, 0, 0);
+    });
+}
+
+extern "C" MFW_API int MFW_CALL MFW_Tile(TileRecord *tile) {
+    FileRecord *file = ActiveRecord();
+    if (!file || CheckRecord(tile) || CheckCompressionType(tile->compression_type)) return 1;
+    if (CheckData(tile->byte_count, tile->data)) return 1;
+    CellPrecision precision;
+    if (ResolvePrecision(*file, tile->precision, false, precision)) return 1;
+    if (CheckTextData(*file, tile->byte_count, precision.value_bytes, 0)) return 1;
+    int64_t record_bytes = 0, members_bytes = 0;
+    if (PrepareSdrRecord(*file, tile->parameters, 1, &record_bytes, &members_bytes)) return 1;
+
+    int64_t declared = 0;
+    if (file->encoding == kBinary)
+        declared = int64_t{IntSize(*file, kIndexKind)} + 2 * int64_t{IntSize(*file, kIntegerKind)} + record_bytes +
+                   tile->byte_count;
+    return WriteElement(*file, MFW_EL_TILE, declared, [&](ElementContext &ctx) {
+        if (WriteInt(ctx, kIndexKind, tile->compression_type)) return 1;
+        if (WriteInt(ctx, kIntegerKind, tile->row_padding)) return 1;
+        if (WriteInt(ctx, kIntegerKind, precision.written)) return 1;
+        if (WriteSdrRecord(ctx, tile->parameters, 1, members_bytes)) return 1;
+        return WriteCellData(ctx, tile->data, static_cast<uint32_t>(tile->byte_count), precision.value_bytes, 0, 0);
+    });
+}

@@ -1,11 +1,214 @@
 // Clear-text encoding (ISO/IEC 8632-4) of the typed parameter writers.
+#include <cstring>
+#include <limits>
+
+#include "encoding/number_format.h"
+#include "encoding/tables.h"
 #include "encoding/writers.h"
 
 namespace mfw::text {
-int WriteInt(ElementContext &, int32_t) { return Fail(MFW_ERR_FORMAT_INTEGER); }
-int WriteReal(ElementContext &, int32_t, double) { return Fail(MFW_ERR_FORMAT_REAL); }
-int WriteEnum(ElementContext &, const EnumList &, int32_t) { return Fail(MFW_ERR_FORMAT_INTEGER); }
-int WriteString(ElementContext &, const CgmString &) { return Fail(MFW_ERR_FORMAT_INTEGER); }
-int WriteCellData(ElementContext &, const uint8_t *, uint32_t, int32_t, int32_t, int32_t) { return Fail(MFW_ERR_CELL_PRECISION); }
-int WriteKeyword(ElementContext &, const char *, int32_t) { return Fail(MFW_ERR_FORMAT_INTEGER); }
+
+namespace {
+
+constexpr int64_t kLineLimit = 80;
+
+// A token of width w (its blank included) starts a new line when it would
+// pass the line limit of a line that already holds something.
+inline bool BreaksLine(const ElementContext &ctx, int64_t width) {
+    return ctx.column > 0 && ctx.column + width > kLineLimit;
+}
+
+// The column saturates: past the limit only "more than 80" matters, and a
+// run of long texts in one element must not overflow it.
+inline void Advance(ElementContext &ctx, int64_t by) {
+    int64_t column = ctx.column + by;
+    ctx.column = column > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
+                                                              : static_cast<int32_t>(column);
+}
+
+// A number formed at token + 2 with `length` characters: the line feed (if
+// due) and the blank go in front, and the whole goes out in one write.
+int WriteNumberToken(ElementContext &ctx, char *token, size_t length) {
+    int64_t width = 1 + static_cast<int64_t>(length);
+    char *start = token + 1;
+    if (BreaksLine(ctx, width)) {
+        token[0] = '\n';
+        start = token;
+        ctx.column = 0;
+    }
+    token[1] = ' ';
+    if (WriteBytes(*ctx.file, start, static_cast<size_t>(token + 2 + length - start))) return 1;
+    Advance(ctx, width);
+    return 0;
+}
+
+inline char Delimiter(int32_t quote) { return quote == 1 ? '\'' : quote == 2 ? '"' : '\0'; }
+
+// Width for the line-break test: the blank, the delimiters, and the text up
+// to its first line feed. What follows a line feed starts a line of its own.
+int64_t TokenWidth(const char *text, int32_t length, int32_t quote) {
+    const void *feed = length > 0 ? std::memchr(text, '\n', static_cast<size_t>(length)) : nullptr;
+    int64_t before = feed ? static_cast<const char *>(feed) - text : length;
+    int64_t width = 1 + before;
+    if (quote) width += feed ? 1 : 2;
+    return width;
+}
+
+int TextToken(ElementContext &ctx, const char *text, int32_t length, int32_t quote) {
+    const char delimiter = Delimiter(quote);
+    char head[3];
+    size_t n = 0;
+    if (BreaksLine(ctx, TokenWidth(text, length, quote))) {
+        head[n++] = '\n';
+        ctx.column = 0;
+    }
+    head[n++] = ' ';
+    if (quote) head[n++] = delimiter;
+    if (WriteBytes(*ctx.file, head, n)) return 1;
+    Advance(ctx, quote ? 2 : 1);
+    if (length > 0) {
+        if (WriteBytes(*ctx.file, text, static_cast<size_t>(length))) return 1;
+        Advance(ctx, length);
+    }
+    if (quote) {
+        if (WriteBytes(*ctx.file, &delimiter, 1)) return 1;
+        Advance(ctx, 1);
+    }
+    return 0;
+}
+
+struct QuoteCounts {
+    int64_t apostrophes;
+    int64_t double_quotes;
+};
+
+QuoteCounts CountQuotes(const char *text, int32_t length) {
+    QuoteCounts counts{0, 0};
+    for (int32_t i = 0; i < length; ++i) {
+        counts.apostrophes += text[i] == '\'';
+        counts.double_quotes += text[i] == '"';
+    }
+    return counts;
+}
+
+// Spreads the text at the start of `copy` to `final_length` bytes, doubling
+// each delimiter. It runs from the end so that no byte is overwritten before
+// it is read.
+int DoubleDelimiter(char *copy, int32_t final_length, int32_t text_length, int32_t quote) {
+    const char delimiter = Delimiter(quote);
+    int32_t to = final_length;
+    for (int32_t from = text_length - 1; from >= 0; --from) {
+        char c = copy[from];
+        copy[--to] = c;
+        if (c == delimiter) copy[--to] = c;
+    }
+    return 0;
+}
+
+// A caller's text: a negative length, or no text behind a length, is refused
+// before anything is written.
+inline int CheckText(const char *text, int32_t length) {
+    return length < 0 || (length > 0 && !text) ? Fail(MFW_ERR_COUNT) : 0;
+}
+
+int TextCellRows(ElementContext &ctx, const uint8_t *data, uint32_t byte_count, int32_t value_bytes,
+                 int32_t values_per_row, int32_t row_alignment_code) {
+    const bool bits = value_bytes == -1;
+    if (!bits && (value_bytes < 1 || value_bytes > 4)) return Fail(MFW_ERR_CELL_PRECISION);
+    const uint32_t step = bits ? 1 : static_cast<uint32_t>(value_bytes);
+    if (byte_count % step != 0) return Fail(MFW_ERR_LAYOUT);
+    if (!data) return Fail(MFW_ERR_COUNT);
+
+    int64_t align_bits = 0, align_values = 0;
+    if (row_alignment_code >= 0 && row_alignment_code <= 3) {
+        align_bits = 8 * (row_alignment_code + 1);
+        align_values = row_alignment_code + 1;
+    }
+    // An alignment that counts as 0 leaves the rows without fill.
+    const int64_t align = bits ? align_bits : align_values;
+    const int64_t row = align ? (values_per_row + align - 1) / align * align : values_per_row;
+
+    int64_t p = 0;
+    const uint32_t steps = byte_count / step;
+    for (uint32_t i = 0; i < steps; ++i) {
+        const uint8_t *at = data + static_cast<size_t>(i) * step;
+        if (bits) {
+            for (int bit = 7; bit >= 0; --bit) {
+                if (++p <= values_per_row && WriteInt(ctx, (*at >> bit) & 1)) return 1;
+                if (p == row) p = 0;
+            }
+            continue;
+        }
+        uint32_t value = 0;
+        for (uint32_t j = 0; j < step; ++j) value = value << 8 | at[j];
+        if (++p <= values_per_row && WriteInt(ctx, static_cast<int32_t>(value))) return 1;
+        if (p == row) p = 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int WriteInt(ElementContext &ctx, int32_t value) {
+    char token[2 + kIntegerTextMax];
+    size_t n = FormatInteger(token + 2, value);
+    if (n == 0) return Fail(MFW_ERR_FORMAT_INTEGER);
+    return WriteNumberToken(ctx, token, n);
+}
+
+int WriteReal(ElementContext &ctx, int32_t kind, double value) {
+    const FileRecord &file = *ctx.file;
+    int32_t digits = kind == kVdcRealKind ? file.vdc_real_digits : file.real_digits;
+    // Sized for the longest text any value and digits setting can give, so
+    // that a real always goes out whole and in one write.
+    char token[2 + kRealTextMax];
+    size_t n = FormatReal(token + 2, value, digits);
+    if (n == 0) return Fail(MFW_ERR_FORMAT_REAL);
+    return WriteNumberToken(ctx, token, n);
+}
+
+int WriteEnum(ElementContext &ctx, const EnumList &keywords, int32_t value) {
+    // Element writers check their values first; this keeps a stray one from
+    // reading outside the lists.
+    if (!keywords.keywords || value < 0 || value >= keywords.count) return Fail(MFW_ERR_RANGE);
+    int32_t k = keywords.keywords[value];
+    if (k < 0 || k >= kEnumKeywordCount) return Fail(MFW_ERR_RANGE);
+    const EnumKeywordRow &row = EnumKeywordTable[k];
+    return TextToken(ctx, row.keyword, row.keyword_length, 0);
+}
+
+int WriteKeyword(ElementContext &ctx, const char *keyword, int32_t length) {
+    if (CheckText(keyword, length)) return 1;
+    return TextToken(ctx, keyword, length, 0);
+}
+
+int WriteString(ElementContext &ctx, const CgmString &string) {
+    const int32_t n = string.length;
+    if (CheckText(string.text, n)) return 1;
+    QuoteCounts counts = CountQuotes(string.text, n);
+    const int64_t a = counts.apostrophes, q = counts.double_quotes;
+    int32_t quote = 2;
+    if (q > 0) quote = a == 0 || q >= a ? 1 : 2;
+    if (a == 0 || q == 0) return TextToken(ctx, string.text, n, quote);
+
+    // Both kinds occur, so the chosen delimiter does too: write a copy with
+    // each occurrence doubled.
+    const int64_t length = n + (quote == 1 ? a : q);
+    if (length > std::numeric_limits<int32_t>::max()) return Fail(MFW_ERR_NO_MEMORY);
+    char *copy = static_cast<char *>(AllocBlock(static_cast<int32_t>(length)));
+    if (!copy) return 1;
+    std::memcpy(copy, string.text, static_cast<size_t>(n));
+    DoubleDelimiter(copy, static_cast<int32_t>(length), n, quote);
+    int result = TextToken(ctx, copy, static_cast<int32_t>(length), quote);
+    FreeBlock(copy);
+    return result;
+}
+
+int WriteCellData(ElementContext &ctx, const uint8_t *data, uint32_t byte_count, int32_t value_bytes,
+                  int32_t values_per_row, int32_t row_alignment_code) {
+    if (byte_count == 0) return 0;
+    if (values_per_row <= 0) return Fail(MFW_ERR_CELL_PRECISION);
+    return TextCellRows(ctx, data, byte_count, value_bytes, values_per_row, row_alignment_code);
+}
+
 }  // namespace mfw::text

@@ -1,0 +1,288 @@
+// Structured data records: member layouts by data type, nesting and its
+// delimiters, length prefixes, bounds on what a record may hold, and the
+// state a failed record leaves behind.
+#include <string>
+#include <vector>
+
+#include "elements/element_common.h"
+#include "encoding/sdr.h"
+#include "frame/frame.h"
+#include "support/checker.h"
+#include "support/support.h"
+
+using namespace cgmtest;
+
+namespace {
+
+SdrMember M(int data_type, int count, void *data, int category = -7) {
+    return SdrMember{data_type, count, category, data};
+}
+
+// A record written as the only parameter of an APSATTR element, the way
+// every element writer places one.
+class SdrTest : public MetafileTest {
+protected:
+    mfw::FileRecord &file() { return *mfw::g_state.handle_table[handle_]; }
+
+    int WriteRecord(SdrMember *members, int count) {
+        mfw::FileRecord &f = file();
+        int64_t record_bytes = 0, members_bytes = 0;
+        if (mfw::PrepareSdrRecord(f, members, count, &record_bytes, &members_bytes)) return 1;
+        return mfw::WriteElement(f, MFW_EL_APSATTR, record_bytes, [&](mfw::ElementContext &ctx) {
+            return mfw::WriteSdrRecord(ctx, members, count, members_bytes);
+        });
+    }
+
+    std::string Record(int encoding, SdrMember *members, int count) {
+        Open(encoding);
+        EXPECT_EQ(WriteRecord(members, count), 0) << MFW_GetLastError();
+        return Finish();
+    }
+};
+
+// Whole binary APSATTR element around the parameter bytes `params`.
+std::string BinaryElement(const std::string &params) {
+    std::string out;
+    size_t n = params.size();
+    if (n <= 30) {
+        out += static_cast<char>(0x90);
+        out += static_cast<char>(0x20 | n);
+    } else {
+        out += "\x90\x3F";
+        out += static_cast<char>(n >> 8);
+        out += static_cast<char>(n & 0xFF);
+    }
+    out += params;
+    if (n & 1) out += '\0';
+    return out;
+}
+
+int kFiveSeven[] = {5, 7};
+
+TEST_F(SdrTest, MembersOfEachLayoutInBothEncodings) {
+    static int one_255[] = {1, 255};
+    static int three[] = {3};
+    static int rgb[] = {1, 2, 3, 4, 5, 6};
+    static int enums[] = {1, 2};
+    static int words[] = {1};
+    static double real[] = {1.5};
+    static CgmString text[] = {{2, "ab"}};
+    static VdcValue vdc[] = {{10}};
+    struct Case {
+        const char *name;
+        SdrMember member;
+        const char *params;  // binary parameter bytes of the record
+        const char *text;    // clear-text parameter of the record
+    } cases[] = {
+        {"integer", M(6, 2, kFiveSeven), "08 00 06 00 02 00 05 00 07", " \" 6 2 5 7\""},
+        {"count 0", M(6, 0, nullptr), "04 00 06 00 00", " \" 6 0\""},
+        {"type 7 by category 1", M(7, 1, three, MFW_SDR_SIGNED), "06 00 07 00 01 00 03", " \" 7 1 3\""},
+        {"type 7 by category 9", M(7, 2, three, 9), "04 00 07 00 02", " \" 7 2\""},
+        {"type 3, two colours", M(3, 2, rgb), "0A 00 03 00 02 01 02 03 04 05 06", " \" 3 2 1 2 3 4 5 6\""},
+        {"type 5 enumerated", M(5, 2, enums), "08 00 05 00 02 00 01 00 02", " \" 5 2 1 2\""},
+        {"type 18 one byte", M(18, 2, one_255), "06 00 12 00 02 01 FF", " \" 18 2 1 255\""},
+        {"type 20 bit stream", M(20, 1, words), "06 00 14 00 01 00 01", " \" 20 1 1\""},
+        {"type 21 colour list", M(21, 1, words), "06 00 15 00 01 00 01", " \" 21 1 1\""},
+        {"type 22 16-bit", M(22, 1, words), "06 00 16 00 01 00 01", " \" 22 1 1\""},
+        {"type 12 real", M(12, 1, real), "08 00 0C 00 01 00 01 80 00", " \" 12 1 1.50\""},
+        {"type 13 string", M(13, 1, text), "07 00 0D 00 01 02 61 62", " ' 13 1 \"ab\"'"},
+        {"type 16 VDC", M(16, 1, vdc), "06 00 10 00 01 00 0A", " \" 16 1 10\""},
+    };
+    for (const Case &c : cases) {
+        SdrMember member = c.member;
+        EXPECT_EQ(Hex(Record(MFW_ENCODING_BINARY, &member, 1)), Hex(BinaryElement(Unhex(c.params)))) << c.name;
+        member = c.member;
+        EXPECT_EQ(Record(MFW_ENCODING_CLEARTEXT, &member, 1), std::string("APSATTR") + c.text + ";\n") << c.name;
+    }
+}
+
+TEST_F(SdrTest, CategoryIsWrittenOnlyWhereTheDataTypeHasOne) {
+    Open(MFW_ENCODING_BINARY);
+    SdrMember own = M(2, 1, kFiveSeven, 99), empty = M(6, 0, nullptr, 99), caller = M(7, 1, kFiveSeven, 1);
+    EXPECT_EQ(mfw::SdrMemberLength(file(), own), 5);
+    EXPECT_EQ(own.category, MFW_SDR_UNSIGNED);
+    EXPECT_EQ(mfw::SdrMemberLength(file(), empty), 4);
+    EXPECT_EQ(empty.category, 99);
+    EXPECT_EQ(mfw::SdrMemberLength(file(), caller), 6);
+    EXPECT_EQ(caller.category, 1);
+    Finish();
+}
+
+TEST_F(SdrTest, NestedRecordsAlternateTheirDelimitersByDepth) {
+    SdrMember inner = M(6, 2, kFiveSeven);
+    SdrMember middle = M(1, 1, &inner);
+    SdrMember outer = M(1, 1, &middle);
+    EXPECT_EQ(Hex(Record(MFW_ENCODING_BINARY, &middle, 1)),
+              Hex(BinaryElement(Unhex("0D 00 01 00 01 08 00 06 00 02 00 05 00 07"))));
+    EXPECT_EQ(Record(MFW_ENCODING_CLEARTEXT, &middle, 1), "APSATTR ' 1 1 \" 6 2 5 7\"';\n");
+    EXPECT_EQ(Hex(Record(MFW_ENCODING_BINARY, &outer, 1)),
+              Hex(BinaryElement(Unhex("12 00 01 00 01 0D 00 01 00 01 08 00 06 00 02 00 05 00 07"))));
+    // Staged: ` 1 1 " 1 1 ' 6 2 5 7'"`, both quotes twice, so the outer
+    // string takes apostrophes and doubles the staged ones.
+    EXPECT_EQ(Record(MFW_ENCODING_CLEARTEXT, &outer, 1), "APSATTR ' 1 1 \" 1 1 '' 6 2 5 7''\"';\n");
+    EXPECT_EQ(inner.category, MFW_SDR_SIGNED);
+    EXPECT_EQ(middle.category, MFW_SDR_NESTED);
+}
+
+TEST_F(SdrTest, LengthPrefixesAtTheirLimits) {
+    struct Case { int members_bytes; const char *prefix; } cases[] = {
+        {254, "FE"}, {255, "FF 00 FF"}, {32704, "FF 7F C0"},
+    };
+    for (const Case &c : cases) {
+        std::vector<int> values(c.members_bytes - 4);
+        for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<int>(i);
+        SdrMember member = M(18, static_cast<int>(values.size()), values.data());
+        std::string params = Unhex(c.prefix) + Unhex("00 12") + static_cast<char>(values.size() >> 8) +
+                             static_cast<char>(values.size() & 0xFF);
+        for (int v : values) params += static_cast<char>(v & 0xFF);
+        EXPECT_EQ(Hex(Record(MFW_ENCODING_BINARY, &member, 1)), Hex(BinaryElement(params))) << c.members_bytes;
+    }
+}
+
+TEST_F(SdrTest, NestedRecordOf300BytesHasItsOwnLongPrefix) {
+    std::vector<int> values(296, 0x41);
+    SdrMember inner = M(18, 296, values.data());
+    SdrMember outer = M(1, 1, &inner);
+    std::string params = Unhex("FF 01 33 00 01 00 01 FF 01 2C 00 12 01 28") + std::string(296, 'A');
+    EXPECT_EQ(Hex(Record(MFW_ENCODING_BINARY, &outer, 1)), Hex(BinaryElement(params)));
+}
+
+TEST_F(SdrTest, RecordsThatCannotBeWrittenAreRefusedBeforeAnything) {
+    static std::vector<int> big(32701, 1);
+    static CgmString bad_string[] = {{-1, "x"}};
+    static SdrMember negative = M(6, -1, kFiveSeven);
+    static SdrMember cycle = M(1, 1, &cycle);
+    static SdrMember fan_children[2] = {M(1, 2, fan_children), M(1, 2, fan_children)};
+    struct Case {
+        const char *name;
+        SdrMember member;
+        int binary_code, text_code;
+    } cases[] = {
+        {"32705 bytes", M(18, 32701, big.data()), MFW_ERR_LAYOUT, MFW_ERR_STAGING_FULL},
+        {"negative count", M(6, -1, kFiveSeven), MFW_ERR_COUNT, MFW_ERR_COUNT},
+        {"nested negative count", M(1, 1, &negative), MFW_ERR_COUNT, MFW_ERR_COUNT},
+        {"null data", M(6, 1, nullptr), MFW_ERR_COUNT, MFW_ERR_COUNT},
+        {"negative string length", M(13, 1, bad_string), MFW_ERR_COUNT, MFW_ERR_COUNT},
+        {"self-nesting cycle", M(1, 1, &cycle), MFW_ERR_LAYOUT, MFW_ERR_STAGING_FULL},
+        {"doubling cycle", M(1, 2, fan_children), MFW_ERR_LAYOUT, MFW_ERR_STAGING_FULL},
+    };
+    for (const Case &c : cases) {
+        for (int encoding : {MFW_ENCODING_BINARY, MFW_ENCODING_CLEARTEXT}) {
+            int code = encoding == MFW_ENCODING_BINARY ? c.binary_code : c.text_code;
+            SdrMember member = c.member;
+            Open(encoding);
+            EXPECT_EQ(WriteRecord(&member, 1), 1) << c.name;
+            EXPECT_EQ(MFW_GetLastError(), code) << c.name;
+            EXPECT_EQ(file().staging, 0);
+            EXPECT_EQ(Finish(), "") << c.name;
+        }
+    }
+    SdrMember members[] = {M(6, 1, kFiveSeven), M(6, 1, kFiveSeven)};
+    Open(MFW_ENCODING_BINARY);
+    EXPECT_EQ(WriteRecord(members, -1), 1);
+    EXPECT_EQ(MFW_GetLastError(), MFW_ERR_COUNT);
+    EXPECT_EQ(WriteRecord(nullptr, 2), 1);
+    EXPECT_EQ(MFW_GetLastError(), MFW_ERR_COUNT);
+    EXPECT_EQ(Finish(), "");
+}
+
+// A chain of records nested in one another, each holding the next.
+std::vector<SdrMember> Chain(size_t depth) {
+    std::vector<SdrMember> chain(depth);
+    for (size_t i = 0; i + 1 < depth; ++i) chain[i] = M(1, 1, &chain[i + 1]);
+    chain[depth - 1] = M(6, 2, kFiveSeven);
+    return chain;
+}
+
+TEST_F(SdrTest, DeepNestingIsWrittenWhileItFitsAndRefusedBeyond) {
+    // 5 bytes a level with 16-bit index and integer precisions.
+    std::vector<SdrMember> fits = Chain(2000);
+    std::string out = Record(MFW_ENCODING_BINARY, fits.data(), 1);
+    CheckResult result = CheckBinary(out);
+    ASSERT_TRUE(result.ok) << result.error;
+    ASSERT_EQ(result.elements.size(), 1u);
+    int64_t length = 8;
+    for (int level = 0; level < 1999; ++level) length += 4 + (length < 255 ? 1 : 3);
+    const std::string &params = result.elements[0].params;
+    EXPECT_EQ(static_cast<int64_t>(params.size()), 3 + length);
+    EXPECT_EQ(Hex(params.substr(0, 3)), Hex(std::string("\xFF") + static_cast<char>(length >> 8) +
+                                            static_cast<char>(length & 0xFF)));
+    EXPECT_EQ(Hex(params.substr(params.size() - 8)), "00 06 00 02 00 05 00 07");
+
+    std::vector<SdrMember> too_deep = Chain(7000);
+    Open(MFW_ENCODING_BINARY);
+    EXPECT_EQ(WriteRecord(too_deep.data(), 1), 1);
+    EXPECT_EQ(MFW_GetLastError(), MFW_ERR_LAYOUT);
+    EXPECT_EQ(Finish(), "");
+    Open(MFW_ENCODING_CLEARTEXT);
+    EXPECT_EQ(WriteRecord(too_deep.data(), 1), 1);
+    EXPECT_EQ(MFW_GetLastError(), MFW_ERR_STAGING_FULL);
+    EXPECT_EQ(Finish(), "");
+}
+
+// A member that fails half-way, written with the record operations
+// themselves: the element's accounting, `staging` and the staging buffer
+// are as they were before the record began, and later output reaches the
+// main buffer.
+TEST_F(SdrTest, FailedRecordLeavesTheMetafileAsBefore) {
+    for (int encoding : {MFW_ENCODING_BINARY, MFW_ENCODING_CLEARTEXT}) {
+        Open(encoding);
+        mfw::FileRecord &f = file();
+        mfw::ElementContext ctx = mfw::MakeContext(f, MFW_EL_APSATTR, 40);
+        ASSERT_EQ(mfw::BeginElement(ctx), 0);
+        const mfw::ElementContext before = ctx;
+        SdrMember bad = M(6, 1, nullptr);  // reaches the writer unchecked
+        SdrMember inner = M(1, 1, &bad);
+        SdrMember good = M(6, 2, kFiveSeven);
+        mfw::SdrCursor cursor{0, 0, nullptr, 0, 0, 0, 0, 0};
+        ASSERT_EQ(mfw::BeginSdr(ctx, cursor), 0);
+        EXPECT_EQ(mfw::WriteSdrMember(ctx, cursor, good), 0);
+        EXPECT_EQ(mfw::WriteSdrMember(ctx, cursor, inner), 1);
+        EXPECT_EQ(MFW_GetLastError(), MFW_ERR_COUNT);
+        EXPECT_EQ(cursor.depth, 0);
+        EXPECT_EQ(f.staging, 0);
+        EXPECT_EQ(f.staging_pos, f.staging_start);
+        EXPECT_EQ(ctx.accounted, before.accounted);
+        EXPECT_EQ(ctx.partition_left, before.partition_left);
+        EXPECT_EQ(ctx.more_partitions, before.more_partitions);
+        EXPECT_EQ(ctx.column, before.column);
+        EXPECT_EQ(MFW_Term(MFW_EL_ENDPIC), 0);
+        std::string out = Finish();
+        EXPECT_EQ(Hex(out), encoding == MFW_ENCODING_BINARY ? "90 3F 00 28 00 A0" : Hex("APSATTRENDPIC;\n"));
+    }
+}
+
+TEST_F(SdrTest, ClearTextRecordOverflowingTheStagingBufferIsDropped) {
+    // Each value stages 8 characters: about 48000 in all, more than the
+    // staging buffer holds, though the check before the element lets it by.
+    std::vector<int> values(6000, 1000000);
+    SdrMember member = M(6, 6000, values.data());
+    Open(MFW_ENCODING_CLEARTEXT);
+    EXPECT_EQ(WriteRecord(&member, 1), 1);
+    EXPECT_EQ(MFW_GetLastError(), MFW_ERR_STAGING_FULL);
+    EXPECT_EQ(file().staging, 0);
+    EXPECT_EQ(file().staging_pos, file().staging_start);
+    EXPECT_EQ(MFW_Term(MFW_EL_ENDPIC), 0);
+    EXPECT_EQ(Finish(), "APSATTRENDPIC;\n");
+}
+
+TEST_F(SdrTest, RecordIsRefusedWhileADefaultsReplacementIsStaged) {
+    Open(MFW_ENCODING_BINARY);
+    ASSERT_EQ(MFW_BeginMFDefaults(), 0);
+    ASSERT_EQ(MFW_Term(MFW_EL_NEWREGION), 0);
+    uint8_t *staged_before = file().staging_pos;
+    SdrMember member = M(6, 2, kFiveSeven);
+    EXPECT_EQ(WriteRecord(&member, 1), 1);
+    EXPECT_EQ(MFW_GetLastError(), MFW_ERR_STAGING_FULL);
+    EXPECT_EQ(file().staging, 1);
+    EXPECT_EQ(file().staging_pos, staged_before);
+    mfw::ElementContext ctx = mfw::MakeContext(file(), MFW_EL_APSATTR, 9);
+    mfw::SdrCursor cursor{0, 8, nullptr, 0, 0, 0, 0, 0};
+    EXPECT_EQ(mfw::BeginSdr(ctx, cursor), 1);
+    EXPECT_EQ(MFW_GetLastError(), MFW_ERR_STAGING_FULL);
+    EXPECT_EQ(cursor.depth, 0);
+    ASSERT_EQ(MFW_EndMFDefaults(), 0);
+    EXPECT_EQ(Hex(Finish()), "11 82 31 40");
+}
+
+}  // namespace

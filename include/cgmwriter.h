@@ -437,7 +437,10 @@ MFW_API int MFW_CALL MFW_Term(int element);
  *
  * Precision and mode elements change how every later element of the same
  * metafile is encoded; the change takes effect once the element is written.
- * A count below 1 in a list record, and a NULL record, give MFW_ERR_COUNT.
+ * A count below 1 in a list record, and a NULL record, give MFW_ERR_COUNT;
+ * so do a NULL array in a list record, a string with a negative length, and
+ * a string with a NULL text and a positive length. An element index outside
+ * 0..188, or an element-set name, gives MFW_ERR_RANGE.
  * ---------------------------------------------------------------------- */
 
 typedef struct StringListRecord {
@@ -483,7 +486,8 @@ MFW_API int MFW_CALL MFW_IndexPrec(int first, int second);
 
 /* MFW_EL_REALPREC or MFW_EL_VDCREALPREC. Binary: a is the form (0 floating,
  * 1 fixed), b the exponent or whole-part width, c the fraction width, in
- * bits; (0,9,23), (0,12,52), (1,16,16) and (1,32,32) select the form of later
+ * bits, a and b truncated toward zero (saturating; NaN counts as 0);
+ * (0,9,23), (0,12,52), (1,16,16) and (1,32,32) select the form of later
  * reals. Clear text: the smallest and largest real, and the digits written
  * after the decimal point of later reals (a negative count prints 6). */
 MFW_API int MFW_CALL MFW_RealPrecision(int element, double a, double b, int c);
@@ -518,10 +522,17 @@ MFW_API int MFW_CALL MFW_MFElementList(ElementListRecord *list);
  * collected (at most 32767 bytes; an element that would not fit is refused
  * whole with MFW_ERR_STAGING_FULL) and written by MFW_EndMFDefaults as one
  * BEGMFDEFAULTS element. Clear text: writes BEGMFDEFAULTS; the elements that
- * follow are written as usual. */
+ * follow are written as usual. In binary a replacement cannot begin while
+ * another is open, or while the elements of one whose MFW_EndMFDefaults
+ * failed still wait: MFW_ERR_STAGING_FULL, and the collected elements stay
+ * as they are. */
 MFW_API int MFW_CALL MFW_BeginMFDefaults(void);
 
-/* Closes the metafile defaults replacement (see MFW_BeginMFDefaults). */
+/* Closes the metafile defaults replacement (see MFW_BeginMFDefaults). Binary:
+ * writes BEGMFDEFAULTS holding the collected elements; when that fails they
+ * stay collected and the next MFW_EndMFDefaults writes them; with none
+ * collected and none open it writes an empty BEGMFDEFAULTS. Clear text:
+ * writes ENDMFDEFAULTS. */
 MFW_API int MFW_CALL MFW_EndMFDefaults(void);
 
 /* ------------------------------------------------------------------------
@@ -777,6 +788,8 @@ MFW_API int MFW_CALL MFW_NoOp(int byte_count);
  * it is written as one integer per cell value. A precision (or tile data)
  * the clear text cannot express gives MFW_ERR_CELL_PRECISION, and a byte
  * count that is not a whole number of values MFW_ERR_LAYOUT, before anything
+ * is written. A NULL record, a negative nx, ny or byte count, and a NULL data
+ * pointer with a positive byte count give MFW_ERR_COUNT, also before anything
  * is written.
  * ---------------------------------------------------------------------- */
 

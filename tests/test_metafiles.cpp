@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string>
 
+#include "support/checker.h"
 #include "support/support.h"
 
 using namespace cgmtest;
@@ -59,6 +60,9 @@ TEST_F(MetafilesTest, WholePictureMatchesTheKnownGoodFiles) {
     for (const Case &c : cases) {
         std::string got = Capture(c.encoding, [&] { WritePicture(c.encoding); });
         std::string expected = Golden(c.golden);
+        // The known-good file must stand up to the independent checker too.
+        CheckResult check = CheckMetafile(expected, c.encoding);
+        EXPECT_TRUE(check.ok) << c.golden << ": " << check.error;
         EXPECT_TRUE(got == expected) << c.golden << "\n got: " << Hex(got) << "\nwant: " << Hex(expected);
     }
 }

@@ -865,10 +865,14 @@ MFW_API int MFW_CALL MFW_PatternTable(const PatternTableRecord *pattern);
 MFW_API int MFW_CALL MFW_BeginTileArray(const BeginTileArrayRecord *array);
 
 /* MFW_EL_BITONALTILE. Writes the record's byte_count (0 for compression
- * types 0 and 1) and the parameter members' categories. */
+ * types 0 and 1) and the parameter members' categories.
+ * While a binary defaults replacement is being collected the call is refused
+ * with MFW_ERR_STAGING_FULL before anything is written. */
 MFW_API int MFW_CALL MFW_BitonalTile(BitonalTileRecord *tile);
 
-/* MFW_EL_TILE. */
+/* MFW_EL_TILE.
+ * While a binary defaults replacement is being collected the call is refused
+ * with MFW_ERR_STAGING_FULL before anything is written. */
 MFW_API int MFW_CALL MFW_Tile(TileRecord *tile);
 
 /* ------------------------------------------------------------------------
@@ -902,10 +906,23 @@ typedef struct MessageRecord {
 MFW_API int MFW_CALL MFW_BeginStructure(BeginStructureRecord *structure);
 
 /* MFW_EL_APSATTR: the attribute type and one structured data record of the
- * members. */
+ * members, side by side (nesting goes through members of data type 1).
+ * Writes every member's category. A member_count of 0 writes an empty record.
+ * Refused before anything is written: a first member whose data type is not
+ * 1..6 or 8..22 (MFW_ERR_SDR_TYPE); a negative count, a missing member array,
+ * data or string text anywhere in the record (MFW_ERR_COUNT); a binary record
+ * of more than 32704 bytes, nesting included (MFW_ERR_LAYOUT); a clear-text
+ * record that cannot fit the 32767-byte staging buffer, and any record while
+ * a binary defaults replacement is being collected (MFW_ERR_STAGING_FULL:
+ * records are not nested in a replacement; the bytes collected for it stay
+ * as they were). A clear-text record whose text turns out longer than the
+ * staging buffer fails with MFW_ERR_STAGING_FULL after the attribute type;
+ * the record is dropped and later elements are written normally. */
 MFW_API int MFW_CALL MFW_StructureAttribute(StructureAttributeRecord *attribute);
 
-/* MFW_EL_ESCAPE or MFW_EL_APPLDATA: an identifier and a data string. */
+/* MFW_EL_ESCAPE or MFW_EL_APPLDATA: an identifier and a data string. Any
+ * element index outside the element table, or naming an element set, is
+ * refused with MFW_ERR_RANGE before anything is written. */
 MFW_API int MFW_CALL MFW_EscAppl(int element, EscApplRecord *record);
 
 /* MFW_EL_MESSAGE. */

@@ -1,5 +1,7 @@
 // The shared library exports the MFW_ functions and nothing else.
 #include <cstdio>
+#include <fstream>
+#include <regex>
 #include <set>
 #include <string>
 
@@ -30,10 +32,23 @@ TEST(Exports, OnlyMfwFunctionsAreExported) {
     std::set<std::string> names = ExportedSymbols();
     ASSERT_FALSE(names.empty()) << "nm found no symbols in " << CGMW_SHARED_LIBRARY;
     for (const std::string &name : names) EXPECT_EQ(name.rfind("MFW_", 0), 0u) << name;
-    for (const char *expected : {"MFW_Initialize", "MFW_Terminate", "MFW_CreateCgmFile", "MFW_CreateRemoteCgmFile",
-                                 "MFW_CloseCgmFile", "MFW_SetActiveHandle", "MFW_GetLastError", "MFW_GetVersion",
-                                 "MFW_SetDebug", "MFW_Term"})
-        EXPECT_TRUE(names.count(expected)) << expected;
+}
+
+// Every function the public header declares is exported.
+TEST(Exports, EveryDeclaredFunctionIsExported) {
+    std::set<std::string> names = ExportedSymbols();
+    std::ifstream header(std::string(CGMW_INCLUDE_DIR) + "/cgmwriter.h");
+    ASSERT_TRUE(header);
+    std::regex declaration(R"(MFW_API\s+int\s+MFW_CALL\s+(MFW_\w+)\s*\()");
+    std::string line;
+    size_t declared = 0;
+    while (std::getline(header, line)) {
+        std::smatch m;
+        if (!std::regex_search(line, m, declaration)) continue;
+        ++declared;
+        EXPECT_TRUE(names.count(m[1].str())) << m[1].str();
+    }
+    EXPECT_EQ(declared, names.size()) << "exported but not declared, or declared twice";
 }
 
 }  // namespace

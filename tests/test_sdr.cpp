@@ -124,6 +124,22 @@ TEST_F(SdrTest, NestedRecordsAlternateTheirDelimitersByDepth) {
     EXPECT_EQ(middle.category, MFW_SDR_NESTED);
 }
 
+TEST_F(SdrTest, ClearTextRecordBreaksItsStagedLinesLikeAnyTokens) {
+    std::vector<int> values(20, 1000);
+    SdrMember member = M(6, 20, values.data());
+    std::string first, second;
+    for (int i = 0; i < 13; ++i) first += " 1000";
+    for (int i = 0; i < 7; ++i) second += " 1000";
+    // The 14th value would end on column 82 of the element's line; the
+    // column left after the record decides that the string starts a line.
+    std::string out = Record(MFW_ENCODING_CLEARTEXT, &member, 1);
+    EXPECT_EQ(out, "APSATTR\n \" 6 20" + first + "\n" + second + "\";\n");
+    CheckResult result = CheckClearText(out);
+    ASSERT_TRUE(result.ok) << result.error;
+    ASSERT_EQ(result.elements[0].tokens.size(), 1u);
+    EXPECT_EQ(result.elements[0].tokens[0].text, " 6 20" + first + "\n" + second);
+}
+
 TEST_F(SdrTest, LengthPrefixesAtTheirLimits) {
     struct Case { int members_bytes; const char *prefix; } cases[] = {
         {254, "FE"}, {255, "FF 00 FF"}, {32704, "FF 7F C0"},

@@ -244,7 +244,12 @@ int EndSdr(ElementContext &ctx, SdrCursor &cursor) {
     if (cursor.depth < 1) return 0;
     uint8_t *start = cursor.record_start;
     const size_t n = static_cast<size_t>(file.staging_pos - start);
+    const int32_t staged_column = ctx.column;
     RestoreContext(ctx, cursor);
+    // The staged tokens moved the column as if they stood in the element;
+    // take back what the record's own bytes added, when that is known.
+    if (file.encoding == kClearText)
+        ctx.column = static_cast<size_t>(staged_column) > n ? staged_column - static_cast<int32_t>(n) : staged_column;
     file.staging = 0;
     cursor.depth = 0;
     int result;

@@ -538,9 +538,13 @@ MFW_API int MFW_CALL MFW_EndMFDefaults(void);
 /* ------------------------------------------------------------------------
  * Graphical primitives
  *
- * A negative count or a NULL record gives MFW_ERR_COUNT; an enumerated field
- * out of range gives MFW_ERR_RANGE; both before anything is written. An
- * element whose parameters would exceed 2^31-1 bytes gives MFW_ERR_LAYOUT.
+ * A negative count or string length, a NULL record, or NULL points or text
+ * behind a positive count give MFW_ERR_COUNT; an enumerated field out of
+ * range gives MFW_ERR_RANGE; both before anything is written. An element
+ * whose parameters would exceed 2^31-1 bytes gives MFW_ERR_LAYOUT, and so
+ * does a binary element longer than one partition whose partition cuts
+ * (every 32704 bytes) would fall inside a value, e.g. 24-bit VDCs: values
+ * are never split across partitions.
  * ---------------------------------------------------------------------- */
 
 typedef struct PointListRecord {
@@ -734,7 +738,8 @@ MFW_API int MFW_CALL MFW_Color(int element, const ColourValue *colour);
 /* MFW_EL_COLRVALUEEXT: the minimum and maximum direct colour. */
 MFW_API int MFW_CALL MFW_ColorExtent(const RgbValue *minimum, const RgbValue *maximum);
 
-/* MFW_EL_COLRTABLE. */
+/* MFW_EL_COLRTABLE. A negative count gives MFW_ERR_COUNT; partition cuts
+ * are checked as for the graphical primitives. */
 MFW_API int MFW_CALL MFW_ColorTable(const ColorTableRecord *table);
 
 /* MFW_EL_LINEWIDTH, MFW_EL_MARKERSIZE or MFW_EL_EDGEWIDTH, as a real in the
@@ -771,7 +776,8 @@ MFW_API int MFW_CALL MFW_CharHeight(const VdcValue *height);
 MFW_API int MFW_CALL MFW_FillRefPoint(const VdcPoint *point);
 
 /* MFW_EL_ASF. In binary the group types 18..23 are written as the single
- * flags they stand for; a list may have any length. */
+ * flags they stand for; a list may have any length. A count below 1 gives
+ * MFW_ERR_COUNT, any type outside 0..23 or value outside 0..1 MFW_ERR_RANGE. */
 MFW_API int MFW_CALL MFW_AsfList(const AsfListRecord *list);
 
 /* MFW_EL_TRANSPCELLCOLR. */

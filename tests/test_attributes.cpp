@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "frame/frame.h"
+#include "support/checker.h"
 #include "support/support.h"
 
 using namespace cgmtest;
@@ -128,8 +129,10 @@ TEST_F(AttributeTest, EveryExportInBothEncodings) {
             EXPECT_EQ(MFW_GetLastError(), -1) << w.name;
         }, w.setup);
         EXPECT_EQ(Hex(binary), w.binary) << w.name;
+        EXPECT_TRUE(CheckBinary(binary).ok) << w.name << ": " << CheckBinary(binary).error;
         std::string text = Run(MFW_ENCODING_CLEARTEXT, [&] { EXPECT_EQ(w.call(), 0) << w.name; }, w.setup);
         EXPECT_EQ(text, w.text) << w.name;
+        EXPECT_TRUE(CheckClearText(text).ok) << w.name << ": " << CheckClearText(text).error;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frame/frame.h"
+#include "support/checker.h"
 #include "support/support.h"
 
 using namespace cgmtest;
@@ -130,8 +131,10 @@ TEST_F(PrimitiveTest, EveryExportInBothEncodings) {
             EXPECT_EQ(MFW_GetLastError(), -1) << w.name;
         });
         EXPECT_EQ(Hex(binary), w.binary) << w.name;
+        EXPECT_TRUE(CheckBinary(binary).ok) << w.name << ": " << CheckBinary(binary).error;
         std::string text = Run(MFW_ENCODING_CLEARTEXT, [&] { EXPECT_EQ(w.call(), 0) << w.name; });
         EXPECT_EQ(text, w.text) << w.name;
+        EXPECT_TRUE(CheckClearText(text).ok) << w.name << ": " << CheckClearText(text).error;
     }
 }
 
@@ -334,6 +337,7 @@ TEST_F(PrimitiveTest, LongPolylineCrossesPartitions) {
     std::string expected = Unhex("40 3F FF C0") + params.substr(0, 32704) + Unhex("0C E0") + params.substr(32704);
     ASSERT_EQ(out.size(), expected.size());
     EXPECT_TRUE(out == expected) << Hex(out.substr(32700, 12));
+    EXPECT_TRUE(CheckBinary(out).ok) << CheckBinary(out).error;
 }
 
 // A polygon set of 32-bit VDCs puts partition boundaries between the values
@@ -402,5 +406,23 @@ TEST_F(PrimitiveTest, PartitionCutsMustFallBetweenValues) {
             EXPECT_EQ(MFW_GetLastError(), c.code ? c.code : -1) << c.name;
         }, c.setup);
         EXPECT_EQ(out.size(), c.output_bytes) << c.name;
+        EXPECT_TRUE(CheckBinary(out).ok) << c.name << ": " << CheckBinary(out).error;
     }
+}
+
+// Inside a binary defaults replacement an element that the staging buffer
+// cannot take whole is refused before any of it is staged.
+TEST_F(PrimitiveTest, ElementTooLargeForTheDefaultsReplacement) {
+    std::vector<VdcPoint> points(9000, P(1, 2));
+    PointListRecord line = {9000, 0, points.data()};
+    VdcPoint corners[] = {P(0, 0), P(100, 50)};
+    std::string out = Run(MFW_ENCODING_BINARY, [&] {
+        ASSERT_EQ(MFW_BeginMFDefaults(), 0);
+        EXPECT_EQ(MFW_Poly(MFW_EL_LINE, &line), 1);
+        EXPECT_EQ(MFW_GetLastError(), MFW_ERR_STAGING_FULL);
+        EXPECT_EQ(MFW_Rect(MFW_EL_VDCEXT, corners), 0);
+        EXPECT_EQ(MFW_EndMFDefaults(), 0);
+    });
+    // BEGMFDEFAULTS (class 1, id 12) holding VDCEXT alone.
+    EXPECT_EQ(Hex(out), "11 8A 20 C8 00 00 00 00 00 64 00 32");
 }

@@ -1,6 +1,7 @@
 // Attribute elements in both encodings: colours, widths and their modes,
 // single values, aspect source flags and the no-op element.
 #include <climits>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -273,6 +274,27 @@ TEST_F(AttributeTest, ColourTableAcrossPartitions) {
     ASSERT_EQ(out.size(), 4u + 32704 + 2 + 66);
     EXPECT_EQ(Hex(out.substr(0, 8)), "54 5F FF C0 00 00 00 01");
     EXPECT_EQ(Hex(out.substr(4 + 32704, 5)), "00 42 00 00 03");
+}
+
+// The second colour of the extent is tested like the first: when its write
+// fails, nothing of it and no pad byte follows the first.
+TEST_F(AttributeTest, ColourExtentStopsAtAFailedSecondColour) {
+    LimitedStream stream(0, LimitedStream::kFail);
+    int h = MFW_CreateRemoteCgmFile(stream.file(), MFW_ENCODING_BINARY);
+    ASSERT_GE(h, 0);
+    ASSERT_EQ(MFW_SetActiveHandle(h), 0);
+    mfw::FileRecord &f = *mfw::g_state.handle_table[h];
+    // 20 bytes of room: the header and the first colour fit, the second
+    // colour asks for a flush that the stream refuses.
+    std::memset(f.buffer_start, 0xAA, mfw::kBufferUsed);
+    f.buffer_pos = f.buffer_end - 20;
+    RgbValue lo = {1, 2, 3}, hi = {4, 5, 6};
+    EXPECT_EQ(MFW_ColorExtent(&lo, &hi), 1);
+    EXPECT_EQ(MFW_GetLastError(), MFW_ERR_WRITE);
+    std::string tail(reinterpret_cast<const char *>(f.buffer_end - 20), 20);
+    EXPECT_EQ(Hex(tail.substr(0, 6)), "11 46 01 02 03 AA");
+    EXPECT_EQ(stream.accepted(), "");
+    MFW_CloseCgmFile(h);
 }
 
 TEST_F(AttributeTest, NoOpOnlyInBinary) {

@@ -29,19 +29,16 @@ size_t FormatFixed(char *out, size_t size, double value, int32_t precision) {
     return r.ec == std::errc() ? static_cast<size_t>(r.ptr - out) : 0;
 }
 
-size_t TrimZeros(const char *text, size_t length) {
-    if (length <= 2 || !std::memchr(text, '.', length)) return length;
-    while (length > 2 && text[length - 1] == '0' && text[length - 2] == '0') --length;
-    return length;
-}
-
 size_t FormatReal(char *out, double value, int32_t digits) {
     if (digits < 0) digits = 6;
     // Beyond the exact digits only zeros follow, which the trimming would
     // take off again: one of them is kept so that the trim ends the same way.
     if (digits > kExactFractionDigits + 1) digits = kExactFractionDigits + 1;
     size_t n = FormatFixed(out, kRealTextMax, value, digits);
-    return TrimZeros(out, n);
+    // Only a finite value with fraction digits has a point to trim after.
+    if (digits == 0 || !std::isfinite(value)) return n;
+    while (n > 2 && out[n - 1] == '0' && out[n - 2] == '0') --n;
+    return n;
 }
 
 }  // namespace mfw

@@ -30,8 +30,4 @@ size_t FormatFixed(char *out, size_t size, double value, int32_t precision);
 // kRealTextMax bytes; returns the length, 0 if no text could be formed.
 size_t FormatReal(char *out, double value, int32_t digits);
 
-// Drops the last character while the text is longer than 2, holds a
-// decimal point and ends in two zeros.
-size_t TrimZeros(const char *text, size_t length);
-
 }  // namespace mfw

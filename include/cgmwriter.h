@@ -913,7 +913,8 @@ MFW_API int MFW_CALL MFW_BeginStructure(BeginStructureRecord *structure);
 
 /* MFW_EL_APSATTR: the attribute type and one structured data record of the
  * members, side by side (nesting goes through members of data type 1).
- * Writes every member's category. A member_count of 0 writes an empty record.
+ * Writes the category of each member whose data type has one. A
+ * member_count of 0 writes an empty record.
  * Refused before anything is written: a first member whose data type is not
  * 1..6 or 8..22 (MFW_ERR_SDR_TYPE); a negative count, a missing member array,
  * data or string text anywhere in the record (MFW_ERR_COUNT); a binary record

@@ -282,6 +282,25 @@ TEST_F(SdrTest, ClearTextRecordOverflowingTheStagingBufferIsDropped) {
     EXPECT_EQ(Finish(), "APSATTRENDPIC;\n");
 }
 
+TEST_F(SdrTest, FailedFinalWriteStillEmptiesTheStagingBuffer) {
+    LimitedStream sink(0, LimitedStream::kFail);
+    handle_ = MFW_CreateRemoteCgmFile(sink.file(), MFW_ENCODING_BINARY);
+    ASSERT_EQ(MFW_SetActiveHandle(handle_), 0);
+    std::string fill(mfw::kBufferUsed - 100, 'f');  // the record cannot fit behind it
+    ASSERT_EQ(mfw::WriteBytes(file(), fill.data(), fill.size()), 0);
+    std::vector<int> values(1000, 1);
+    SdrMember member = M(18, 1000, values.data());
+    EXPECT_EQ(WriteRecord(&member, 1), 1);
+    EXPECT_EQ(MFW_GetLastError(), MFW_ERR_WRITE);
+    EXPECT_EQ(file().staging, 0);
+    EXPECT_EQ(file().staging_pos, file().staging_start);
+    EXPECT_EQ(MFW_BeginMFDefaults(), 0);  // the staging buffer is free again
+    sink.set_limit(1 << 20);
+    EXPECT_EQ(MFW_EndMFDefaults(), 0);
+    EXPECT_EQ(MFW_CloseCgmFile(handle_), 0);
+    handle_ = -1;
+}
+
 TEST_F(SdrTest, RecordIsRefusedWhileADefaultsReplacementIsStaged) {
     Open(MFW_ENCODING_BINARY);
     ASSERT_EQ(MFW_BeginMFDefaults(), 0);

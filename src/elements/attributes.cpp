@@ -48,10 +48,11 @@ int WriteRgb(ElementContext &ctx, const RgbValue &rgb) {
 inline constexpr int32_t kAsfSingleTypes = 18;
 inline constexpr int32_t kAsfTypes = 24;
 inline constexpr int16_t kAsfElement[kAsfSingleTypes] = {
-    MFW_EL_LINETYPE,      MFW_EL_LINEWIDTH, MFW_EL_LINECOLR,  MFW_EL_MARKERTYPE, MFW_EL_MARKERSIZE,
-    MFW_EL_MARKERCOLR,    MFW_EL_TEXTFONTINDEX, MFW_EL_TEXTPREC, MFW_EL_CHAREXPAN, MFW_EL_CHARSPACE,
-    MFW_EL_TEXTCOLR,      MFW_EL_INTSTYLE,  MFW_EL_FILLCOLR,  MFW_EL_HATCHINDEX, MFW_EL_PATINDEX,
-    MFW_EL_EDGETYPE,      MFW_EL_EDGEWIDTH, MFW_EL_EDGECOLR,
+    MFW_EL_LINETYPE,   MFW_EL_LINEWIDTH,  MFW_EL_LINECOLR,      // 0..2 line
+    MFW_EL_MARKERTYPE, MFW_EL_MARKERSIZE, MFW_EL_MARKERCOLR,    // 3..5 marker
+    MFW_EL_TEXTFONTINDEX, MFW_EL_TEXTPREC, MFW_EL_CHAREXPAN, MFW_EL_CHARSPACE, MFW_EL_TEXTCOLR,  // 6..10 text
+    MFW_EL_INTSTYLE,   MFW_EL_FILLCOLR,   MFW_EL_HATCHINDEX, MFW_EL_PATINDEX,  // 11..14 fill
+    MFW_EL_EDGETYPE,   MFW_EL_EDGEWIDTH,  MFW_EL_EDGECOLR,      // 15..17 edge
 };
 
 // The single types a group type 18..23 stands for in the binary encoding.

@@ -301,6 +301,29 @@ TEST_F(SdrTest, FailedFinalWriteStillEmptiesTheStagingBuffer) {
     handle_ = -1;
 }
 
+// A failed EndMFDefaults keeps its elements staged for a retry; a record
+// written meanwhile is staged above them and leaves them as they were.
+TEST_F(SdrTest, RecordBetweenAFailedDefaultsReplacementAndItsRetry) {
+    LimitedStream sink(0, LimitedStream::kFail);
+    handle_ = MFW_CreateRemoteCgmFile(sink.file(), MFW_ENCODING_BINARY);
+    ASSERT_EQ(MFW_SetActiveHandle(handle_), 0);
+    std::string fill(mfw::kBufferUsed - 15, 'f');  // the next write flushes
+    ASSERT_EQ(mfw::WriteBytes(file(), fill.data(), fill.size()), 0);
+    ASSERT_EQ(MFW_BeginMFDefaults(), 0);
+    ASSERT_EQ(MFW_Term(MFW_EL_NEWREGION), 0);
+    ASSERT_EQ(MFW_EndMFDefaults(), 1);
+    ASSERT_EQ(file().staging_pos - file().staging_start, 2);
+    sink.set_limit(1 << 20);
+    SdrMember member = M(6, 2, kFiveSeven);
+    EXPECT_EQ(WriteRecord(&member, 1), 0);
+    EXPECT_EQ(file().staging_pos - file().staging_start, 2);
+    EXPECT_EQ(MFW_EndMFDefaults(), 0);
+    EXPECT_EQ(MFW_CloseCgmFile(handle_), 0);
+    handle_ = -1;
+    const std::string &out = sink.accepted();
+    EXPECT_EQ(Hex(out.substr(out.find('\x90'))), "90 29 08 00 06 00 02 00 05 00 07 00 11 82 31 40");
+}
+
 TEST_F(SdrTest, RecordIsRefusedWhileADefaultsReplacementIsStaged) {
     Open(MFW_ENCODING_BINARY);
     ASSERT_EQ(MFW_BeginMFDefaults(), 0);

@@ -285,6 +285,10 @@ int PrepareSdrRecord(FileRecord &file, SdrMember *members, int32_t count, int64_
         if (MeasureMember(file, binary, members[i], room - total, size)) return 1;
         total += size;
     }
+    // Bytes of a defaults replacement kept for a retry stay staged below the
+    // record, so the record must fit the room above them.
+    if (binary && total > static_cast<int64_t>(file.staging_end - file.staging_pos))
+        return Fail(MFW_ERR_STAGING_FULL);
     if (record_bytes) *record_bytes = binary ? StringSize(total) : 0;
     if (members_bytes) *members_bytes = binary ? total : 0;
     return 0;

@@ -198,6 +198,8 @@ TEST_F(CellsTest, LocalColourPrecision) {
         // Direct colour: two cells are six values, filled to eight (32 bits).
         {kText, 8, 0, 0, 1, 2, 3, "01 02 03 04 05 06 00 00 07 08 09 0A 0B 0C 00 00",
          "CELLARRAY 0 0 10 10 10 0 2 2 255 1 2 3 4 5 6 7 8 9 10 11 12;\n"},
+        // Three values a cell for the widest row a record can name.
+        {kText, 8, 0, 0, 1, 2147483647, 3, "01 02 03", "CELLARRAY 0 0 10 10 10 0 2147483647 2 255 1 2 3;\n"},
         {kBin, 8, 0, 0, 1, 2, 3, "01 02 03 04 05 06 00 00 07 08 09 0A 0B 0C 00 00",
          "41 3F 00 24 00 00 00 00 00 0A 00 0A 00 0A 00 00 00 02 00 02 00 08 00 01"
          " 01 02 03 04 05 06 00 00 07 08 09 0A 0B 0C 00 00"},

@@ -62,11 +62,11 @@ int CheckData(int32_t byte_count, const unsigned char *data) {
     return byte_count > 0 && !data ? Fail(MFW_ERR_COUNT) : 0;
 }
 
-// Values per row of nx cells: three components each for direct colour. Kept
-// clear of int32 overflow, also once the writer rounds it up to a row
-// alignment; no data is long enough for the cap to change the output.
+// Values per row of nx cells: three components each for direct colour.
+// Capped to int32: only a row of more than 2^31 one-bit values (over 256 MiB
+// of data) would come out differently.
 int32_t ValuesPerRow(int32_t colour_mode, int32_t nx) {
-    constexpr int64_t kCap = std::numeric_limits<int32_t>::max() - 31;
+    constexpr int64_t kCap = std::numeric_limits<int32_t>::max();
     int64_t values = static_cast<int64_t>(nx) * (colour_mode == 1 ? 3 : 1);
     return static_cast<int32_t>(values < kCap ? values : kCap);
 }

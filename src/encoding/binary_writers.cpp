@@ -65,7 +65,8 @@ inline uint64_t FixedPoint(double x, int half) {
 // Takes n bytes off the current partition, opening the next one first when
 // the current one is used up. A value is never split across partitions.
 inline int ReserveValue(ElementContext &ctx, int32_t n) {
-    if (EnsurePartitionRoom(ctx)) return 1;
+    // EnsurePartitionRoom has nothing to do while the partition has room.
+    if (ctx.partition_left == 0 && EnsurePartitionRoom(ctx)) return 1;
     if (n > ctx.partition_left) return Fail(MFW_ERR_LAYOUT);
     ctx.partition_left -= n;
     ctx.accounted += n;

@@ -7,8 +7,19 @@
 namespace mfw {
 
 size_t FormatInteger(char *out, int32_t value) {
-    std::to_chars_result r = std::to_chars(out, out + kIntegerTextMax, value);
-    return r.ec == std::errc() ? static_cast<size_t>(r.ptr - out) : 0;
+    // Written by hand: the integer to_chars is a header template whose digit
+    // table would become a public symbol of the shared library.
+    char digits[kIntegerTextMax];
+    char *end = digits + sizeof digits, *p = end;
+    uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    do {
+        *--p = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (value < 0) *--p = '-';
+    size_t n = static_cast<size_t>(end - p);
+    std::memcpy(out, p, n);
+    return n;
 }
 
 size_t FormatFixed(char *out, size_t size, double value, int32_t precision) {

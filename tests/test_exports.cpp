@@ -21,7 +21,7 @@ std::set<std::string> ExportedSymbols() {
         size_t sp = s.rfind(' ');
         if (sp == std::string::npos) continue;
         char type = sp >= 1 ? s[sp - 1] : '?';
-        if (type == 'T' || type == 'D' || type == 'B' || type == 'R' || type == 'W' || type == 'V' || type == 'i')
+        if (std::string("TDBRWVGSiu").find(type) != std::string::npos)
             names.insert(s.substr(sp + 1));
     }
     pclose(p);

@@ -26,6 +26,12 @@
  *    bad element index) writes nothing. A call that fails later, for lack
  *    of a resource (stream, memory, staging room) may leave its own element
  *    unfinished; nothing written before it is touched.
+ *  - Binary elements longer than 32767 parameter bytes are cut into
+ *    partitions of 32704 bytes, and a value is never split across a cut. An
+ *    element whose cuts would fall inside a value (24-bit precisions, a long
+ *    string's length after an odd offset and the like) is refused with
+ *    MFW_ERR_LAYOUT before anything is written, as is one whose parameters
+ *    would exceed 2^31-1 bytes.
  *  - Element indices are the MFW_EL_ constants below.
  *  - Caller records are only read, except where a function says otherwise.
  *  - The library keeps process-wide state and takes no lock: use it from one
@@ -540,11 +546,7 @@ MFW_API int MFW_CALL MFW_EndMFDefaults(void);
  *
  * A negative count or string length, a NULL record, or NULL points or text
  * behind a positive count give MFW_ERR_COUNT; an enumerated field out of
- * range gives MFW_ERR_RANGE; both before anything is written. An element
- * whose parameters would exceed 2^31-1 bytes gives MFW_ERR_LAYOUT, and so
- * does a binary element longer than one partition whose partition cuts
- * (every 32704 bytes) would fall inside a value, e.g. 24-bit VDCs: values
- * are never split across partitions.
+ * range gives MFW_ERR_RANGE; both before anything is written.
  * ---------------------------------------------------------------------- */
 
 typedef struct PointListRecord {
@@ -738,8 +740,7 @@ MFW_API int MFW_CALL MFW_Color(int element, const ColourValue *colour);
 /* MFW_EL_COLRVALUEEXT: the minimum and maximum direct colour. */
 MFW_API int MFW_CALL MFW_ColorExtent(const RgbValue *minimum, const RgbValue *maximum);
 
-/* MFW_EL_COLRTABLE. A negative count gives MFW_ERR_COUNT; partition cuts
- * are checked as for the graphical primitives. */
+/* MFW_EL_COLRTABLE. A negative count gives MFW_ERR_COUNT. */
 MFW_API int MFW_CALL MFW_ColorTable(const ColorTableRecord *table);
 
 /* MFW_EL_LINEWIDTH, MFW_EL_MARKERSIZE or MFW_EL_EDGEWIDTH, as a real in the

@@ -15,17 +15,6 @@ FileRecord *Target(const void *record) {
 
 inline constexpr int32_t kEnumSize = 2;
 
-// A binary parameter list longer than one partition is cut every 32704
-// bytes, and the writers never split a value across a cut: an element whose
-// cuts would fall inside a value is refused before anything is written.
-template <class Starts>
-int CheckPartitionCuts(const FileRecord &file, int64_t declared, Starts &&starts) {
-    if (file.encoding != kBinary) return 0;
-    if (CheckElementFits(file, declared)) return 1;
-    for (int64_t cut = kPartitionCut; declared - cut + kPartitionCut > kPartitionMax; cut += kPartitionCut)
-        if (!starts(cut)) return Fail(MFW_ERR_LAYOUT);
-    return 0;
-}
 
 int32_t RealParamSize(const FileRecord &file) { return RealSize(file, kRealKind); }
 
@@ -102,7 +91,6 @@ extern "C" MFW_API int MFW_CALL MFW_ColorTable(const ColorTableRecord *table) {
     if (table->count > 0 && !table->colours) return Fail(MFW_ERR_COUNT);
     int32_t index = IntSize(*file, kColourIndexKind), component = IntSize(*file, kColourKind);
     int64_t declared = index + int64_t{3} * component * table->count;
-    if (CheckPartitionCuts(*file, declared, [&](int64_t at) { return (at - index) % component == 0; })) return 1;
     return WriteElement(*file, MFW_EL_COLRTABLE, declared, [&](ElementContext &ctx) {
         if (WriteInt(ctx, kColourIndexKind, table->start_index)) return 1;
         for (int32_t i = 0; i < table->count; ++i)

@@ -62,7 +62,7 @@ int WriteTracked(FileRecord &file, int32_t element, int64_t declared, bool &para
     parameters_written = false;
     return WriteElement(file, element, declared, [&](ElementContext &ctx) {
         if (params(ctx)) return 1;
-        parameters_written = true;
+        if (!ctx.file->discard) parameters_written = true;  // not in a probe run
         return 0;
     });
 }

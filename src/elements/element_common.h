@@ -46,10 +46,25 @@ inline int CheckElementFits(const FileRecord &file, int64_t declared) {
 
 // Frames one element around `params(ctx)`, which writes the parameters and
 // returns 0 or 1. `declared` is ignored in clear text.
+//
+// A binary element longer than one partition is cut every 32704 bytes, and a
+// value is never split across a cut. Whether every cut falls between two
+// values depends on the whole parameter list, so such an element is first
+// written to a probe copy of the record that keeps nothing: an element that
+// could only be left half-written (3009) is refused before any byte of it
+// reaches the metafile.
 template <class Params>
 int WriteElement(FileRecord &file, int32_t element, int64_t declared, Params &&params) {
     if (file.encoding != kBinary) declared = 0;
     if (CheckElementFits(file, declared)) return 1;
+    if (declared > kPartitionMax) {
+        FileRecord probe = file;
+        probe.discard = 1;
+        probe.buffer_pos = probe.buffer_end;
+        ElementContext trial = MakeContext(probe, element, declared);
+        if (BeginElement(trial) || params(trial) || EndElement(trial)) return 1;
+        if (trial.accounted != trial.declared_length) return Fail(MFW_ERR_LAYOUT);
+    }
     ElementContext ctx = MakeContext(file, element, declared);
     if (BeginElement(ctx)) return 1;
     if (params(ctx)) return 1;

@@ -27,24 +27,7 @@ int CheckString(const CgmString &string) {
 
 inline int32_t EnumSize() { return 2; }
 
-// A binary parameter list longer than one partition is cut every 32704
-// bytes, and the writers never split a value across a cut. An element whose
-// cuts would fall inside a value (odd-sized values, 24-bit precisions) could
-// only be left half-written, so it is refused before anything is written.
-// `starts(offset)` tells whether a value begins at that parameter offset.
-template <class Starts>
-int CheckPartitionCuts(const FileRecord &file, int64_t declared, Starts &&starts) {
-    if (file.encoding != kBinary) return 0;
-    if (CheckElementFits(file, declared)) return 1;
-    for (int64_t cut = kPartitionCut; declared - cut + kPartitionCut > kPartitionMax; cut += kPartitionCut)
-        if (!starts(cut)) return Fail(MFW_ERR_LAYOUT);
-    return 0;
-}
 
-// Offsets inside a run of equal values that follows `prefix` bytes.
-inline bool StartsValue(int64_t offset, int64_t prefix, int32_t size) {
-    return offset >= prefix && (offset - prefix) % size == 0;
-}
 
 int WritePoints(ElementContext &ctx, const VdcPoint *points, int32_t count) {
     for (int32_t i = 0; i < count; ++i)
@@ -79,7 +62,6 @@ extern "C" MFW_API int MFW_CALL MFW_Poly(int element, const PointListRecord *poi
         return 1;
     int32_t v = VdcSize(*file);
     int64_t declared = int64_t{2} * v * points->count;
-    if (CheckPartitionCuts(*file, declared, [&](int64_t at) { return StartsValue(at, 0, v); })) return 1;
     return WriteElement(*file, element, declared,
                         [&](ElementContext &ctx) { return WritePoints(ctx, points->points, points->count); });
 }
@@ -91,11 +73,6 @@ extern "C" MFW_API int MFW_CALL MFW_PolySet(int element, const PolySetRecord *se
         return 1;
     int32_t v = VdcSize(*file), vertex = 2 * v + EnumSize();
     int64_t declared = int64_t{vertex} * set->count;
-    if (CheckPartitionCuts(*file, declared, [&](int64_t at) {
-            int64_t in_vertex = at % vertex;
-            return in_vertex == 0 || in_vertex == v || in_vertex == 2 * v;
-        }))
-        return 1;
     // Every flag is checked up front: a bad one found mid-element would leave
     // fewer bytes than the header declared.
     for (int32_t i = 0; i < set->count; ++i)
@@ -114,7 +91,6 @@ extern "C" MFW_API int MFW_CALL MFW_PolyBezier(const PolyBezierRecord *curve) {
     if (!file || CheckPoints(curve->count, curve->points)) return 1;
     int32_t v = VdcSize(*file), index = IntSize(*file, kIndexKind);
     int64_t declared = index + int64_t{2} * v * curve->count;
-    if (CheckPartitionCuts(*file, declared, [&](int64_t at) { return StartsValue(at, index, v); })) return 1;
     return WriteElement(*file, MFW_EL_POLYBEZIER, declared, [&](ElementContext &ctx) {
         if (WriteInt(ctx, kIndexKind, curve->continuity)) return 1;
         return WritePoints(ctx, curve->points, curve->count);
@@ -228,14 +204,8 @@ extern "C" MFW_API int MFW_CALL MFW_RestrictedText(RestrictedTextRecord *text) {
 extern "C" MFW_API int MFW_CALL MFW_Gdp(GdpRecord *gdp) {
     FileRecord *file = Target(gdp);
     if (!file || CheckPoints(gdp->count, gdp->points) || CheckString(gdp->data)) return 1;
-    int32_t v = VdcSize(*file);
-    int64_t head = 2 * IntSize(*file, kIntegerKind), points_end = head + int64_t{2} * v * gdp->count;
-    int64_t declared = points_end + StringSize(gdp->data.length);
-    // The data record's text may be cut; its two-byte long-form length may not.
-    if (CheckPartitionCuts(*file, declared, [&](int64_t at) {
-            return at < points_end ? StartsValue(at, head, v) : at - points_end != 2 || gdp->data.length < 255;
-        }))
-        return 1;
+    int64_t declared = 2 * IntSize(*file, kIntegerKind) + int64_t{2} * VdcSize(*file) * gdp->count +
+                       StringSize(gdp->data.length);
     return WriteElement(*file, MFW_EL_GDP, declared, [&](ElementContext &ctx) -> int {
         if (WriteInt(ctx, kIntegerKind, gdp->identifier)) return 1;
         // The clear-text form carries no point count.

@@ -32,6 +32,7 @@ int StageBytes(FileRecord &file, const void *bytes, size_t count) {
 
 int WriteBytesSlow(FileRecord &file, const uint8_t *bytes, size_t count) {
     if (file.staging) return StageBytes(file, bytes, count);
+    if (file.discard) return 0;
     size_t room = static_cast<size_t>(file.buffer_end - file.buffer_pos);
     if (room < kFlushMargin) {
         if (FlushBuffer(file)) return 1;

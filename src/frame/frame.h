@@ -44,6 +44,9 @@ struct FileRecord {
     uint8_t *staging_pos;
     uint8_t *staging_end;
     int32_t caller_owns_stream;
+    // Set only in a probe copy of a record (see WriteElement): its output is
+    // counted by the element's accounting and then dropped.
+    int32_t discard;
 };
 
 struct LibraryState {
@@ -78,7 +81,8 @@ int StageBytes(FileRecord &file, const void *bytes, size_t count);
 int WriteBytesSlow(FileRecord &file, const uint8_t *bytes, size_t count);
 
 // The only way output leaves the encoders. The common case (not staging,
-// room to spare) is a plain copy.
+// room to spare) is a plain copy. A probe record has no room, so its bytes
+// always take the slow path, which drops them.
 inline int WriteBytes(FileRecord &file, const void *bytes, size_t count) {
     size_t room = static_cast<size_t>(file.buffer_end - file.buffer_pos);
     if (!file.staging && room >= kFlushMargin && count <= room) {

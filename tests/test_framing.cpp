@@ -3,6 +3,7 @@
 #include <string>
 
 #include "encoding/framing.h"
+#include "support/checker.h"
 #include "support/support.h"
 
 using namespace cgmtest;
@@ -148,6 +149,41 @@ TEST_F(FramingTest, FailedFlushAfterEndMetafileIsReported) {
     s.set_limit(100);
     EXPECT_EQ(MFW_CloseCgmFile(h), 0);
     EXPECT_EQ(Hex(s.accepted()), "00 40");
+}
+
+}  // namespace
+
+namespace {
+
+// A list of strings of n bytes each: each takes 3 + n bytes, FF and a 2-byte
+// length first. With n = 391 the first partition cut (after 32704 bytes)
+// falls between the two length bytes of the 84th string, so the element
+// cannot be written whole and is refused before any byte of it; with n = 392
+// every cut falls inside a text, which may be split.
+TEST_F(FramingTest, LongElementWhoseCutWouldSplitAValueIsRefusedWhole) {
+    for (int n : {391, 392}) {
+        std::string text(static_cast<size_t>(n), 't');
+        std::vector<CgmString> strings(84, CgmString{n, text.data()});
+        StringListRecord list = {84, strings.data()};
+        Open(MFW_ENCODING_BINARY);
+        ASSERT_EQ(MFW_Term(MFW_EL_BEGPICBODY), 0);
+        int result = MFW_StringList(MFW_EL_FONTLIST, &list);
+        int code = MFW_GetLastError();
+        ASSERT_EQ(MFW_Term(MFW_EL_ENDPIC), 0);
+        std::string out = Finish();
+        CheckResult check = CheckBinary(out);
+        ASSERT_TRUE(check.ok) << check.error;
+        if (n == 391) {
+            EXPECT_EQ(result, 1);
+            EXPECT_EQ(code, MFW_ERR_LAYOUT);
+            EXPECT_EQ(Hex(out), "00 80 00 A0") << "nothing of the refused element was written";
+        } else {
+            EXPECT_EQ(result, 0);
+            ASSERT_EQ(check.elements.size(), 3u);
+            EXPECT_EQ(check.elements[1].partitions, 2);
+            EXPECT_EQ(check.elements[1].params.size(), 84u * 395u);
+        }
+    }
 }
 
 }  // namespace

@@ -6,15 +6,7 @@ using namespace mfw;
 
 namespace {
 
-// The active metafile after the record check, or null with the code set.
-FileRecord *Target(const void *record) {
-    FileRecord *file = ActiveRecord();
-    if (!file || CheckRecord(record)) return nullptr;
-    return file;
-}
-
 inline constexpr int32_t kEnumSize = 2;
-
 
 int32_t RealParamSize(const FileRecord &file) { return RealSize(file, kRealKind); }
 
@@ -69,7 +61,7 @@ int WriteAsfType(ElementContext &ctx, int32_t type) {
 }  // namespace
 
 extern "C" MFW_API int MFW_CALL MFW_Color(int element, const ColourValue *colour) {
-    FileRecord *file = Target(colour);
+    FileRecord *file = ActiveRecordFor(colour);
     if (!file || CheckElementIndex(element)) return 1;
     // The background colour has no indexed form.
     int32_t is_direct = element == MFW_EL_BACKCOLR || colour->is_direct != 0;
@@ -78,7 +70,7 @@ extern "C" MFW_API int MFW_CALL MFW_Color(int element, const ColourValue *colour
 }
 
 extern "C" MFW_API int MFW_CALL MFW_ColorExtent(const RgbValue *minimum, const RgbValue *maximum) {
-    FileRecord *file = Target(minimum);
+    FileRecord *file = ActiveRecordFor(minimum);
     if (!file || CheckRecord(maximum)) return 1;
     return WriteElement(*file, MFW_EL_COLRVALUEEXT, 2 * ColourSize(*file, 1), [&](ElementContext &ctx) {
         return WriteRgb(ctx, *minimum) || WriteRgb(ctx, *maximum);
@@ -86,7 +78,7 @@ extern "C" MFW_API int MFW_CALL MFW_ColorExtent(const RgbValue *minimum, const R
 }
 
 extern "C" MFW_API int MFW_CALL MFW_ColorTable(const ColorTableRecord *table) {
-    FileRecord *file = Target(table);
+    FileRecord *file = ActiveRecordFor(table);
     if (!file || CheckCount(table->count)) return 1;
     if (table->count > 0 && !table->colours) return Fail(MFW_ERR_COUNT);
     int32_t index = IntSize(*file, kColourIndexKind), component = IntSize(*file, kColourKind);
@@ -133,7 +125,7 @@ extern "C" MFW_API int MFW_CALL MFW_OffOn(int element, int value) {
 }
 
 extern "C" MFW_API int MFW_CALL MFW_Orient(int element, const VdcPoint *vectors) {
-    FileRecord *file = Target(vectors);
+    FileRecord *file = ActiveRecordFor(vectors);
     if (!file || CheckElementIndex(element)) return 1;
     return WriteElement(*file, element, 4 * VdcSize(*file), [&](ElementContext &ctx) {
         return WritePoint(ctx, vectors[0]) || WritePoint(ctx, vectors[1]);
@@ -146,7 +138,7 @@ extern "C" MFW_API int MFW_CALL MFW_InteriorStyle(int style) {
 }
 
 extern "C" MFW_API int MFW_CALL MFW_TextAlign(const TextAlignRecord *align) {
-    FileRecord *file = Target(align);
+    FileRecord *file = ActiveRecordFor(align);
     if (!file || enums::CheckEnum(enums::kHorizontalAlign, align->horizontal) ||
         enums::CheckEnum(enums::kVerticalAlign, align->vertical))
         return 1;
@@ -170,21 +162,21 @@ extern "C" MFW_API int MFW_CALL MFW_TextPrec(int precision) {
 }
 
 extern "C" MFW_API int MFW_CALL MFW_CharHeight(const VdcValue *height) {
-    FileRecord *file = Target(height);
+    FileRecord *file = ActiveRecordFor(height);
     if (!file) return 1;
     return WriteElement(*file, MFW_EL_CHARHEIGHT, VdcSize(*file),
                         [&](ElementContext &ctx) { return WriteVdc(ctx, *height); });
 }
 
 extern "C" MFW_API int MFW_CALL MFW_FillRefPoint(const VdcPoint *point) {
-    FileRecord *file = Target(point);
+    FileRecord *file = ActiveRecordFor(point);
     if (!file) return 1;
     return WriteElement(*file, MFW_EL_FILLREFPT, 2 * VdcSize(*file),
                         [&](ElementContext &ctx) { return WritePoint(ctx, *point); });
 }
 
 extern "C" MFW_API int MFW_CALL MFW_AsfList(const AsfListRecord *list) {
-    FileRecord *file = Target(list);
+    FileRecord *file = ActiveRecordFor(list);
     if (!file) return 1;
     if (list->count < 1 || !list->types || !list->values) return Fail(MFW_ERR_COUNT);
     // Group types are expanded while writing, so the list needs no working
@@ -208,7 +200,7 @@ extern "C" MFW_API int MFW_CALL MFW_AsfList(const AsfListRecord *list) {
 }
 
 extern "C" MFW_API int MFW_CALL MFW_TransparentCellColor(const TransparentCellColorRecord *colour) {
-    FileRecord *file = Target(colour);
+    FileRecord *file = ActiveRecordFor(colour);
     if (!file || enums::CheckEnum(enums::kOffOn, colour->indicator)) return 1;
     int32_t is_direct = colour->colour.is_direct != 0;
     return WriteElement(*file, MFW_EL_TRANSPCELLCOLR, kEnumSize + ColourSize(*file, is_direct),

@@ -8,14 +8,6 @@ using namespace mfw;
 
 namespace {
 
-// A string parameter the writers could not handle: a negative length would
-// be written as a bogus length byte (binary) or a huge copy (clear text), and
-// a missing text with a length would be read through null.
-int CheckString(const CgmString &string) {
-    if (string.length < 0 || (string.length > 0 && !string.text)) return Fail(MFW_ERR_COUNT);
-    return 0;
-}
-
 // A list record: present, at least one entry, its arrays present.
 int CheckList(const void *record, int32_t count, const void *entries) {
     if (CheckRecord(record) || CheckCount(count)) return 1;

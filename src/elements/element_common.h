@@ -19,6 +19,21 @@ inline int CheckRecord(const void *record) { return record ? 0 : Fail(MFW_ERR_CO
 // 3016 for a negative count.
 inline int CheckCount(int32_t count) { return count >= 0 ? 0 : Fail(MFW_ERR_COUNT); }
 
+// 3016 for a string parameter the writers could not handle: a negative
+// length would become a bogus length (binary) or a huge copy (clear text),
+// and a missing text behind a length would be read through null.
+inline int CheckString(const CgmString &string) {
+    return string.length < 0 || (string.length > 0 && !string.text) ? Fail(MFW_ERR_COUNT) : 0;
+}
+
+// The active metafile of an export that takes a record: null with 3007 when
+// none is active, or with 3016 when the record is missing.
+inline FileRecord *ActiveRecordFor(const void *record) {
+    FileRecord *file = ActiveRecord();
+    if (!file || CheckRecord(record)) return nullptr;
+    return file;
+}
+
 // Bytes a binary element of `declared` parameter bytes occupies in the
 // output: command header, partition headers, parameters and pad byte.
 inline int64_t BinaryElementBytes(int64_t declared) {

@@ -6,27 +6,13 @@ using namespace mfw;
 
 namespace {
 
-// The active metafile after the record check, or null with the code set.
-FileRecord *Target(const void *record) {
-    FileRecord *file = ActiveRecord();
-    if (!file || CheckRecord(record)) return nullptr;
-    return file;
-}
-
 // A point list must be readable for its whole count.
 int CheckPoints(int32_t count, const void *points) {
     if (CheckCount(count)) return 1;
     return count > 0 && !points ? Fail(MFW_ERR_COUNT) : 0;
 }
 
-// A negative length would be written as a length byte of the long form
-// (binary) or read past the text (clear text); a missing text cannot be read.
-int CheckString(const CgmString &string) {
-    return string.length < 0 || (string.length > 0 && !string.text) ? Fail(MFW_ERR_COUNT) : 0;
-}
-
 inline int32_t EnumSize() { return 2; }
-
 
 
 int WritePoints(ElementContext &ctx, const VdcPoint *points, int32_t count) {
@@ -56,7 +42,7 @@ int WriteTextTail(ElementContext &ctx, int32_t final_flag, CgmString &text) {
 }  // namespace
 
 extern "C" MFW_API int MFW_CALL MFW_Poly(int element, const PointListRecord *points) {
-    FileRecord *file = Target(points);
+    FileRecord *file = ActiveRecordFor(points);
     if (!file || CheckElementIndex(element) || CheckEncodingHas(*file, element) ||
         CheckPoints(points->count, points->points))
         return 1;
@@ -67,7 +53,7 @@ extern "C" MFW_API int MFW_CALL MFW_Poly(int element, const PointListRecord *poi
 }
 
 extern "C" MFW_API int MFW_CALL MFW_PolySet(int element, const PolySetRecord *set) {
-    FileRecord *file = Target(set);
+    FileRecord *file = ActiveRecordFor(set);
     if (!file || CheckElementIndex(element) || CheckEncodingHas(*file, element) ||
         CheckPoints(set->count, set->vertices))
         return 1;
@@ -87,7 +73,7 @@ extern "C" MFW_API int MFW_CALL MFW_PolySet(int element, const PolySetRecord *se
 }
 
 extern "C" MFW_API int MFW_CALL MFW_PolyBezier(const PolyBezierRecord *curve) {
-    FileRecord *file = Target(curve);
+    FileRecord *file = ActiveRecordFor(curve);
     if (!file || CheckPoints(curve->count, curve->points)) return 1;
     int32_t v = VdcSize(*file), index = IntSize(*file, kIndexKind);
     int64_t declared = index + int64_t{2} * v * curve->count;
@@ -98,14 +84,14 @@ extern "C" MFW_API int MFW_CALL MFW_PolyBezier(const PolyBezierRecord *curve) {
 }
 
 extern "C" MFW_API int MFW_CALL MFW_Rect(int element, const VdcPoint *corners) {
-    FileRecord *file = Target(corners);
+    FileRecord *file = ActiveRecordFor(corners);
     if (!file || CheckElementIndex(element)) return 1;
     return WriteElement(*file, element, 4 * VdcSize(*file),
                         [&](ElementContext &ctx) { return WritePoints(ctx, corners, 2); });
 }
 
 extern "C" MFW_API int MFW_CALL MFW_Circle(const CircleRecord *circle) {
-    FileRecord *file = Target(circle);
+    FileRecord *file = ActiveRecordFor(circle);
     if (!file) return 1;
     return WriteElement(*file, MFW_EL_CIRCLE, 3 * VdcSize(*file), [&](ElementContext &ctx) {
         return WritePoint(ctx, circle->centre) || WriteVdc(ctx, circle->radius);
@@ -113,14 +99,14 @@ extern "C" MFW_API int MFW_CALL MFW_Circle(const CircleRecord *circle) {
 }
 
 extern "C" MFW_API int MFW_CALL MFW_Arc3Pt(const VdcPoint *points) {
-    FileRecord *file = Target(points);
+    FileRecord *file = ActiveRecordFor(points);
     if (!file) return 1;
     return WriteElement(*file, MFW_EL_ARC3PT, 6 * VdcSize(*file),
                         [&](ElementContext &ctx) { return WritePoints(ctx, points, 3); });
 }
 
 extern "C" MFW_API int MFW_CALL MFW_Arc3PtClose(const Arc3PtCloseRecord *arc) {
-    FileRecord *file = Target(arc);
+    FileRecord *file = ActiveRecordFor(arc);
     if (!file || enums::CheckEnum(enums::kCloseType, arc->close_type)) return 1;
     return WriteElement(*file, MFW_EL_ARC3PTCLOSE, 6 * VdcSize(*file) + EnumSize(), [&](ElementContext &ctx) {
         return WritePoint(ctx, arc->start) || WritePoint(ctx, arc->intermediate) || WritePoint(ctx, arc->end) ||
@@ -137,14 +123,14 @@ int WriteArcCenter(ElementContext &ctx, const Arc &arc) {
 }  // namespace
 
 extern "C" MFW_API int MFW_CALL MFW_ArcCenter(const ArcCenterRecord *arc) {
-    FileRecord *file = Target(arc);
+    FileRecord *file = ActiveRecordFor(arc);
     if (!file) return 1;
     return WriteElement(*file, MFW_EL_ARCCTR, 7 * VdcSize(*file),
                         [&](ElementContext &ctx) { return WriteArcCenter(ctx, *arc); });
 }
 
 extern "C" MFW_API int MFW_CALL MFW_ArcCenterClose(const ArcCenterCloseRecord *arc) {
-    FileRecord *file = Target(arc);
+    FileRecord *file = ActiveRecordFor(arc);
     if (!file || enums::CheckEnum(enums::kCloseType, arc->close_type)) return 1;
     return WriteElement(*file, MFW_EL_ARCCTRCLOSE, 7 * VdcSize(*file) + EnumSize(), [&](ElementContext &ctx) {
         return WriteArcCenter(ctx, *arc) || WriteEnum(ctx, enums::kCloseType, arc->close_type);
@@ -152,21 +138,21 @@ extern "C" MFW_API int MFW_CALL MFW_ArcCenterClose(const ArcCenterCloseRecord *a
 }
 
 extern "C" MFW_API int MFW_CALL MFW_Ellipse(const VdcPoint *points) {
-    FileRecord *file = Target(points);
+    FileRecord *file = ActiveRecordFor(points);
     if (!file) return 1;
     return WriteElement(*file, MFW_EL_ELLIPSE, 6 * VdcSize(*file),
                         [&](ElementContext &ctx) { return WritePoints(ctx, points, 3); });
 }
 
 extern "C" MFW_API int MFW_CALL MFW_EllipticalArc(const VdcPoint *points) {
-    FileRecord *file = Target(points);
+    FileRecord *file = ActiveRecordFor(points);
     if (!file) return 1;
     return WriteElement(*file, MFW_EL_ELLIPARC, 10 * VdcSize(*file),
                         [&](ElementContext &ctx) { return WritePoints(ctx, points, 5); });
 }
 
 extern "C" MFW_API int MFW_CALL MFW_EllipticalArcClose(const EllipticalArcCloseRecord *arc) {
-    FileRecord *file = Target(arc);
+    FileRecord *file = ActiveRecordFor(arc);
     if (!file || enums::CheckEnum(enums::kCloseType, arc->close_type)) return 1;
     return WriteElement(*file, MFW_EL_ELLIPARCCLOSE, 10 * VdcSize(*file) + EnumSize(), [&](ElementContext &ctx) {
         return WritePoint(ctx, arc->centre) || WritePoint(ctx, arc->first_cdp) ||
@@ -176,7 +162,7 @@ extern "C" MFW_API int MFW_CALL MFW_EllipticalArcClose(const EllipticalArcCloseR
 }
 
 extern "C" MFW_API int MFW_CALL MFW_Text(TextRecord *text) {
-    FileRecord *file = Target(text);
+    FileRecord *file = ActiveRecordFor(text);
     if (!file || enums::CheckEnum(enums::kFinalFlag, text->final_flag) || CheckString(text->text)) return 1;
     int64_t declared = 2 * VdcSize(*file) + TextTailSize(text->text);
     return WriteElement(*file, MFW_EL_TEXT, declared, [&](ElementContext &ctx) {
@@ -185,14 +171,14 @@ extern "C" MFW_API int MFW_CALL MFW_Text(TextRecord *text) {
 }
 
 extern "C" MFW_API int MFW_CALL MFW_AppendText(AppendTextRecord *text) {
-    FileRecord *file = Target(text);
+    FileRecord *file = ActiveRecordFor(text);
     if (!file || enums::CheckEnum(enums::kFinalFlag, text->final_flag) || CheckString(text->text)) return 1;
     return WriteElement(*file, MFW_EL_APNDTEXT, TextTailSize(text->text),
                         [&](ElementContext &ctx) { return WriteTextTail(ctx, text->final_flag, text->text); });
 }
 
 extern "C" MFW_API int MFW_CALL MFW_RestrictedText(RestrictedTextRecord *text) {
-    FileRecord *file = Target(text);
+    FileRecord *file = ActiveRecordFor(text);
     if (!file || enums::CheckEnum(enums::kFinalFlag, text->final_flag) || CheckString(text->text)) return 1;
     int64_t declared = 4 * VdcSize(*file) + TextTailSize(text->text);
     return WriteElement(*file, MFW_EL_RESTRTEXT, declared, [&](ElementContext &ctx) {
@@ -202,7 +188,7 @@ extern "C" MFW_API int MFW_CALL MFW_RestrictedText(RestrictedTextRecord *text) {
 }
 
 extern "C" MFW_API int MFW_CALL MFW_Gdp(GdpRecord *gdp) {
-    FileRecord *file = Target(gdp);
+    FileRecord *file = ActiveRecordFor(gdp);
     if (!file || CheckPoints(gdp->count, gdp->points) || CheckString(gdp->data)) return 1;
     int64_t declared = 2 * IntSize(*file, kIntegerKind) + int64_t{2} * VdcSize(*file) * gdp->count +
                        StringSize(gdp->data.length);

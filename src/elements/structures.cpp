@@ -6,11 +6,6 @@ using namespace mfw;
 
 namespace {
 
-// 3016 for a negative length, or text missing behind a positive one.
-int CheckString(const CgmString &s) {
-    return s.length < 0 || (s.length > 0 && !s.text) ? Fail(MFW_ERR_COUNT) : 0;
-}
-
 bool HasOwnDataType(int32_t data_type) { return data_type >= 1 && data_type <= 22 && data_type != 7; }
 
 }  // namespace

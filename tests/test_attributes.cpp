@@ -32,30 +32,11 @@ VdcValue Int(int value) {
     return v;
 }
 
-using Prepare = void (*)(mfw::FileRecord &);
+using Prepare = FileSetup;
 
-class AttributeTest : public MetafileTest {
-protected:
-    mfw::FileRecord &file() { return *mfw::g_state.handle_table[handle_]; }
-    // Everything one metafile of `encoding` receives while `body` runs.
-    template <class Body>
-    std::string Run(int encoding, Body &&body, Prepare setup = nullptr) {
-        Open(encoding);
-        if (setup) setup(file());
-        body();
-        return Finish();
-    }
-};
+class AttributeTest : public MetafileTest {};
 
-struct Written {
-    const char *name;
-    int (*call)();
-    const char *binary;
-    const char *text;
-    Prepare setup;
-};
-
-const Written kWritten[] = {
+const WrittenCase kWritten[] = {
     {"indexed line colour", [] { ColourValue c = {0, 5, 0, 0}; return MFW_Color(MFW_EL_LINECOLR, &c); }, "50 81 05 00",
      "LINECOLR 5;\n", nullptr},
     {"background colour forced direct",
@@ -123,19 +104,7 @@ const Written kWritten[] = {
     {"no-op of 0 bytes", [] { return MFW_NoOp(0); }, "00 00", "", nullptr},
 };
 
-TEST_F(AttributeTest, EveryExportInBothEncodings) {
-    for (const Written &w : kWritten) {
-        std::string binary = Run(MFW_ENCODING_BINARY, [&] {
-            EXPECT_EQ(w.call(), 0) << w.name;
-            EXPECT_EQ(MFW_GetLastError(), -1) << w.name;
-        }, w.setup);
-        EXPECT_EQ(Hex(binary), w.binary) << w.name;
-        EXPECT_TRUE(CheckBinary(binary).ok) << w.name << ": " << CheckBinary(binary).error;
-        std::string text = Run(MFW_ENCODING_CLEARTEXT, [&] { EXPECT_EQ(w.call(), 0) << w.name; }, w.setup);
-        EXPECT_EQ(text, w.text) << w.name;
-        EXPECT_TRUE(CheckClearText(text).ok) << w.name << ": " << CheckClearText(text).error;
-    }
-}
+TEST_F(AttributeTest, EveryExportInBothEncodings) { ExpectWritten(kWritten); }
 
 // Scaled widths are reals of the real precision, absolute ones VDCs.
 TEST_F(AttributeTest, WidthFollowsItsMode) {
@@ -185,15 +154,9 @@ TEST_F(AttributeTest, WidthOfAnotherElementFailsWithoutCode) {
     }
 }
 
-struct Refused {
-    const char *name;
-    int (*call)();
-    int code;
-};
-
 RgbValue g_colours[2] = {};
 
-const Refused kRefused[] = {
+const RefusedCase kRefused[] = {
     {"off/on value 2", [] { return MFW_OffOn(MFW_EL_CLIP, 2); }, MFW_ERR_RANGE},
     {"off/on value -1", [] { return MFW_OffOn(MFW_EL_TRANSPARENCY, -1); }, MFW_ERR_RANGE},
     {"interior style 5", [] { return MFW_InteriorStyle(5); }, MFW_ERR_RANGE},
@@ -237,17 +200,7 @@ const Refused kRefused[] = {
     {"null cell colour", [] { return MFW_TransparentCellColor(nullptr); }, MFW_ERR_COUNT},
 };
 
-TEST_F(AttributeTest, RefusedArgumentsWriteNothing) {
-    for (int encoding : {MFW_ENCODING_BINARY, MFW_ENCODING_CLEARTEXT}) {
-        for (const Refused &r : kRefused) {
-            std::string out = Run(encoding, [&] {
-                EXPECT_EQ(r.call(), 1) << r.name;
-                EXPECT_EQ(MFW_GetLastError(), r.code) << r.name;
-            });
-            EXPECT_EQ(out, "") << r.name << " in encoding " << encoding;
-        }
-    }
-}
+TEST_F(AttributeTest, RefusedArgumentsWriteNothing) { ExpectRefused(kRefused); }
 
 TEST_F(AttributeTest, ColourTableBeyondThirtyTwoBitsIsRefused) {
     ColorTableRecord table = {0, 1 << 30, g_colours};

@@ -29,28 +29,10 @@ VdcPoint R(double x, double y) {
 
 CgmString S(const char *text, int length) { return CgmString{length, text}; }
 
-class PrimitiveTest : public MetafileTest {
-protected:
-    mfw::FileRecord &file() { return *mfw::g_state.handle_table[handle_]; }
-    // Everything one metafile of `encoding` receives while `body` runs.
-    template <class Body>
-    std::string Run(int encoding, Body &&body, void (*setup)(mfw::FileRecord &) = nullptr) {
-        Open(encoding);
-        if (setup) setup(file());
-        body();
-        return Finish();
-    }
-};
-
-struct Written {
-    const char *name;
-    int (*call)();
-    const char *binary;
-    const char *text;
-};
+class PrimitiveTest : public MetafileTest {};
 
 // One element per export, with the file defaults (16-bit integer VDCs).
-const Written kWritten[] = {
+const WrittenCase kWritten[] = {
     {"line", [] { VdcPoint p[] = {P(1, 2), P(3, 4)}; PointListRecord r = {2, 0, p}; return MFW_Poly(MFW_EL_LINE, &r); },
      "40 28 00 01 00 02 00 03 00 04", "LINE 1 2 3 4;\n"},
     {"empty line", [] { PointListRecord r = {0, 0, nullptr}; return MFW_Poly(MFW_EL_LINE, &r); }, "40 20", "LINE;\n"},
@@ -124,19 +106,7 @@ const Written kWritten[] = {
      "41 47 FF FD 00 00 02 78 79 00", "GDP -3 \"xy\";\n"},
 };
 
-TEST_F(PrimitiveTest, EveryExportInBothEncodings) {
-    for (const Written &w : kWritten) {
-        std::string binary = Run(MFW_ENCODING_BINARY, [&] {
-            EXPECT_EQ(w.call(), 0) << w.name;
-            EXPECT_EQ(MFW_GetLastError(), -1) << w.name;
-        });
-        EXPECT_EQ(Hex(binary), w.binary) << w.name;
-        EXPECT_TRUE(CheckBinary(binary).ok) << w.name << ": " << CheckBinary(binary).error;
-        std::string text = Run(MFW_ENCODING_CLEARTEXT, [&] { EXPECT_EQ(w.call(), 0) << w.name; });
-        EXPECT_EQ(text, w.text) << w.name;
-        EXPECT_TRUE(CheckClearText(text).ok) << w.name << ": " << CheckClearText(text).error;
-    }
-}
+TEST_F(PrimitiveTest, EveryExportInBothEncodings) { ExpectWritten(kWritten); }
 
 TEST_F(PrimitiveTest, IncrementalFormsOnlyInClearText) {
     struct Case { int element; const char *text; } cases[] = {
@@ -167,15 +137,9 @@ TEST_F(PrimitiveTest, IncrementalFormsOnlyInClearText) {
               "INCRPOLYGONSET 1 2 INVIS 3 4 CLOSEINVIS;\n");
 }
 
-struct Refused {
-    const char *name;
-    int (*call)();
-    int code;
-};
-
 VdcPoint g_points[3] = {};
 
-const Refused kRefused[] = {
+const RefusedCase kRefused[] = {
     {"text final flag 2", [] { TextRecord t = {P(0, 0), 2, S("A", 1)}; return MFW_Text(&t); }, MFW_ERR_RANGE},
     {"append text final flag -1", [] { AppendTextRecord t = {-1, S("A", 1)}; return MFW_AppendText(&t); },
      MFW_ERR_RANGE},
@@ -249,17 +213,7 @@ const Refused kRefused[] = {
     {"null gdp", [] { return MFW_Gdp(nullptr); }, MFW_ERR_COUNT},
 };
 
-TEST_F(PrimitiveTest, RefusedArgumentsWriteNothing) {
-    for (int encoding : {MFW_ENCODING_BINARY, MFW_ENCODING_CLEARTEXT}) {
-        for (const Refused &r : kRefused) {
-            std::string out = Run(encoding, [&] {
-                EXPECT_EQ(r.call(), 1) << r.name;
-                EXPECT_EQ(MFW_GetLastError(), r.code) << r.name;
-            });
-            EXPECT_EQ(out, "") << r.name << " in encoding " << encoding;
-        }
-    }
-}
+TEST_F(PrimitiveTest, RefusedArgumentsWriteNothing) { ExpectRefused(kRefused); }
 
 TEST(PrimitiveState, NoActiveMetafile) {
     MFW_Initialize(nullptr, nullptr);
@@ -271,7 +225,7 @@ TEST(PrimitiveState, NoActiveMetafile) {
 
 // Parameters past 2^31-1 bytes cannot be declared: refused, never wrapped.
 TEST_F(PrimitiveTest, LengthBeyondThirtyTwoBitsIsRefused) {
-    const Refused cases[] = {
+    const RefusedCase cases[] = {
         {"line", [] { PointListRecord r = {INT_MAX, 0, g_points}; return MFW_Poly(MFW_EL_LINE, &r); },
          MFW_ERR_LAYOUT},
         {"line of 2^29 points", [] { PointListRecord r = {1 << 29, 0, g_points}; return MFW_Poly(MFW_EL_LINE, &r); },
@@ -279,7 +233,7 @@ TEST_F(PrimitiveTest, LengthBeyondThirtyTwoBitsIsRefused) {
         {"bezier", [] { PolyBezierRecord r = {1, INT_MAX, g_points}; return MFW_PolyBezier(&r); }, MFW_ERR_LAYOUT},
         {"gdp", [] { GdpRecord g = {1, INT_MAX / 2, g_points, S("", 0)}; return MFW_Gdp(&g); }, MFW_ERR_LAYOUT},
     };
-    for (const Refused &r : cases) {
+    for (const RefusedCase &r : cases) {
         std::string out = Run(MFW_ENCODING_BINARY, [&] {
             EXPECT_EQ(r.call(), 1) << r.name;
             EXPECT_EQ(MFW_GetLastError(), r.code) << r.name;

@@ -17,25 +17,9 @@ CgmString S(const char *text) { return CgmString{static_cast<int>(std::char_trai
 int kFiveSeven[] = {5, 7};
 int kOne[] = {1};
 
-class StructureTest : public MetafileTest {
-protected:
-    mfw::FileRecord &file() { return *mfw::g_state.handle_table[handle_]; }
-    template <class Body>
-    std::string Run(int encoding, Body &&body) {
-        Open(encoding);
-        body();
-        return Finish();
-    }
-};
+class StructureTest : public MetafileTest {};
 
-struct Written {
-    const char *name;
-    int (*call)();
-    const char *binary;
-    const char *text;
-};
-
-const Written kWritten[] = {
+const WrittenCase kWritten[] = {
     {"escape", [] { EscApplRecord r = {5, S("AB")}; return MFW_EscAppl(MFW_EL_ESCAPE, &r); },
      "60 25 00 05 02 41 42 00", "ESCAPE 5 \"AB\";\n"},
     {"application data", [] { EscApplRecord r = {5, S("AB")}; return MFW_EscAppl(MFW_EL_APPLDATA, &r); },
@@ -71,22 +55,9 @@ const Written kWritten[] = {
      "APSATTR \"X\" \" 6 1 1 9 2 5 7 7 1 1\";\n"},
 };
 
-TEST_F(StructureTest, EachExportInBothEncodings) {
-    for (const Written &w : kWritten) {
-        EXPECT_EQ(Hex(Run(MFW_ENCODING_BINARY, [&] { EXPECT_EQ(w.call(), 0) << MFW_GetLastError(); })), w.binary)
-            << w.name;
-        EXPECT_EQ(Run(MFW_ENCODING_CLEARTEXT, [&] { EXPECT_EQ(w.call(), 0) << MFW_GetLastError(); }), w.text)
-            << w.name;
-    }
-}
+TEST_F(StructureTest, EachExportInBothEncodings) { ExpectWritten(kWritten); }
 
-struct Refused {
-    const char *name;
-    int (*call)();
-    int code;
-};
-
-const Refused kRefused[] = {
+const RefusedCase kRefused[] = {
     {"message action 2", [] { MessageRecord r = {2, S("Hi")}; return MFW_Message(&r); }, MFW_ERR_RANGE},
     {"message action -1", [] { MessageRecord r = {-1, S("Hi")}; return MFW_Message(&r); }, MFW_ERR_RANGE},
     {"null message", [] { return MFW_Message(nullptr); }, MFW_ERR_COUNT},
@@ -135,18 +106,7 @@ const Refused kRefused[] = {
     {"null attribute", [] { return MFW_StructureAttribute(nullptr); }, MFW_ERR_COUNT},
 };
 
-TEST_F(StructureTest, RefusedCallsWriteNothing) {
-    for (const Refused &r : kRefused) {
-        for (int encoding : {MFW_ENCODING_BINARY, MFW_ENCODING_CLEARTEXT}) {
-            EXPECT_EQ(Run(encoding, [&] {
-                          EXPECT_EQ(r.call(), 1) << r.name;
-                          EXPECT_EQ(MFW_GetLastError(), r.code) << r.name;
-                      }),
-                      "")
-                << r.name;
-        }
-    }
-}
+TEST_F(StructureTest, RefusedCallsWriteNothing) { ExpectRefused(kRefused); }
 
 TEST_F(StructureTest, AttributeRecordOf32705BytesIsRefusedIn32704Accepted) {
     for (int members_bytes : {32704, 32705}) {

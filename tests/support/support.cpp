@@ -1,5 +1,7 @@
 #include "support/support.h"
 
+#include "support/checker.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -141,6 +143,32 @@ std::string MetafileTest::Finish() {
     EXPECT_EQ(MFW_CloseCgmFile(handle_), 0);
     handle_ = -1;
     return stream_->bytes();
+}
+
+void MetafileTest::ExpectWritten(const WrittenCase &c) {
+    std::string binary = Run(MFW_ENCODING_BINARY, [&] {
+        EXPECT_EQ(c.call(), 0) << c.name << ": error " << MFW_GetLastError();
+        EXPECT_EQ(MFW_GetLastError(), -1) << c.name;
+    }, c.setup);
+    EXPECT_EQ(Hex(binary), c.binary) << c.name;
+    CheckResult checked = CheckBinary(binary);
+    EXPECT_TRUE(checked.ok) << c.name << ": " << checked.error;
+    std::string text = Run(MFW_ENCODING_CLEARTEXT, [&] {
+        EXPECT_EQ(c.call(), 0) << c.name << ": error " << MFW_GetLastError();
+    }, c.setup);
+    EXPECT_EQ(text, c.text) << c.name;
+    checked = CheckClearText(text);
+    EXPECT_TRUE(checked.ok) << c.name << ": " << checked.error;
+}
+
+void MetafileTest::ExpectRefused(const RefusedCase &c) {
+    for (int encoding : {MFW_ENCODING_BINARY, MFW_ENCODING_CLEARTEXT}) {
+        std::string out = Run(encoding, [&] {
+            EXPECT_EQ(c.call(), 1) << c.name;
+            EXPECT_EQ(MFW_GetLastError(), c.code) << c.name;
+        });
+        EXPECT_EQ(out, "") << c.name << " in encoding " << encoding;
+    }
 }
 
 }  // namespace cgmtest

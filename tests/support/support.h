@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cgmwriter.h"
+#include "frame/frame.h"
 
 namespace cgmtest {
 
@@ -88,6 +89,25 @@ protected:
     void TearDown() override;
 };
 
+using FileSetup = void (*)(mfw::FileRecord &);
+
+// One call that writes one element, and the element in each encoding (hex
+// bytes, clear-text lines). `setup` adjusts the new metafile first.
+struct WrittenCase {
+    const char *name;
+    int (*call)();
+    const char *binary;
+    const char *text;
+    FileSetup setup = nullptr;
+};
+
+// One call refused for its arguments, and its code.
+struct RefusedCase {
+    const char *name;
+    int (*call)();
+    int code;
+};
+
 // One active metafile on a memory stream. Finish() closes it and returns
 // every byte it wrote; Open() may then be called again for a fresh one.
 class MetafileTest : public LibraryTest {
@@ -95,6 +115,32 @@ protected:
     void Open(int encoding);
     std::string Finish();
     MemStream &stream() { return *stream_; }
+    mfw::FileRecord &file() { return *mfw::g_state.handle_table[handle_]; }
+
+    // Everything one metafile of `encoding` receives while `body` runs.
+    template <class Body>
+    std::string Run(int encoding, Body &&body, FileSetup setup = nullptr) {
+        Open(encoding);
+        if (setup) setup(file());
+        body();
+        return Finish();
+    }
+
+    // Each case succeeds in both encodings, writes exactly its element, and
+    // the output passes the independent checker.
+    template <size_t N>
+    void ExpectWritten(const WrittenCase (&cases)[N]) {
+        for (const WrittenCase &c : cases) ExpectWritten(c);
+    }
+    void ExpectWritten(const WrittenCase &c);
+
+    // Each case fails in both encodings with its code and writes nothing.
+    template <size_t N>
+    void ExpectRefused(const RefusedCase (&cases)[N]) {
+        for (const RefusedCase &c : cases) ExpectRefused(c);
+    }
+    void ExpectRefused(const RefusedCase &c);
+
     int handle_ = -1;
     std::unique_ptr<MemStream> stream_;
 };

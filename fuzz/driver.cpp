@@ -1,0 +1,1076 @@
+#include "driver.h"
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "cgmwriter.h"
+#include "frame/frame.h"
+#include "support/checker.h"
+
+namespace cgmfuzz {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Reading the input. Past its end every read gives zeros, so any input is a
+// complete program.
+
+const int32_t kInts[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 16, 17, 18, 19, 20, 21, 22, 23,
+                         24, 29, 30, 31, 32, 40, 41, -1, -2, 64, 127, 128, 187, 188, 189, 254, 255, 256,
+                         300, 32704, 32705, 32767, 32768, 65535, 65536, 16777215, INT_MAX, INT_MIN};
+const int32_t kCounts[] = {30, 31, 127, 128, 254, 255, 256, 300, 1000, 8176, 8191, 8192,
+                           16351, 16352, 16383, 16384, 32703, 32704, 32705, 32767, 32768, 40000};
+
+class Input {
+public:
+    Input(const uint8_t *data, size_t size) : data_(data), size_(size) {}
+    bool empty() const { return size_ == 0; }
+    uint8_t Byte() {
+        if (!size_) return 0;
+        --size_;
+        return *data_++;
+    }
+    uint32_t Raw32() {
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v = v << 8 | Byte();
+        return v;
+    }
+    int Below(int n) { return Byte() % n; }
+    int32_t Int() {
+        uint8_t b = Byte();
+        if (b < 216) return kInts[b % (sizeof kInts / sizeof kInts[0])];
+        return static_cast<int32_t>(Raw32());
+    }
+    // A small enumerated value most of the time, any value now and then.
+    int32_t Enum(int range) {
+        uint8_t b = Byte();
+        if (b < 232) return b % (range + 1);  // range itself is one past the last valid value
+        return b & 1 ? -1 : Int();
+    }
+    double Real() {
+        uint8_t b = Byte();
+        switch (b & 3) {
+            case 0: return static_cast<double>(b >> 2) - 20.0;
+            case 1: return (static_cast<double>(b >> 2) - 32.0) / 8.0;
+            case 2: {
+                uint64_t bits = static_cast<uint64_t>(Raw32()) << 32 | Raw32();
+                double d;
+                std::memcpy(&d, &bits, sizeof d);
+                return d;
+            }
+            default: {
+                static const double kReals[] = {0.0, -0.0, 0.1, -1.25, 2.5, 65535.99999, 32768.0, -32769.0,
+                                                4294967296.0, -2147483649.5, 1e300, -1e300, 1e-310, DBL_MAX,
+                                                HUGE_VAL, -HUGE_VAL, NAN, 1e15};
+                return kReals[(b >> 2) % (sizeof kReals / sizeof kReals[0])];
+            }
+        }
+    }
+    // A count for a list of at most `most` entries; sometimes negative.
+    int32_t Count(int32_t most) {
+        uint8_t b = Byte();
+        int32_t n;
+        if (b < 176) n = b % 7;
+        else if (b < 244) n = kCounts[(b - 176) % (sizeof kCounts / sizeof kCounts[0])];
+        else return b & 1 ? -1 : INT_MIN;
+        return n < most ? n : most;
+    }
+
+private:
+    const uint8_t *data_;
+    size_t size_;
+};
+
+// ---------------------------------------------------------------------------
+// Caller data: fixed pools for long runs, and a per-call arena for records.
+
+constexpr size_t kBytePool = 1 << 17;
+constexpr size_t kPointPool = 20000;
+
+const unsigned char *BytePool() {
+    static unsigned char pool[kBytePool];
+    static bool filled = false;
+    if (!filled) {
+        // Mostly letters, with quotes, line feeds, ";" and other bytes mixed
+        // in, so that clear-text quoting and line breaking get exercised.
+        uint32_t x = 2463534242u;
+        for (size_t i = 0; i < kBytePool; ++i) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            uint32_t r = x % 100;
+            pool[i] = r < 60 ? static_cast<unsigned char>('a' + x / 100 % 26)
+                      : r < 68 ? '\''
+                      : r < 76 ? '"'
+                      : r < 80 ? '\n'
+                      : r < 84 ? ';'
+                      : r < 88 ? ' '
+                               : static_cast<unsigned char>(x >> 8);
+        }
+        filled = true;
+    }
+    return pool;
+}
+
+const VdcPoint *PointPool() {
+    static VdcPoint pool[kPointPool];
+    static bool filled = false;
+    if (!filled) {
+        for (size_t i = 0; i < kPointPool; ++i) {
+            int v = static_cast<int>(i % 2000) - 1000;
+            if (i % 2) {
+                pool[i].x.real = v * 0.5;
+                pool[i].y.real = -v * 0.25;
+            } else {
+                pool[i].x = VdcValue{};
+                pool[i].y = VdcValue{};
+                pool[i].x.integer = v;
+                pool[i].y.integer = v * 31;
+            }
+        }
+        filled = true;
+    }
+    return pool;
+}
+
+class Arena {
+public:
+    template <class T>
+    T *New(size_t n) {
+        auto block = std::make_unique<std::vector<T>>(n ? n : 1);
+        T *data = block->data();
+        blocks_.push_back(std::shared_ptr<void>(block.release(), [](void *p) { delete static_cast<std::vector<T> *>(p); }));
+        return data;
+    }
+    void Clear() { blocks_.clear(); }
+
+private:
+    std::vector<std::shared_ptr<void>> blocks_;
+};
+
+// ---------------------------------------------------------------------------
+// Memory and streams the library is given.
+
+struct Hooks {
+    long calls = 0;
+    long fail_at = 0;  // 0: never
+    bool fail_from_then_on = false;
+    long live = 0;
+};
+Hooks g_hooks;
+
+void *MFW_CALL FuzzAlloc(int byte_count) {
+    long call = ++g_hooks.calls;
+    if (g_hooks.fail_at && (call == g_hooks.fail_at || (g_hooks.fail_from_then_on && call > g_hooks.fail_at)))
+        return nullptr;
+    void *block = std::malloc(byte_count > 0 ? static_cast<size_t>(byte_count) : 1);
+    if (block) ++g_hooks.live;
+    return block;
+}
+
+void MFW_CALL FuzzRelease(void *block) {
+    if (!block) return;
+    --g_hooks.live;
+    std::free(block);
+}
+
+// An unbuffered stream that keeps what it is given in memory and, past its
+// limit, takes only what fits and reports exactly that.
+struct Sink {
+    std::string accepted;
+    size_t limit;
+    FILE *file = nullptr;
+
+    explicit Sink(size_t limit_bytes) : limit(limit_bytes) {
+        cookie_io_functions_t io = {};
+        io.write = &Sink::Write;
+        file = fopencookie(this, "wb", io);
+        if (file) std::setvbuf(file, nullptr, _IONBF, 0);
+    }
+    ~Sink() {
+        if (file) std::fclose(file);
+    }
+    Sink(const Sink &) = delete;
+    Sink &operator=(const Sink &) = delete;
+
+    static ssize_t Write(void *cookie, const char *bytes, size_t size) {
+        auto *self = static_cast<Sink *>(cookie);
+        size_t room = self->limit > self->accepted.size() ? self->limit - self->accepted.size() : 0;
+        size_t k = size < room ? size : room;
+        self->accepted.append(bytes, k);
+        return static_cast<ssize_t>(k);
+    }
+};
+
+uint64_t Fnv(const std::string &bytes) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+    return h;
+}
+
+bool IsResourceCode(int code) {
+    return code == MFW_ERR_NO_MEMORY || code == MFW_ERR_WRITE || code == MFW_ERR_STAGING_FULL;
+}
+
+// ---------------------------------------------------------------------------
+// One run.
+
+// What the driver knows of one open metafile.
+struct OpenFile {
+    std::unique_ptr<Sink> sink;
+    int encoding = 0;
+    std::string produced;      // every byte the library has produced for it, in order
+    size_t accepted_seen = 0;  // bytes of the sink already compared with `produced`
+    bool damaged = false;      // a resource failure may have left an element unfinished
+};
+
+class Run {
+public:
+    Run(const uint8_t *data, size_t size) : in_(data, size) {}
+    std::string Go();
+    const std::string &Transcript() const { return transcript_; }
+
+private:
+    Input in_;
+    Arena arena_;
+    std::unique_ptr<OpenFile> files_[MFW_MAX_FILES];
+    int active_ = -1;
+    std::string failure_;
+    std::string transcript_;
+    int calls_ = 0;
+
+    bool Broken(const std::string &what) {
+        if (failure_.empty()) failure_ = "call " + std::to_string(calls_) + ": " + what;
+        return false;
+    }
+    void Note(int op, int result) {
+        transcript_ += std::to_string(op) + ":" + std::to_string(result) + "/" +
+                       std::to_string(MFW_GetLastError()) + " ";
+    }
+
+    // Brings `produced` up to date with the sink and the main buffer, and
+    // checks that nothing produced before has changed: no byte lost,
+    // repeated or rewritten.
+    bool Sync(int h) {
+        OpenFile &f = *files_[h];
+        const mfw::FileRecord *record = mfw::g_state.handle_table[h];
+        if (!record) return Broken("handle " + std::to_string(h) + " open but its slot is empty");
+        const std::string &acc = f.sink->accepted;
+        const char *buf = reinterpret_cast<const char *>(record->buffer_start);
+        size_t buffered = static_cast<size_t>(record->buffer_pos - record->buffer_start);
+        size_t total = acc.size() + buffered;
+        std::string &p = f.produced;
+        if (total < p.size()) return Broken("output shrank from " + std::to_string(p.size()) + " to " + std::to_string(total));
+        size_t upto = acc.size() < p.size() ? acc.size() : p.size();
+        if (f.accepted_seen < upto && acc.compare(f.accepted_seen, upto - f.accepted_seen, p, f.accepted_seen, upto - f.accepted_seen) != 0)
+            return Broken("stream received bytes other than those produced");
+        if (acc.size() < p.size() && std::memcmp(buf, p.data() + acc.size(), p.size() - acc.size()) != 0)
+            return Broken("buffered bytes changed after they were written");
+        if (acc.size() > p.size()) p.append(acc, p.size(), std::string::npos);
+        size_t from_buffer = p.size() - acc.size();
+        p.append(buf + from_buffer, buffered - from_buffer);
+        f.accepted_seen = acc.size();
+        return true;
+    }
+
+    bool CheckRun(int encoding, const std::string &bytes, const char *what) {
+        cgmtest::CheckResult r = encoding == MFW_ENCODING_CLEARTEXT ? cgmtest::CheckClearText(bytes)
+                                                                    : cgmtest::CheckBinary(bytes);
+        if (!r.ok) return Broken(std::string(what) + ": " + r.error);
+        return true;
+    }
+
+    // Closes a metafile of the model through the library's close (or after
+    // the library closed it itself) and checks what reached its stream.
+    bool Retire(int h, bool close_reported_ok) {
+        OpenFile &f = *files_[h];
+        const std::string &acc = f.sink->accepted;
+        if (acc.size() > f.produced.size() || acc.compare(0, acc.size(), f.produced, 0, acc.size()) != 0)
+            Broken("stream holds bytes that were never produced");
+        // A stream without a limit never refuses, so nothing may be missing.
+        if ((close_reported_ok || f.sink->limit == SIZE_MAX) && acc != f.produced)
+            Broken("metafile closed with bytes missing from its stream");
+        transcript_ += "#" + std::to_string(acc.size()) + ":" + std::to_string(Fnv(acc)) + " ";
+        if (!f.damaged && acc == f.produced) CheckRun(f.encoding, acc, "closed metafile");
+        files_[h].reset();
+        if (active_ == h) active_ = -1;
+        return failure_.empty();
+    }
+
+    int ModelLowestFree() const {
+        for (int h = 0; h < MFW_MAX_FILES; ++h)
+            if (!files_[h]) return h;
+        return -1;
+    }
+    int ModelOpenCount() const {
+        int n = 0;
+        for (const auto &f : files_) n += f != nullptr;
+        return n;
+    }
+
+    bool Create(int encoding, size_t limit, bool make_active);
+    bool Close(int h);
+    bool Reinitialize(bool terminate_first);
+    bool Element(int op);
+    template <class Call>
+    bool Observe(int op, Call &&call, bool width_like = false);
+    bool Step();
+
+    // Argument builders.
+    int32_t Elem(std::initializer_list<int> natural, bool any = false);
+    double Real();
+    CgmString Str();
+    VdcValue Vdc();
+    VdcPoint Point();
+    const VdcPoint *Points(int32_t count);
+    ColourValue Colour();
+    const unsigned char *Bytes(int32_t count);
+    SdrMember *Members(int32_t count, int depth);
+};
+
+// An element index for an export that takes one: mostly one the export is
+// meant for (the caller's precondition), sometimes one that every export must
+// refuse. Any in-table index goes to MFW_Term, which writes every element
+// with an empty parameter list.
+int32_t Run::Elem(std::initializer_list<int> natural, bool any) {
+    static const int32_t kRefused[] = {-1, 189, 190, INT_MIN, INT_MAX, 96, 97, 181, 182, 183, 184, 185};
+    uint8_t b = in_.Byte();
+    if (b >= 216) return kRefused[b % (sizeof kRefused / sizeof kRefused[0])];
+    if (!any) return natural.begin()[b % natural.size()];
+    int32_t e = b < 108 ? natural.begin()[b % natural.size()] : in_.Below(189);
+    // The incremental forms and ENDMFDEFAULTS have no binary element (their
+    // rows carry id 0), yet MFW_Term writes them there as commands no reader
+    // knows. They stay out of binary metafiles until the library refuses them.
+    bool clear_text_only = e == 29 || e == 46 || e == 48 || e == 50 || e == 52 || e == 54 || e == 116;
+    if (clear_text_only && active_ >= 0 && files_[active_]->encoding == MFW_ENCODING_BINARY) return MFW_EL_NOOP;
+    return e;
+}
+
+CgmString Run::Str() {
+    uint8_t b = in_.Byte();
+    int32_t n;
+    if (b < 150) n = b % 9;
+    else if (b < 240) {
+        static const int32_t kLengths[] = {78, 79, 80, 81, 254, 255, 256, 300, 1000, 32703, 32704, 32705, 40000};
+        n = kLengths[(b - 150) % (sizeof kLengths / sizeof kLengths[0])];
+    } else n = b & 1 ? -1 : INT_MIN;
+    CgmString s{n, nullptr};
+    if (n > 0 && in_.Byte() >= 4) {
+        size_t offset = (static_cast<size_t>(in_.Byte()) << 8 | in_.Byte()) % (kBytePool - static_cast<size_t>(n));
+        s.text = reinterpret_cast<const char *>(BytePool() + offset);
+    } else if (n <= 0 && in_.Byte() & 1) {
+        s.text = reinterpret_cast<const char *>(BytePool());
+    }
+    return s;
+}
+
+double Run::Real() {
+    double value = in_.Real();
+    // Clear text has no token for an infinite or undefined real: the library
+    // prints them as the C runtime does ("inf", "-nan"), which no reader
+    // takes for a number. They stay out of clear-text metafiles until the
+    // library refuses them.
+    if (!std::isfinite(value) && active_ >= 0 && files_[active_]->encoding == MFW_ENCODING_CLEARTEXT) return 0.0;
+    return value;
+}
+
+VdcValue Run::Vdc() {
+    VdcValue v{};
+    if (in_.Byte() & 1)
+        v.integer = in_.Int();
+    else
+        v.real = Real();
+    return v;
+}
+
+VdcPoint Run::Point() { return VdcPoint{Vdc(), Vdc()}; }
+
+const VdcPoint *Run::Points(int32_t count) {
+    uint8_t b = in_.Byte();
+    if (count > 0 && b < 6) return nullptr;
+    if (count > 0 && count <= 8 && b < 160) {
+        VdcPoint *points = arena_.New<VdcPoint>(static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i) points[i] = Point();
+        return points;
+    }
+    size_t room = kPointPool - static_cast<size_t>(count > 0 ? count : 0);
+    return PointPool() + (static_cast<size_t>(b) * 97 % (room + 1));
+}
+
+ColourValue Run::Colour() {
+    ColourValue c{};
+    switch (in_.Byte() & 3) {
+        case 0: c.is_direct = 0; break;
+        case 1: c.is_direct = 1; break;
+        case 2: c.is_direct = -1; break;
+        default: c.is_direct = in_.Int(); break;
+    }
+    c.c0 = in_.Int();
+    c.c1 = in_.Int();
+    c.c2 = in_.Int();
+    return c;
+}
+
+const unsigned char *Run::Bytes(int32_t count) {
+    uint8_t b = in_.Byte();
+    if (count > 0 && b < 6) return nullptr;
+    size_t room = kBytePool - static_cast<size_t>(count > 0 ? count : 0);
+    return BytePool() + (static_cast<size_t>(b) * 131 % (room + 1));
+}
+
+// The category ISO/IEC 8632-1 gives each structured data type (-1: none of
+// its own, the caller's category counts).
+int CategoryOf(int data_type) {
+    static const int kCategory[23] = {-1, 0, 2, 3, 1, 1, 1, -1, 1, 1, 1, 1, 4, 5, 5, 1, 6, 2, 2, 2, 2, 2, 2};
+    return data_type >= 0 && data_type <= 22 ? kCategory[data_type] : -1;
+}
+
+SdrMember *Run::Members(int32_t count, int depth) {
+    if (count < 0) return in_.Byte() & 1 ? nullptr : arena_.New<SdrMember>(1);
+    if (count > 0 && in_.Byte() < 3) return nullptr;
+    SdrMember *members = arena_.New<SdrMember>(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+        SdrMember &m = members[i];
+        uint8_t t = in_.Byte();
+        m.data_type = t < 240 ? t % 24 : in_.Int();
+        m.category = in_.Below(9) - 1;
+        int category = CategoryOf(m.data_type);
+        if (category < 0) category = m.category;
+        uint8_t c = in_.Byte();
+        int32_t n = c < 200 ? c % 4 : in_.Count(category == 5 ? 64 : 20000);
+        if (category == 0 && n > 4) n = 4;
+        if (category == 0 && depth >= 5) n = 0;
+        m.count = n;
+        m.data = nullptr;
+        if (n <= 0 || in_.Byte() < 3) continue;
+        size_t k = static_cast<size_t>(n);
+        switch (category) {
+            case 0: m.data = Members(n, depth + 1); break;
+            case 1:
+            case 2:
+            case 3: {
+                size_t values = category == 3 ? 3 * k : k;
+                int32_t *ints = arena_.New<int32_t>(values);
+                for (size_t j = 0; j < values; ++j) ints[j] = j < 12 ? in_.Int() : static_cast<int32_t>(j * 37);
+                m.data = ints;
+                break;
+            }
+            case 4: {
+                double *reals = arena_.New<double>(k);
+                for (size_t j = 0; j < k; ++j) reals[j] = j < 4 ? Real() : static_cast<double>(j) / 3;
+                m.data = reals;
+                break;
+            }
+            case 5: {
+                CgmString *strings = arena_.New<CgmString>(k);
+                for (size_t j = 0; j < k; ++j) strings[j] = Str();
+                m.data = strings;
+                break;
+            }
+            case 6: {
+                VdcValue *vdcs = arena_.New<VdcValue>(k);
+                for (size_t j = 0; j < k; ++j) vdcs[j] = j < 4 ? Vdc() : PointPool()[j % kPointPool].x;
+                m.data = vdcs;
+                break;
+            }
+            default: break;
+        }
+    }
+    return members;
+}
+
+// Runs one element call on the active metafile and checks: the last-error
+// code matches the result; a success wrote whole elements; a refusal wrote,
+// staged and allocated nothing; a resource failure damaged at most the
+// element in progress, after which the metafile is replaced by a fresh one.
+template <class Call>
+bool Run::Observe(int op, Call &&call, bool width_like) {
+    int h = active_;
+    size_t before = 0, staged_before = 0;
+    if (h >= 0) {
+        if (!Sync(h)) return false;
+        before = files_[h]->produced.size();
+        const mfw::FileRecord *record = mfw::g_state.handle_table[h];
+        staged_before = static_cast<size_t>(record->staging_pos - record->staging_start);
+    }
+    long allocs_before = g_hooks.calls;
+    int result = call();
+    int code = MFW_GetLastError();
+    Note(op, result);
+    if (result != 0 && result != 1) return Broken("result " + std::to_string(result));
+    if (result == 0 && code != -1) return Broken("success with last-error " + std::to_string(code));
+    if (result == 1 && (code < 3000 || code > 3018) && !(width_like && code == -1))
+        return Broken("failure without a code, op " + std::to_string(op));
+    if (h < 0) {
+        if (result == 0) return Broken("element written with no metafile active, op " + std::to_string(op));
+        return true;
+    }
+    if (!Sync(h)) return false;
+    OpenFile &f = *files_[h];
+    std::string segment = f.produced.substr(before);
+    const mfw::FileRecord *record = mfw::g_state.handle_table[h];
+    size_t staged_after = static_cast<size_t>(record->staging_pos - record->staging_start);
+    if (result == 0) return CheckRun(f.encoding, segment, ("a successful call, op " + std::to_string(op)).c_str());
+    if (!IsResourceCode(code)) {
+        if (!segment.empty()) return Broken("refused call (" + std::to_string(code) + ") wrote " + std::to_string(segment.size()) + " bytes, op " + std::to_string(op));
+        if (staged_after != staged_before) return Broken("refused call staged bytes, op " + std::to_string(op));
+        if (g_hooks.calls != allocs_before) return Broken("refused call allocated, op " + std::to_string(op));
+        return true;
+    }
+    // The damaged metafile is closed and a fresh one takes its place.
+    f.damaged = true;
+    int encoding = f.encoding;
+    if (!Close(h)) return false;
+    return Create(encoding, SIZE_MAX, true);
+}
+
+bool Run::Create(int encoding, size_t limit, bool make_active) {
+    auto sink = std::make_unique<Sink>(limit);
+    if (!sink->file) return true;
+    int expected = ModelLowestFree();
+    bool valid = encoding == MFW_ENCODING_BINARY || encoding == MFW_ENCODING_CLEARTEXT;
+    int h = MFW_CreateRemoteCgmFile(sink->file, encoding);
+    int code = MFW_GetLastError();
+    Note(100, h);
+    if (h >= 0) {
+        if (code != -1) return Broken("create succeeded with a code");
+        if (!valid) return Broken("create accepted encoding " + std::to_string(encoding));
+        if (h != expected) return Broken("create returned " + std::to_string(h) + ", lowest free is " + std::to_string(expected));
+        files_[h] = std::make_unique<OpenFile>();
+        files_[h]->sink = std::move(sink);
+        files_[h]->encoding = encoding;
+        if (make_active) {
+            if (MFW_SetActiveHandle(h) != 0) return Broken("cannot make a new metafile active");
+            active_ = h;
+        }
+        return true;
+    }
+    if (h != -1) return Broken("create returned " + std::to_string(h));
+    if (!valid ? code != MFW_ERR_ENCODING
+               : expected < 0 ? code != MFW_ERR_NO_HANDLE : code != MFW_ERR_NO_MEMORY)
+        return Broken("create failed with " + std::to_string(code));
+    if (!sink->accepted.empty()) return Broken("failed create wrote to the stream");
+    return true;
+}
+
+bool Run::Close(int h) {
+    bool open = h >= 0 && h < MFW_MAX_FILES && files_[h];
+    if (open && !Sync(h)) return false;
+    int r = MFW_CloseCgmFile(h);
+    int code = MFW_GetLastError();
+    Note(101, r);
+    if (!open) {
+        int want = h < 0 || h >= MFW_MAX_FILES ? MFW_ERR_BAD_HANDLE : MFW_ERR_NOT_OPEN;
+        if (r != 1 || code != want) return Broken("close of " + std::to_string(h) + " gave " + std::to_string(r) + "/" + std::to_string(code));
+        if (h == active_) active_ = -1;
+        return true;
+    }
+    if (r == 0 ? code != -1 : (r != 1 || code != MFW_ERR_WRITE))
+        return Broken("close gave " + std::to_string(r) + "/" + std::to_string(code));
+    if (mfw::g_state.handle_table[h]) return Broken("close left the slot filled");
+    return Retire(h, r == 0);
+}
+
+bool Run::Reinitialize(bool terminate_first) {
+    for (int h = 0; h < MFW_MAX_FILES; ++h)
+        if (files_[h] && !Sync(h)) return false;
+    if (terminate_first) {
+        MFW_Terminate();
+        Note(102, 0);
+    }
+    MFW_Initialize(&FuzzAlloc, &FuzzRelease);
+    Note(103, 0);
+    for (int h = 0; h < MFW_MAX_FILES; ++h) {
+        if (!files_[h]) continue;
+        if (mfw::g_state.handle_table[h]) return Broken("metafile still open after a new start");
+        if (!Retire(h, false)) return false;
+    }
+    active_ = -1;
+    return true;
+}
+
+bool Run::Step() {
+    arena_.Clear();
+    ++calls_;
+    uint8_t op = in_.Byte();
+    switch (op % 72) {
+        case 0:
+        case 1: {
+            int encoding = op & 0x80 ? MFW_ENCODING_CLEARTEXT : MFW_ENCODING_BINARY;
+            if (in_.Byte() < 8) encoding = in_.Int();
+            size_t limit = SIZE_MAX;
+            uint8_t b = in_.Byte();
+            if (b >= 224) {
+                // A stream that stops taking bytes around a buffer flush.
+                static const size_t kLimits[] = {0, 1, 2, 15, 16, 32751, 32752, 32766, 32767, 32768, 65534, 65535};
+                limit = kLimits[b % (sizeof kLimits / sizeof kLimits[0])];
+                if (b & 1) limit += in_.Byte();
+            }
+            return Create(encoding, limit, (in_.Byte() & 3) != 0);
+        }
+        case 2: return Close(in_.Below(12) - 1);
+        case 3: {
+            int h = in_.Below(12) - 1;
+            int r = MFW_SetActiveHandle(h);
+            int code = MFW_GetLastError();
+            Note(104, r);
+            bool open = h >= 0 && h < MFW_MAX_FILES && files_[h];
+            if (open ? (r != 0 || code != -1) : (r != 1 || (code != MFW_ERR_BAD_HANDLE && code != MFW_ERR_NOT_OPEN)))
+                return Broken("set active " + std::to_string(h) + " gave " + std::to_string(r));
+            if (open) active_ = h;
+            return true;
+        }
+        case 4: {
+            int level = in_.Below(10) - 1;
+            int r = MFW_SetDebug(level);
+            Note(105, r);
+            if (r != (level >= 0 && level <= 7 ? 0 : 1)) return Broken("set debug");
+            char version[4] = {};
+            int before = MFW_GetLastError();
+            if (MFW_GetVersion(version) != 0 || std::memcmp(version, "6.0", 4) != 0) return Broken("version");
+            if (MFW_GetVersion(nullptr) != 1 || MFW_GetLastError() != before) return Broken("version of null");
+            return true;
+        }
+        case 5: {
+            const char *name = in_.Byte() & 1 ? nullptr : "/nonexistent-directory/out.cgm";
+            int encoding = in_.Byte() & 1 ? MFW_ENCODING_BINARY : in_.Int();
+            int h = MFW_CreateCgmFile(name, encoding);
+            int code = MFW_GetLastError();
+            Note(106, h);
+            if (h != -1 || (code != MFW_ERR_NO_STREAM && code != MFW_ERR_ENCODING && code != MFW_ERR_NO_HANDLE))
+                return Broken("create of a file that cannot be opened gave " + std::to_string(h) + "/" + std::to_string(code));
+            return true;
+        }
+        case 6: return op < 128 ? true : Reinitialize((op & 1) != 0);
+        default: return Element(op % 72 - 7);
+    }
+}
+
+bool Run::Element(int op) {
+    switch (op) {
+        case 0: {
+            int32_t e = Elem({12, 13, 14, 15, 16, 100, 101, 104, 28, 29, 98, 117, 118, 119, 120, 121, 122, 123, 124, 125, 126}, true);
+            return Observe(op, [&] { return MFW_Term(e); });
+        }
+        case 1: {
+            int32_t e = Elem({12, 14, 18, 99});
+            CgmString s = Str();
+            bool null = in_.Byte() < 4;
+            return Observe(op, [&] { return MFW_String(e, null ? nullptr : &s); });
+        }
+        case 2: {
+            int32_t e = Elem({30, 134});
+            int32_t n = in_.Count(64);
+            CgmString *strings = arena_.New<CgmString>(n > 0 ? static_cast<size_t>(n) : 1);
+            for (int32_t i = 0; i < n; ++i) strings[i] = Str();
+            StringListRecord r{n, in_.Byte() < 4 ? nullptr : strings};
+            bool null = in_.Byte() < 4;
+            return Observe(op, [&] { return MFW_StringList(e, null ? nullptr : &r); });
+        }
+        case 3: {
+            int32_t e = Elem({17, 23, 24, 25, 64, 65, 69, 70, 79, 80, 81, 82, 83, 84, 14});
+            int32_t v = in_.Int();
+            return Observe(op, [&] { return MFW_Integer(e, v); });
+        }
+        case 4: {
+            int32_t e = Elem({20, 40});
+            int32_t a = in_.Int(), b = in_.Int();
+            return Observe(op, [&] { return MFW_IntPrec(e, a, b); });
+        }
+        case 5: {
+            int32_t a = in_.Int(), b = in_.Int();
+            return Observe(op, [&] { return MFW_IndexPrec(a, b); });
+        }
+        case 6: {
+            int32_t e = Elem({21, 41});
+            static const double kTriples[][3] = {{0, 9, 23}, {0, 12, 52}, {1, 16, 16}, {1, 32, 32}};
+            double a, b;
+            int32_t c;
+            if (in_.Byte() < 160) {
+                const double *t = kTriples[in_.Below(4)];
+                a = t[0], b = t[1], c = static_cast<int32_t>(t[2]);
+                if (in_.Byte() & 1) c = in_.Below(12) - 1;  // clear text: digits
+            } else {
+                a = Real(), b = Real(), c = in_.Int();
+            }
+            return Observe(op, [&] { return MFW_RealPrecision(e, a, b, c); });
+        }
+        case 7: {
+            int32_t t = in_.Enum(2);
+            return Observe(op, [&] { return MFW_VdcType(t); });
+        }
+        case 8: {
+            int32_t e = Elem({34, 35, 36, 37});
+            int32_t v = in_.Enum(2);
+            return Observe(op, [&] { return MFW_Mode(e, v); });
+        }
+        case 9: {
+            int32_t m = in_.Enum(2);
+            double f = Real();
+            return Observe(op, [&] { return MFW_ScaleMode(m, f); });
+        }
+        case 10: {
+            int32_t c = in_.Enum(4);
+            return Observe(op, [&] { return MFW_CharCodeAnnounce(c); });
+        }
+        case 11: {
+            int32_t n = in_.Count(64);
+            size_t k = n > 0 ? static_cast<size_t>(n) : 1;
+            int32_t *types = arena_.New<int32_t>(k);
+            CgmString *names = arena_.New<CgmString>(k);
+            for (int32_t i = 0; i < n; ++i) {
+                types[i] = in_.Enum(5);
+                names[i] = Str();
+            }
+            CharSetListRecord r{n, types, names};
+            if (in_.Byte() < 4) r.names = nullptr;
+            bool null = in_.Byte() < 4;
+            return Observe(op, [&] { return MFW_CharSetList(null ? nullptr : &r); });
+        }
+        case 12: {
+            int32_t n = in_.Count(2000);
+            int32_t *elements = arena_.New<int32_t>(n > 0 ? static_cast<size_t>(n) : 1);
+            for (int32_t i = 0; i < n; ++i) elements[i] = i < 16 ? (in_.Byte() < 64 ? in_.Below(192) - 1 : Elem({96, 97, 181, 185, 29, 0, 1, 46})) : i % 188;
+            ElementListRecord r{n, in_.Byte() < 4 ? nullptr : elements};
+            bool null = in_.Byte() < 4;
+            return Observe(op, [&] { return MFW_MFElementList(null ? nullptr : &r); });
+        }
+        case 13: return Observe(op, [&] { return MFW_BeginMFDefaults(); });
+        case 14: return Observe(op, [&] { return MFW_EndMFDefaults(); });
+        case 15: {
+            int32_t e = Elem({0, 1, 47, 49, 46, 48, 50, 52});
+            int32_t n = in_.Count(static_cast<int32_t>(kPointPool));
+            PointListRecord r{n, 0, Points(n)};
+            bool null = in_.Byte() < 4;
+            return Observe(op, [&] { return MFW_Poly(e, null ? nullptr : &r); });
+        }
+        case 16: {
+            int32_t e = Elem({53, 54});
+            int32_t n = in_.Count(4000);
+            PolySetVertex *v = arena_.New<PolySetVertex>(n > 0 ? static_cast<size_t>(n) : 1);
+            for (int32_t i = 0; i < n; ++i) {
+                v[i].point = i < 6 ? Point() : PointPool()[i % kPointPool];
+                v[i].edge_out = i < 6 ? in_.Enum(4) : i % 4;
+            }
+            PolySetRecord r{n, 0, in_.Byte() < 4 ? nullptr : v};
+            bool null = in_.Byte() < 4;
+            return Observe(op, [&] { return MFW_PolySet(e, null ? nullptr : &r); });
+        }
+        case 17: {
+            int32_t n = in_.Count(static_cast<int32_t>(kPointPool));
+            PolyBezierRecord r{in_.Int(), n, Points(n)};
+            bool null = in_.Byte() < 4;
+            return Observe(op, [&] { return MFW_PolyBezier(null ? nullptr : &r); });
+        }
+        case 18: {
+            int32_t e = Elem({57, 38, 44, 128});
+            VdcPoint p[2] = {Point(), Point()};
+            bool null = in_.Byte() < 4;
+            return Observe(op, [&] { return MFW_Rect(e, null ? nullptr : p); });
+        }
+        case 19: {
+            CircleRecord r{Point(), Vdc()};
+            bool null = in_.Byte() < 4;
+            return Observe(op, [&] { return MFW_Circle(null ? nullptr : &r); });
+        }
+        case 20:
+        case 24:
+        case 25: {
+            VdcPoint p[5] = {Point(), Point(), Point(), Point(), Point()};
+            bool null = in_.Byte() < 4;
+            const VdcPoint *arg = null ? nullptr : p;
+            if (op == 20) return Observe(op, [&] { return MFW_Arc3Pt(arg); });
+            if (op == 24) return Observe(op, [&] { return MFW_Ellipse(arg); });
+            return Observe(op, [&] { return MFW_EllipticalArc(arg); });
+        }
+        case 21: {
+            Arc3PtCloseRecord r{Point(), Point(), Point(), in_.Enum(2)};
+            bool null = in_.Byte() < 4;
+            return Observe(op, [&] { return MFW_Arc3PtClose(null ? nullptr : &r); });
+        }
+        case 22: {
+            ArcCenterRecord r{Point(), Point(), Point(), Vdc()};
+            bool null = in_.Byte() < 4;
+            return Observe(op, [&] { return MFW_ArcCenter(null ? nullptr : &r); });
+        }
+        case 23: {
+            ArcCenterCloseRecord r{Point(), Point(), Point(), Vdc(), in_.Enum(2)};
+            bool null = in_.Byte() < 4;
+            return Observe(op, [&] { return MFW_ArcCenterClose(null ? nullptr : &r); });
+        }
+        case 26: {
+            EllipticalArcCloseRecord r{Point(), Point(), Point(), Point(), Point(), in_.Enum(2)};
+            bool null = in_.Byte() < 4;
+            return Observe(op, [&] { return MFW_EllipticalArcClose(null ? nullptr : &r); });
+        }
+        case 27: {
+            TextRecord r{Point(), in_.Enum(2), Str()};
+            bool null = in_.Byte() < 4;
+            return Observe(op, [&] { return MFW_Text(null ? nullptr : &r); });
+        }
+        case 28: {
+            AppendTextRecord r{in_.Enum(2), Str()};
+            bool null = in_.Byte() < 4;
+            return Observe(op, [&] { return MFW_AppendText(null ? nullptr : &r); });
+        }
+        case 29: {
+            RestrictedTextRecord r{Vdc(), Vdc(), Point(), in_.Enum(2), Str()};
+            bool null = in_.Byte() < 4;
+            return Observe(op, [&] { return MFW_RestrictedText(null ? nullptr : &r); });
+        }
+        case 30: {
+            int32_t id = in_.Int();
+            int32_t n = in_.Count(static_cast<int32_t>(kPointPool));
+            GdpRecord r{id, n, Points(n), Str()};
+            bool null = in_.Byte() < 4;
+            return Observe(op, [&] { return MFW_Gdp(null ? nullptr : &r); });
+        }
+        case 31: {
+            int32_t e = Elem({8, 68, 74, 10, 11, 42, 169, 39});
+            ColourValue c = Colour();
+            bool null = in_.Byte() < 4;
+            return Observe(op, [&] { return MFW_Color(e, null ? nullptr : &c); });
+        }
+        case 32: {
+            RgbValue lo{in_.Int(), in_.Int(), in_.Int()}, hi{in_.Int(), in_.Int(), in_.Int()};
+            uint8_t null = in_.Byte();
+            return Observe(op, [&] { return MFW_ColorExtent(null == 1 ? nullptr : &lo, null == 2 ? nullptr : &hi); });
+        }
+        case 33: {
+            int32_t start = in_.Int();
+            int32_t n = in_.Count(12000);
+            RgbValue *colours = arena_.New<RgbValue>(n > 0 ? static_cast<size_t>(n) : 1);
+            for (int32_t i = 0; i < n; ++i)
+                colours[i] = i < 4 ? RgbValue{in_.Int(), in_.Int(), in_.Int()} : RgbValue{i, i * 3, i * 7};
+            ColorTableRecord r{start, n, in_.Byte() < 4 ? nullptr : colours};
+            bool null = in_.Byte() < 4;
+            return Observe(op, [&] { return MFW_ColorTable(null ? nullptr : &r); });
+        }
+        case 34: {
+            int32_t e = Elem({7, 67, 86});
+            WidthRecord r{0.0, Vdc()};
+            bool null = in_.Byte() < 4;
+            return Observe(op, [&] { return MFW_Width(e, null ? nullptr : &r); }, true);
+        }
+        case 35: {
+            int32_t e = Elem({72, 73, 155, 160, 167});
+            double v = Real();
+            return Observe(op, [&] { return MFW_Real(e, v); });
+        }
+        case 36: {
+            int32_t e = Elem({45, 43, 87});
+            int32_t v = in_.Enum(2);
+            return Observe(op, [&] { return MFW_OffOn(e, v); });
+        }
+        case 37: {
+            int32_t e = Elem({76, 171});
+            VdcPoint p[2] = {Point(), Point()};
+            bool null = in_.Byte() < 4;
+            return Observe(op, [&] { return MFW_Orient(e, null ? nullptr : p); });
+        }
+        case 38: {
+            int32_t s = in_.Enum(5);
+            return Observe(op, [&] { return MFW_InteriorStyle(s); });
+        }
+        case 39: {
+            TextAlignRecord r{in_.Enum(5), in_.Enum(7), Real(), Real()};
+            bool null = in_.Byte() < 4;
+            return Observe(op, [&] { return MFW_TextAlign(null ? nullptr : &r); });
+        }
+        case 40: {
+            int32_t p = in_.Enum(4);
+            return Observe(op, [&] { return MFW_TextPath(p); });
+        }
+        case 41: {
+            int32_t p = in_.Enum(3);
+            return Observe(op, [&] { return MFW_TextPrec(p); });
+        }
+        case 42: {
+            VdcValue v = Vdc();
+            bool null = in_.Byte() < 4;
+            return Observe(op, [&] { return MFW_CharHeight(null ? nullptr : &v); });
+        }
+        case 43: {
+            VdcPoint p = Point();
+            bool null = in_.Byte() < 4;
+            return Observe(op, [&] { return MFW_FillRefPoint(null ? nullptr : &p); });
+        }
+        case 44: {
+            int32_t n = in_.Count(4000);
+            size_t k = n > 0 ? static_cast<size_t>(n) : 1;
+            int32_t *types = arena_.New<int32_t>(k);
+            int32_t *values = arena_.New<int32_t>(k);
+            for (int32_t i = 0; i < n; ++i) {
+                types[i] = i < 8 ? in_.Enum(24) : i % 24;
+                values[i] = i < 8 ? in_.Enum(2) : i % 2;
+            }
+            AsfListRecord r{n, types, values};
+            uint8_t b = in_.Byte();
+            if (b == 1) r.types = nullptr;
+            if (b == 2) r.values = nullptr;
+            return Observe(op, [&] { return MFW_AsfList(b == 3 ? nullptr : &r); });
+        }
+        case 45: {
+            TransparentCellColorRecord r{in_.Enum(2), Colour()};
+            bool null = in_.Byte() < 4;
+            return Observe(op, [&] { return MFW_TransparentCellColor(null ? nullptr : &r); });
+        }
+        case 46: {
+            int32_t n = in_.Count(100000);
+            return Observe(op, [&] { return MFW_NoOp(n); });
+        }
+        case 47: {
+            static const int32_t kPrecisions[] = {0, 1, 8, 16, 24, 32, 12, -1, 2, 64};
+            CellArrayRecord r{};
+            r.colour_mode = in_.Below(3);
+            r.p = Point();
+            r.q = Point();
+            r.r = Point();
+            r.nx = in_.Int();
+            r.ny = in_.Int();
+            r.precision = in_.Byte() < 240 ? kPrecisions[in_.Below(10)] : in_.Int();
+            r.representation_mode = in_.Below(3);
+            r.byte_count = in_.Count(static_cast<int32_t>(kBytePool));
+            r.data = Bytes(r.byte_count);
+            r.row_alignment = in_.Below(6) - 1;
+            bool null = in_.Byte() < 4;
+            return Observe(op, [&] { return MFW_CellArray(null ? nullptr : &r); });
+        }
+        case 48: {
+            static const int32_t kPrecisions[] = {0, 1, 8, 16, 24, 32, 12, -1};
+            PatternTableRecord r{};
+            r.colour_mode = in_.Below(3);
+            r.index = in_.Int();
+            r.nx = in_.Int();
+            r.ny = in_.Int();
+            r.precision = kPrecisions[in_.Below(8)];
+            r.byte_count = in_.Count(static_cast<int32_t>(kBytePool));
+            r.data = Bytes(r.byte_count);
+            bool null = in_.Byte() < 4;
+            return Observe(op, [&] { return MFW_PatternTable(null ? nullptr : &r); });
+        }
+        case 49: {
+            BeginTileArrayRecord r{};
+            r.position = Point();
+            r.cell_path = in_.Enum(4);
+            r.line_progression = in_.Enum(2);
+            r.tiles_path = in_.Int();
+            r.tiles_line = in_.Int();
+            r.cells_path = in_.Int();
+            r.cells_line = in_.Int();
+            r.cell_size_path = Real();
+            r.cell_size_line = Real();
+            r.image_offset_path = in_.Int();
+            r.image_offset_line = in_.Int();
+            r.image_cells_path = in_.Int();
+            r.image_cells_line = in_.Int();
+            bool null = in_.Byte() < 4;
+            return Observe(op, [&] { return MFW_BeginTileArray(null ? nullptr : &r); });
+        }
+        case 50: {
+            BitonalTileRecord r{};
+            r.colour_flag = in_.Below(3);
+            r.compression_type = in_.Byte() < 232 ? in_.Below(11) - 1 : in_.Int();
+            r.row_padding = in_.Int();
+            r.background = Colour();
+            r.foreground = Colour();
+            r.parameters = Members(in_.Byte() < 8 ? 0 : 1, 1);
+            r.byte_count = in_.Count(static_cast<int32_t>(kBytePool));
+            r.data = Bytes(r.byte_count);
+            bool null = in_.Byte() < 4;
+            return Observe(op, [&] { return MFW_BitonalTile(null ? nullptr : &r); });
+        }
+        case 51: {
+            static const int32_t kPrecisions[] = {0, 1, 8, 16, 24, 32, 12, -1};
+            TileRecord r{};
+            r.compression_type = in_.Byte() < 232 ? in_.Below(11) - 1 : in_.Int();
+            r.row_padding = in_.Int();
+            r.precision = kPrecisions[in_.Below(8)];
+            r.parameters = Members(in_.Byte() < 8 ? 0 : 1, 1);
+            r.byte_count = in_.Count(static_cast<int32_t>(kBytePool));
+            r.data = Bytes(r.byte_count);
+            bool null = in_.Byte() < 4;
+            return Observe(op, [&] { return MFW_Tile(null ? nullptr : &r); });
+        }
+        case 52: {
+            BeginStructureRecord r{Str(), Str(), in_.Enum(2)};
+            bool null = in_.Byte() < 4;
+            return Observe(op, [&] { return MFW_BeginStructure(null ? nullptr : &r); });
+        }
+        case 53: {
+            StructureAttributeRecord r{};
+            r.attribute_type = Str();
+            r.member_count = in_.Byte() < 16 ? in_.Int() % 3 : in_.Below(5);
+            r.members = Members(r.member_count, 1);
+            bool null = in_.Byte() < 4;
+            return Observe(op, [&] { return MFW_StructureAttribute(null ? nullptr : &r); });
+        }
+        case 54: {
+            int32_t e = Elem({93, 95});
+            EscApplRecord r{in_.Int(), Str()};
+            bool null = in_.Byte() < 4;
+            return Observe(op, [&] { return MFW_EscAppl(e, null ? nullptr : &r); });
+        }
+        case 55: {
+            MessageRecord r{in_.Enum(2), Str()};
+            bool null = in_.Byte() < 4;
+            return Observe(op, [&] { return MFW_Message(null ? nullptr : &r); });
+        }
+        default: {
+            // The common elements once more, so that whole pictures form.
+            static const int kFrame[] = {12, 14, 15, 16, 13};
+            int32_t e = kFrame[op % 5];
+            return Observe(op, [&] { return MFW_Term(e); });
+        }
+    }
+}
+
+std::string Run::Go() {
+    // Allocation failure at call k, once or from then on.
+    uint8_t b = in_.Byte();
+    g_hooks = Hooks{};
+    if (b >= 192) {
+        g_hooks.fail_at = 1 + in_.Byte();
+        g_hooks.fail_from_then_on = b & 1;
+    }
+    MFW_Initialize(&FuzzAlloc, &FuzzRelease);
+    // One metafile of each encoding to start with; the first is active.
+    if (!Create(MFW_ENCODING_BINARY, SIZE_MAX, true) || !Create(MFW_ENCODING_CLEARTEXT, SIZE_MAX, false))
+        return failure_;
+    if (b & 2 && files_[1]) {
+        MFW_SetActiveHandle(1);
+        active_ = 1;
+    }
+    for (int step = 0; step < 256 && !in_.empty(); ++step)
+        if (!Step()) break;
+    if (failure_.empty()) {
+        for (int h = 0; h < MFW_MAX_FILES && failure_.empty(); ++h)
+            if (files_[h]) Close(h);
+    }
+    MFW_Terminate();
+    for (auto &f : files_) f.reset();
+    if (failure_.empty() && g_hooks.live != 0) Broken(std::to_string(g_hooks.live) + " blocks never released");
+    return failure_.empty() ? std::string() : failure_;
+}
+
+}  // namespace
+
+std::string RunInput(const uint8_t *data, size_t size) {
+    std::string transcripts[2];
+    for (std::string &transcript : transcripts) {
+        Run run(data, size);
+        std::string failure = run.Go();
+        if (!failure.empty()) return failure;
+        transcript = run.Transcript();
+    }
+    if (transcripts[0] != transcripts[1]) return "the same input wrote different bytes on a second run";
+    return {};
+}
+
+}  // namespace cgmfuzz

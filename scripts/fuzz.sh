@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer target with clang (ASan + UBSan) into build/fuzz,
+# replays the seed and crash inputs under fuzz/, then fuzzes for SECONDS
+# (default 120) from a scratch copy of the seeds. A failing input is saved
+# under build/fuzz/artifacts and fails the script.
+#
+# A longer run, e.g. an hour on every core:
+#   bash scripts/fuzz.sh 3600
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-120}
+jobs=$(nproc)
+
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCGMW_BUILD_FUZZ=ON -DCGMW_BUILD_TESTS=OFF -DCGMW_WERROR=ON >/dev/null
+cmake --build build/fuzz -j"$jobs" --target cgmwriter_fuzz
+fuzzer=build/fuzz/fuzz/cgmwriter_fuzz
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+echo "== replay fuzz/corpus and fuzz/crashes"
+replay=()
+for f in fuzz/corpus/* fuzz/crashes/*; do
+  [ -f "$f" ] && [ "$(basename "$f")" != README ] && replay+=("$f")
+done
+"$fuzzer" -runs=0 "${replay[@]}" 2>&1 | tail -n 3
+
+echo "== fuzz for ${seconds}s"
+rm -rf build/fuzz/corpus build/fuzz/artifacts
+mkdir -p build/fuzz/corpus build/fuzz/artifacts
+cp fuzz/corpus/* build/fuzz/corpus/
+# One fuzzing process per core (fork mode), all sharing the scratch corpus.
+"$fuzzer" build/fuzz/corpus -fork="$jobs" -max_total_time="$seconds" -max_len=4096 -timeout=20 \
+  -rss_limit_mb=2048 -artifact_prefix=build/fuzz/artifacts/ -print_final_stats=1 \
+  >build/fuzz/fuzz.log 2>&1 || status=$?
+grep -E '^#[0-9]+: cov' build/fuzz/fuzz.log | tail -n 1 || true
+grep -E 'INFO: fuzzed for|invariant broken|ERROR:' build/fuzz/fuzz.log || true
+if [ "${status:-0}" -ne 0 ] || ls build/fuzz/artifacts/* >/dev/null 2>&1; then
+  echo "fuzzing found a failing input:"; ls build/fuzz/artifacts/
+  tail -n 40 build/fuzz/fuzz.log
+  exit 1
+fi

@@ -113,9 +113,7 @@ int WriteInt(ElementContext &ctx, int32_t kind, int32_t value) {
     int32_t n = IntSize(*ctx.file, kind);
     if (n == 0) return 1;
     if (ReserveValue(ctx, n)) return 1;
-    uint8_t bytes[4];
-    PutBigEndian(bytes, static_cast<uint32_t>(value), n);
-    return WriteBytes(*ctx.file, bytes, static_cast<size_t>(n));
+    return WriteValue(*ctx.file, uint64_t{static_cast<uint32_t>(value)} << (64 - 8 * n), static_cast<size_t>(n));
 }
 
 int WriteReal(ElementContext &ctx, int32_t kind, double value) {

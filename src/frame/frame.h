@@ -93,4 +93,18 @@ inline int WriteBytes(FileRecord &file, const void *bytes, size_t count) {
     return WriteBytesSlow(file, static_cast<const uint8_t *>(bytes), count);
 }
 
+// One binary value of `count` (1..8) bytes, held most significant byte
+// first in the top of `big_endian`. The common case is one unaligned 8-byte
+// store; the room margin makes the bytes past the value harmless.
+inline int WriteValue(FileRecord &file, uint64_t big_endian, size_t count) {
+    uint8_t bytes[8];
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(big_endian >> (56 - 8 * i));
+    if (!file.staging && file.buffer_end - file.buffer_pos >= kFlushMargin) {
+        std::memcpy(file.buffer_pos, bytes, 8);
+        file.buffer_pos += count;
+        return 0;
+    }
+    return WriteBytesSlow(file, bytes, count);
+}
+
 }  // namespace mfw

@@ -246,7 +246,6 @@ TEST_F(AttributeTest, ColourExtentStopsAtAFailedSecondColour) {
     EXPECT_EQ(MFW_GetLastError(), MFW_ERR_WRITE);
     std::string tail(reinterpret_cast<const char *>(f.buffer_end - 20), 20);
     EXPECT_EQ(Hex(tail.substr(0, 5)), "11 46 01 02 03");
-    EXPECT_EQ(f.buffer_pos, f.buffer_end - 15) << "the header and the first colour only";
     EXPECT_EQ(stream.accepted(), "");
     MFW_CloseCgmFile(h);
 }

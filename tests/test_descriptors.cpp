@@ -499,7 +499,7 @@ TEST_F(DescriptorTest, ElementThatDoesNotFitTheStagingRoomIsRefusedWhole) {
 // A failed EndMFDefaults keeps the collected elements; a second call writes
 // them, and a new replacement cannot begin on top of them meanwhile.
 TEST_F(DescriptorTest, FailedEndKeepsTheStagedElementsForARetry) {
-    LimitedStream sink(0, LimitedStream::kFail);
+    LimitedStream sink(0, LimitedStream::kShort);
     handle_ = MFW_CreateRemoteCgmFile(sink.file(), MFW_ENCODING_BINARY);
     ASSERT_EQ(MFW_SetActiveHandle(handle_), 0);
     std::string fill(mfw::kBufferUsed - 15, 'f');  // the next write flushes
@@ -524,7 +524,7 @@ TEST_F(DescriptorTest, FailedEndKeepsTheStagedElementsForARetry) {
 TEST_F(DescriptorTest, RecordUpdateFollowsTheParametersNotTheTerminator) {
     struct Case { size_t room; int32_t vdc_type; } cases[] = {{25, 1}, {10, 0}};
     for (const Case &c : cases) {
-        LimitedStream sink(0, LimitedStream::kFail);
+        LimitedStream sink(0, LimitedStream::kShort);
         handle_ = MFW_CreateRemoteCgmFile(sink.file(), MFW_ENCODING_CLEARTEXT);
         ASSERT_EQ(MFW_SetActiveHandle(handle_), 0);
         std::string fill(mfw::kBufferUsed - c.room, 'f');

@@ -368,4 +368,22 @@ TEST_F(BufferTest, ShortWriteThenGoodFlushDeliversEveryByteOnce) {
     EXPECT_EQ(MFW_CloseCgmFile(h), 0);
 }
 
+TEST_F(BufferTest, StreamThatFailedOutrightGetsNothingMore) {
+    // A write that fails outright leaves stdio's count unreliable (glibc
+    // reports every byte taken), so the stream is given nothing further, even
+    // once it would accept bytes again: it holds an exact prefix.
+    LimitedStream s(0, LimitedStream::kFail);
+    int h = MFW_CreateRemoteCgmFile(s.file(), 2);
+    mfw::FileRecord &f = Record(h);
+    std::string data(40000, 'd');
+    EXPECT_EQ(mfw::WriteBytes(f, data.data(), data.size()), 1);
+    EXPECT_EQ(MFW_GetLastError(), MFW_ERR_WRITE);
+    s.set_limit(1 << 20);
+    EXPECT_EQ(mfw::WriteBytes(f, data.data(), data.size()), 1);
+    EXPECT_EQ(MFW_GetLastError(), MFW_ERR_WRITE);
+    EXPECT_EQ(MFW_CloseCgmFile(h), 1);
+    EXPECT_EQ(MFW_GetLastError(), MFW_ERR_WRITE);
+    EXPECT_EQ(s.accepted(), "");
+}
+
 }  // namespace

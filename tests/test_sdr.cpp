@@ -283,7 +283,7 @@ TEST_F(SdrTest, ClearTextRecordOverflowingTheStagingBufferIsDropped) {
 }
 
 TEST_F(SdrTest, FailedFinalWriteStillEmptiesTheStagingBuffer) {
-    LimitedStream sink(0, LimitedStream::kFail);
+    LimitedStream sink(0, LimitedStream::kShort);
     handle_ = MFW_CreateRemoteCgmFile(sink.file(), MFW_ENCODING_BINARY);
     ASSERT_EQ(MFW_SetActiveHandle(handle_), 0);
     std::string fill(mfw::kBufferUsed - 100, 'f');  // the record cannot fit behind it
@@ -304,7 +304,7 @@ TEST_F(SdrTest, FailedFinalWriteStillEmptiesTheStagingBuffer) {
 // A failed EndMFDefaults keeps its elements staged for a retry; a record
 // written meanwhile is staged above them and leaves them as they were.
 TEST_F(SdrTest, RecordBetweenAFailedDefaultsReplacementAndItsRetry) {
-    LimitedStream sink(0, LimitedStream::kFail);
+    LimitedStream sink(0, LimitedStream::kShort);
     handle_ = MFW_CreateRemoteCgmFile(sink.file(), MFW_ENCODING_BINARY);
     ASSERT_EQ(MFW_SetActiveHandle(handle_), 0);
     std::string fill(mfw::kBufferUsed - 15, 'f');  // the next write flushes

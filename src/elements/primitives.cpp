@@ -15,12 +15,6 @@ int CheckPoints(int32_t count, const void *points) {
 inline int32_t EnumSize() { return 2; }
 
 
-int WritePoints(ElementContext &ctx, const VdcPoint *points, int32_t count) {
-    for (int32_t i = 0; i < count; ++i)
-        if (WritePoint(ctx, points[i])) return 1;
-    return 0;
-}
-
 bool IsIncremental(int32_t element) {
     return element == MFW_EL_INCRLINE || element == MFW_EL_INCRDISJTLINE || element == MFW_EL_INCRMARKER ||
            element == MFW_EL_INCRPOLYGON || element == MFW_EL_INCRPOLYGONSET;

@@ -1,4 +1,5 @@
 // Binary encoding (ISO/IEC 8632-3) of the typed parameter writers.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -114,6 +115,53 @@ int WriteInt(ElementContext &ctx, int32_t kind, int32_t value) {
     if (n == 0) return 1;
     if (ReserveValue(ctx, n)) return 1;
     return WriteValue(*ctx.file, uint64_t{static_cast<uint32_t>(value)} << (64 - 8 * n), static_cast<size_t>(n));
+}
+
+int WriteIntegerPoints(ElementContext &ctx, const VdcPoint *points, int32_t count) {
+    const int32_t n = IntSize(*ctx.file, kVdcIntegerKind);
+    if (n == 0) return 1;
+    const int shift = 64 - 8 * n;
+    int32_t i = 0;
+    while (i < count) {
+        FileRecord &file = *ctx.file;
+        // Whole points that fit the partition, and the buffer with the
+        // margin of the 8-byte stores.
+        int64_t fit = 0;
+        if (file.discard) {
+            // A probe run only accounts.
+            fit = std::min<int64_t>(ctx.partition_left / (2 * n), int64_t{count} - i);
+            if (fit > 0) {
+                i += static_cast<int32_t>(fit);
+                ctx.partition_left -= static_cast<int32_t>(fit) * 2 * n;
+                ctx.accounted += static_cast<int32_t>(fit) * 2 * n;
+                continue;
+            }
+        } else if (!file.staging) {
+            int64_t room = file.buffer_end - file.buffer_pos;
+            fit = room >= kFlushMargin ? (room - 8) / (2 * n) : 0;
+            fit = std::min<int64_t>({fit, ctx.partition_left / (2 * n), int64_t{count} - i});
+        }
+        if (fit == 0) {
+            // At a partition or buffer boundary: one point the general way.
+            if (binary::WriteInt(ctx, kVdcIntegerKind, points[i].x.integer) ||
+                binary::WriteInt(ctx, kVdcIntegerKind, points[i].y.integer))
+                return 1;
+            ++i;
+            continue;
+        }
+        uint8_t *out = file.buffer_pos;
+        for (int64_t end = i + fit; i < end; ++i) {
+            StoreBigEndian64(out, uint64_t{static_cast<uint32_t>(points[i].x.integer)} << shift);
+            out += n;
+            StoreBigEndian64(out, uint64_t{static_cast<uint32_t>(points[i].y.integer)} << shift);
+            out += n;
+        }
+        const int32_t bytes = static_cast<int32_t>(fit) * 2 * n;
+        file.buffer_pos = out;
+        ctx.partition_left -= bytes;
+        ctx.accounted += bytes;
+    }
+    return 0;
 }
 
 int WriteReal(ElementContext &ctx, int32_t kind, double value) {

@@ -48,6 +48,9 @@ inline int64_t StringSize(int64_t n) {
 
 namespace binary {
 int WriteInt(ElementContext &ctx, int32_t kind, int32_t value);
+// A run of integer VDC points, encoded straight into the output buffer while
+// the buffer and the partition have room for whole points.
+int WriteIntegerPoints(ElementContext &ctx, const VdcPoint *points, int32_t count);
 int WriteReal(ElementContext &ctx, int32_t kind, double value);
 int WriteString(ElementContext &ctx, CgmString &string);
 int WriteCellData(ElementContext &ctx, const uint8_t *data, uint32_t byte_count);
@@ -88,6 +91,15 @@ inline int WriteVdc(ElementContext &ctx, const VdcValue &value) {
 inline int WritePoint(ElementContext &ctx, const VdcPoint &point) {
     if (WriteVdc(ctx, point.x)) return 1;
     return WriteVdc(ctx, point.y);
+}
+
+// `count` points in a row, as WritePoint each.
+inline int WritePoints(ElementContext &ctx, const VdcPoint *points, int32_t count) {
+    if (ctx.file->encoding == kBinary && ctx.file->vdc_type == 0)
+        return binary::WriteIntegerPoints(ctx, points, count);
+    for (int32_t i = 0; i < count; ++i)
+        if (WritePoint(ctx, points[i])) return 1;
+    return 0;
 }
 
 inline int WriteColour(ElementContext &ctx, int32_t is_direct, int32_t index, int32_t r, int32_t g, int32_t b) {

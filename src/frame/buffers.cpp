@@ -9,17 +9,25 @@ int FlushBuffer(FileRecord &file) {
     if (!file.buffer_start || !file.stream) return Fail(MFW_ERR_NOT_OPEN);
     size_t n = static_cast<size_t>(file.buffer_pos - file.buffer_start);
     if (n == 0) return 0;
-    // stdio may report every byte taken while setting the error indicator
-    // (glibc does so when the underlying write fails outright), so a newly
-    // set indicator is a failure too.
+    if (file.stream_lost) return Fail(MFW_ERR_WRITE);
     bool had_error = std::ferror(file.stream) != 0;
     size_t taken = std::fwrite(file.buffer_start, 1, n, file.stream);
-    bool failed = taken < n || (!had_error && std::ferror(file.stream));
-    // Keep only what the stream did not take, so that no byte is ever handed
-    // to it twice.
-    if (taken < n) std::memmove(file.buffer_start, file.buffer_start + taken, n - taken);
-    file.buffer_pos = file.buffer_start + (n - taken);
-    return failed ? Fail(MFW_ERR_WRITE) : 0;
+    if (taken < n) {
+        // Keep only what the stream did not take, so that no byte is ever
+        // handed to it twice.
+        std::memmove(file.buffer_start, file.buffer_start + taken, n - taken);
+        file.buffer_pos = file.buffer_start + (n - taken);
+        return Fail(MFW_ERR_WRITE);
+    }
+    file.buffer_pos = file.buffer_start;
+    if (!had_error && std::ferror(file.stream)) {
+        // stdio reported every byte taken yet set its error indicator (glibc
+        // does so when the underlying write fails outright): how much went
+        // out is unknown, so the stream gets nothing more.
+        file.stream_lost = 1;
+        return Fail(MFW_ERR_WRITE);
+    }
+    return 0;
 }
 
 int StageBytes(FileRecord &file, const void *bytes, size_t count) {

@@ -47,6 +47,9 @@ struct FileRecord {
     // Set only in a probe copy of a record (see WriteElement): its output is
     // counted by the element's accounting and then dropped.
     int32_t discard;
+    // Set when the stream failed without telling how many bytes it took:
+    // nothing more is handed to it, so it holds an exact prefix.
+    int32_t stream_lost;
 };
 
 struct LibraryState {
@@ -93,17 +96,25 @@ inline int WriteBytes(FileRecord &file, const void *bytes, size_t count) {
     return WriteBytesSlow(file, static_cast<const uint8_t *>(bytes), count);
 }
 
+// Stores the 8 bytes of `value` most significant first.
+inline void StoreBigEndian64(uint8_t *out, uint64_t value) {
+    uint8_t bytes[8];
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(value >> (56 - 8 * i));
+    std::memcpy(out, bytes, 8);
+}
+
 // One binary value of `count` (1..8) bytes, held most significant byte
 // first in the top of `big_endian`. The common case is one unaligned 8-byte
-// store; the room margin makes the bytes past the value harmless.
+// store; the room margin makes the bytes past the value harmless (they lie
+// beyond buffer_pos, where nothing has been written yet).
 inline int WriteValue(FileRecord &file, uint64_t big_endian, size_t count) {
-    uint8_t bytes[8];
-    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(big_endian >> (56 - 8 * i));
     if (!file.staging && file.buffer_end - file.buffer_pos >= kFlushMargin) {
-        std::memcpy(file.buffer_pos, bytes, 8);
+        StoreBigEndian64(file.buffer_pos, big_endian);
         file.buffer_pos += count;
         return 0;
     }
+    uint8_t bytes[8];
+    StoreBigEndian64(bytes, big_endian);
     return WriteBytesSlow(file, bytes, count);
 }
 

@@ -74,7 +74,7 @@ ssize_t LimitedStream::Write(void *cookie, const char *buffer, size_t size) {
         self->accepted_.append(buffer, size);
         return static_cast<ssize_t>(size);
     }
-    if (self->mode_ == kFail || room == 0) return -1;
+    if (self->mode_ == kFail) return -1;
     self->accepted_.append(buffer, room);
     return static_cast<ssize_t>(room);
 }

@@ -37,8 +37,10 @@ private:
 };
 
 // A FILE* (fopencookie, unbuffered) that accepts `limit` bytes in all and
-// then fails: in kFail mode a write that would pass the limit is refused
-// whole; in kShort mode it takes what fits and reports the short count.
+// then fails: in kFail mode a write that would pass the limit fails outright
+// (-1, as a full disk does; stdio may then claim every byte taken, so the
+// library stops writing to the stream); in kShort mode it takes what fits and
+// reports that count, 0 included, which the library can retry exactly.
 // fflush and fclose can be made to fail as well.
 class LimitedStream {
 public:

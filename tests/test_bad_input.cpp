@@ -1,0 +1,477 @@
+// Refused calls across every export: enumerated values one below and one
+// above their range, negative counts, null records, element indices that are
+// not elements, no active metafile, bad handles and one open too many. Each
+// returns 1 with its code, and writes, stages and allocates nothing.
+#include <climits>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "frame/frame.h"
+#include "support/checker.h"
+#include "support/support.h"
+
+using namespace cgmtest;
+
+namespace {
+
+CgmString Text(const char *s) { return CgmString{static_cast<int>(std::strlen(s)), s}; }
+
+VdcPoint P(int x, int y) {
+    VdcPoint p = {};
+    p.x.integer = x;
+    p.y.integer = y;
+    return p;
+}
+
+constexpr int kBoth = 0;
+
+struct Row {
+    const char *what;
+    int code;
+    std::function<int()> call;
+    int encoding = kBoth;  // kBoth, or the one encoding the row applies to
+};
+
+// Records that are valid, for the rows to spoil one field of.
+struct Valid {
+    VdcPoint points[3] = {P(0, 0), P(10, 0), P(10, 10)};
+    PolySetVertex vertices[3] = {{P(0, 0), 1}, {P(10, 0), 1}, {P(10, 10), 3}};
+    CgmString strings[2] = {Text("a"), Text("b")};
+    int types[2] = {0, 1};
+    int elements[2] = {0, 1};
+    int asf_types[2] = {0, 19};
+    int asf_values[2] = {0, 1};
+    RgbValue colours[2] = {{1, 2, 3}, {4, 5, 6}};
+    unsigned char data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    int ints[2] = {5, 7};
+    SdrMember member = {6, 2, 0, ints};
+
+    CellArrayRecord Cells() const {
+        CellArrayRecord r{};
+        r.p = P(0, 0), r.q = P(2, 2), r.r = P(2, 0);
+        r.nx = 2, r.ny = 2, r.precision = 8, r.representation_mode = 1;
+        r.byte_count = 4, r.data = data, r.row_alignment = 0;
+        return r;
+    }
+    BeginTileArrayRecord Tiles() const {
+        BeginTileArrayRecord r{};
+        r.cell_path = 0, r.line_progression = 0, r.tiles_path = r.tiles_line = 1;
+        r.cells_path = r.cells_line = 8, r.cell_size_path = r.cell_size_line = 1.0;
+        return r;
+    }
+};
+
+// Every element export once, with a valid record.
+std::vector<std::function<int()>> EveryElementExport(Valid &v) {
+    return {
+        [] { return MFW_Term(MFW_EL_ENDPIC); },
+        [&] { return MFW_String(MFW_EL_BEGMF, &v.strings[0]); },
+        [&] { StringListRecord r{2, v.strings}; return MFW_StringList(MFW_EL_FONTLIST, &r); },
+        [] { return MFW_Integer(MFW_EL_MFVERSION, 1); },
+        [] { return MFW_IntPrec(MFW_EL_INTEGERPREC, 16, 0); },
+        [] { return MFW_IndexPrec(16, 0); },
+        [] { return MFW_RealPrecision(MFW_EL_REALPREC, 1, 16, 16); },
+        [] { return MFW_VdcType(0); },
+        [] { return MFW_Mode(MFW_EL_COLRMODE, 0); },
+        [] { return MFW_ScaleMode(0, 1.0); },
+        [] { return MFW_CharCodeAnnounce(0); },
+        [&] { CharSetListRecord r{2, v.types, v.strings}; return MFW_CharSetList(&r); },
+        [&] { ElementListRecord r{2, v.elements}; return MFW_MFElementList(&r); },
+        [] { return MFW_BeginMFDefaults(); },
+        [] { return MFW_EndMFDefaults(); },
+        [&] { PointListRecord r{3, 0, v.points}; return MFW_Poly(MFW_EL_LINE, &r); },
+        [&] { PolySetRecord r{3, 0, v.vertices}; return MFW_PolySet(MFW_EL_POLYGONSET, &r); },
+        [&] { PolyBezierRecord r{1, 3, v.points}; return MFW_PolyBezier(&r); },
+        [&] { return MFW_Rect(MFW_EL_RECT, v.points); },
+        [] { CircleRecord r{P(1, 1), {}}; return MFW_Circle(&r); },
+        [&] { return MFW_Arc3Pt(v.points); },
+        [] { Arc3PtCloseRecord r{P(0, 0), P(1, 1), P(2, 0), 0}; return MFW_Arc3PtClose(&r); },
+        [] { ArcCenterRecord r{P(0, 0), P(1, 0), P(0, 1), {}}; return MFW_ArcCenter(&r); },
+        [] { ArcCenterCloseRecord r{P(0, 0), P(1, 0), P(0, 1), {}, 0}; return MFW_ArcCenterClose(&r); },
+        [&] { return MFW_Ellipse(v.points); },
+        [] { VdcPoint p[5] = {}; return MFW_EllipticalArc(p); },
+        [] { EllipticalArcCloseRecord r{}; return MFW_EllipticalArcClose(&r); },
+        [] { TextRecord r{P(0, 0), 1, Text("t")}; return MFW_Text(&r); },
+        [] { AppendTextRecord r{1, Text("t")}; return MFW_AppendText(&r); },
+        [] { RestrictedTextRecord r{{}, {}, P(0, 0), 1, Text("t")}; return MFW_RestrictedText(&r); },
+        [&] { GdpRecord r{1, 3, v.points, Text("")}; return MFW_Gdp(&r); },
+        [] { ColourValue c{0, 1, 0, 0}; return MFW_Color(MFW_EL_LINECOLR, &c); },
+        [] { RgbValue a{0, 0, 0}, b{255, 255, 255}; return MFW_ColorExtent(&a, &b); },
+        [&] { ColorTableRecord r{0, 2, v.colours}; return MFW_ColorTable(&r); },
+        [] { WidthRecord r{0, {}}; return MFW_Width(MFW_EL_LINEWIDTH, &r); },
+        [] { return MFW_Real(MFW_EL_CHAREXPAN, 1.0); },
+        [] { return MFW_OffOn(MFW_EL_CLIP, 1); },
+        [&] { return MFW_Orient(MFW_EL_CHARORI, v.points); },
+        [] { return MFW_InteriorStyle(1); },
+        [] { TextAlignRecord r{0, 0, 0, 0}; return MFW_TextAlign(&r); },
+        [] { return MFW_TextPath(0); },
+        [] { return MFW_TextPrec(0); },
+        [] { VdcValue h{}; return MFW_CharHeight(&h); },
+        [&] { return MFW_FillRefPoint(v.points); },
+        [&] { AsfListRecord r{2, v.asf_types, v.asf_values}; return MFW_AsfList(&r); },
+        [] { TransparentCellColorRecord r{1, {0, 1, 0, 0}}; return MFW_TransparentCellColor(&r); },
+        [] { return MFW_NoOp(2); },
+        [&] { CellArrayRecord r = v.Cells(); return MFW_CellArray(&r); },
+        [&] { PatternTableRecord r{0, 1, 2, 2, 8, 4, v.data}; return MFW_PatternTable(&r); },
+        [&] { BeginTileArrayRecord r = v.Tiles(); return MFW_BeginTileArray(&r); },
+        [&] { BitonalTileRecord r{0, 2, 0, {}, {}, &v.member, 0, v.data}; return MFW_BitonalTile(&r); },
+        [&] { TileRecord r{0, 2, 0, 8, &v.member, 0, v.data}; return MFW_Tile(&r); },
+        [] { BeginStructureRecord r{Text("a"), Text("b"), 0}; return MFW_BeginStructure(&r); },
+        [&] { StructureAttributeRecord r{Text("x"), 1, &v.member}; return MFW_StructureAttribute(&r); },
+        [] { EscApplRecord r{1, Text("d")}; return MFW_EscAppl(MFW_EL_ESCAPE, &r); },
+        [] { MessageRecord r{0, Text("m")}; return MFW_Message(&r); },
+    };
+}
+
+std::vector<Row> Rows(Valid &v) {
+    std::vector<Row> rows;
+    auto add = [&](const char *what, int code, std::function<int()> call, int encoding = kBoth) {
+        rows.push_back(Row{what, code, std::move(call), encoding});
+    };
+    const int kRange = MFW_ERR_RANGE, kCount = MFW_ERR_COUNT;
+
+    // Enumerated values one below and one above their range.
+    for (int bad : {-1, 2}) {
+        add("VdcType", kRange, [=] { return MFW_VdcType(bad); });
+        for (int e : {34, 35, 36, 37}) add("Mode", kRange, [=] { return MFW_Mode(e, bad); });
+        add("ScaleMode", kRange, [=] { return MFW_ScaleMode(bad, 1.0); });
+        add("Arc3PtClose close type", kRange, [=] { Arc3PtCloseRecord r{}; r.close_type = bad; return MFW_Arc3PtClose(&r); });
+        add("ArcCenterClose close type", kRange, [=] { ArcCenterCloseRecord r{}; r.close_type = bad; return MFW_ArcCenterClose(&r); });
+        add("EllipticalArcClose close type", kRange, [=] { EllipticalArcCloseRecord r{}; r.close_type = bad; return MFW_EllipticalArcClose(&r); });
+        add("Text final flag", kRange, [=] { TextRecord r{P(0, 0), bad, Text("t")}; return MFW_Text(&r); });
+        add("AppendText final flag", kRange, [=] { AppendTextRecord r{bad, Text("t")}; return MFW_AppendText(&r); });
+        add("RestrictedText final flag", kRange, [=] { RestrictedTextRecord r{{}, {}, P(0, 0), bad, Text("t")}; return MFW_RestrictedText(&r); });
+        for (int e : {45, 43, 87}) add("OffOn", kRange, [=] { return MFW_OffOn(e, bad); });
+        add("TransparentCellColor indicator", kRange, [=] { TransparentCellColorRecord r{bad, {0, 1, 0, 0}}; return MFW_TransparentCellColor(&r); });
+        add("BeginTileArray line progression", kRange, [=, &v] { BeginTileArrayRecord r = v.Tiles(); r.line_progression = bad; return MFW_BeginTileArray(&r); });
+        add("BeginStructure inheritance", kRange, [=] { BeginStructureRecord r{Text("a"), Text("b"), bad}; return MFW_BeginStructure(&r); });
+        add("Message action", kRange, [=] { MessageRecord r{bad, Text("m")}; return MFW_Message(&r); });
+    }
+    for (int bad : {-1, 4}) {
+        add("CharCodeAnnounce", kRange, [=] { return MFW_CharCodeAnnounce(bad); });
+        add("TextPath", kRange, [=] { return MFW_TextPath(bad); });
+        add("BeginTileArray cell path", kRange, [=, &v] { BeginTileArrayRecord r = v.Tiles(); r.cell_path = bad; return MFW_BeginTileArray(&r); });
+        add("PolySet edge-out of the last vertex", kRange, [=, &v] {
+            PolySetVertex vertices[3] = {v.vertices[0], v.vertices[1], v.vertices[2]};
+            vertices[2].edge_out = bad;
+            PolySetRecord r{3, 0, vertices};
+            return MFW_PolySet(MFW_EL_POLYGONSET, &r);
+        });
+    }
+    for (int bad : {-1, 3}) add("TextPrec", kRange, [=] { return MFW_TextPrec(bad); });
+    for (int bad : {-1, 5}) {
+        add("InteriorStyle", kRange, [=] { return MFW_InteriorStyle(bad); });
+        add("CharSetList type of the second entry", kRange, [=, &v] {
+            int types[2] = {0, bad};
+            CharSetListRecord r{2, types, v.strings};
+            return MFW_CharSetList(&r);
+        });
+        add("TextAlign horizontal", kRange, [=] { TextAlignRecord r{bad, 0, 0, 0}; return MFW_TextAlign(&r); });
+    }
+    for (int bad : {-1, 7}) add("TextAlign vertical", kRange, [=] { TextAlignRecord r{0, bad, 0, 0}; return MFW_TextAlign(&r); });
+    for (int bad : {-1, 24}) {
+        add("AsfList type", kRange, [=] { int t[2] = {0, bad}, val[2] = {0, 0}; AsfListRecord r{2, t, val}; return MFW_AsfList(&r); });
+    }
+    for (int bad : {-1, 2}) {
+        add("AsfList value", kRange, [=] { int t[2] = {0, 1}, val[2] = {0, bad}; AsfListRecord r{2, t, val}; return MFW_AsfList(&r); });
+    }
+    for (int bad : {-1, 188}) {
+        add("MFElementList entry", kRange, [=] { int e[2] = {0, bad}; ElementListRecord r{2, e}; return MFW_MFElementList(&r); });
+    }
+    for (int bad : {-1, 7, 9}) {
+        add("BitonalTile compression type", kRange, [=, &v] { BitonalTileRecord r{0, bad, 0, {}, {}, &v.member, 0, v.data}; return MFW_BitonalTile(&r); });
+        add("Tile compression type", kRange, [=, &v] { TileRecord r{0, bad, 0, 8, &v.member, 0, v.data}; return MFW_Tile(&r); });
+    }
+    for (int bad : {0, 7, 23}) {
+        add("StructureAttribute first member type", MFW_ERR_SDR_TYPE, [=] {
+            SdrMember m{bad, 0, 1, nullptr};
+            StructureAttributeRecord r{Text("x"), 1, &m};
+            return MFW_StructureAttribute(&r);
+        });
+    }
+    add("MFElementList of ENDMFDEFAULTS alone", kCount, [] { int e[1] = {29}; ElementListRecord r{1, e}; return MFW_MFElementList(&r); }, MFW_ENCODING_BINARY);
+    add("Poly with an incremental form", MFW_ERR_CLEARTEXT_ONLY, [&] { PointListRecord r{3, 0, v.points}; return MFW_Poly(MFW_EL_INCRLINE, &r); }, MFW_ENCODING_BINARY);
+    add("PolySet with an incremental form", MFW_ERR_CLEARTEXT_ONLY, [&] { PolySetRecord r{3, 0, v.vertices}; return MFW_PolySet(MFW_EL_INCRPOLYGONSET, &r); }, MFW_ENCODING_BINARY);
+    add("CellArray precision 12", MFW_ERR_CELL_PRECISION, [&] { CellArrayRecord r = v.Cells(); r.precision = 12; return MFW_CellArray(&r); }, MFW_ENCODING_CLEARTEXT);
+    add("Tile with data", MFW_ERR_CELL_PRECISION, [&] { TileRecord r{0, 2, 0, 8, &v.member, 4, v.data}; return MFW_Tile(&r); }, MFW_ENCODING_CLEARTEXT);
+    add("CellArray of half a value", MFW_ERR_LAYOUT, [&] { CellArrayRecord r = v.Cells(); r.precision = 16; r.byte_count = 5; return MFW_CellArray(&r); }, MFW_ENCODING_CLEARTEXT);
+
+    // Counts below what a list needs, and negative counts and lengths.
+    for (int bad : {0, -1, INT_MIN}) {
+        add("StringList count", kCount, [=, &v] { StringListRecord r{bad, v.strings}; return MFW_StringList(MFW_EL_FONTLIST, &r); });
+        add("CharSetList count", kCount, [=, &v] { CharSetListRecord r{bad, v.types, v.strings}; return MFW_CharSetList(&r); });
+        add("MFElementList count", kCount, [=, &v] { ElementListRecord r{bad, v.elements}; return MFW_MFElementList(&r); });
+        add("AsfList count", kCount, [=, &v] { AsfListRecord r{bad, v.asf_types, v.asf_values}; return MFW_AsfList(&r); });
+    }
+    for (int bad : {-1, INT_MIN}) {
+        add("NoOp byte count", kCount, [=] { return MFW_NoOp(bad); }, MFW_ENCODING_BINARY);
+        add("Poly count", kCount, [=, &v] { PointListRecord r{bad, 0, v.points}; return MFW_Poly(MFW_EL_LINE, &r); });
+        add("PolySet count", kCount, [=, &v] { PolySetRecord r{bad, 0, v.vertices}; return MFW_PolySet(MFW_EL_POLYGONSET, &r); });
+        add("PolyBezier count", kCount, [=, &v] { PolyBezierRecord r{1, bad, v.points}; return MFW_PolyBezier(&r); });
+        add("Gdp count", kCount, [=, &v] { GdpRecord r{1, bad, v.points, Text("")}; return MFW_Gdp(&r); });
+        add("ColorTable count", kCount, [=, &v] { ColorTableRecord r{0, bad, v.colours}; return MFW_ColorTable(&r); });
+        add("CellArray byte count", kCount, [=, &v] { CellArrayRecord r = v.Cells(); r.byte_count = bad; return MFW_CellArray(&r); });
+        add("PatternTable byte count", kCount, [=, &v] { PatternTableRecord r{0, 1, 2, 2, 8, bad, v.data}; return MFW_PatternTable(&r); });
+        add("Tile byte count", kCount, [=, &v] { TileRecord r{0, 2, 0, 8, &v.member, bad, v.data}; return MFW_Tile(&r); });
+        add("BitonalTile byte count", kCount, [=, &v] { BitonalTileRecord r{0, 2, 0, {}, {}, &v.member, bad, v.data}; return MFW_BitonalTile(&r); });
+        add("String length", kCount, [=] { CgmString s{bad, "x"}; return MFW_String(MFW_EL_BEGMF, &s); });
+        add("Text length", kCount, [=] { TextRecord r{P(0, 0), 1, CgmString{bad, "x"}}; return MFW_Text(&r); });
+        add("Message length", kCount, [=] { MessageRecord r{1, CgmString{bad, "x"}}; return MFW_Message(&r); });
+        add("StringList second length", kCount, [=] { CgmString s[2] = {Text("a"), CgmString{bad, "x"}}; StringListRecord r{2, s}; return MFW_StringList(MFW_EL_FONTLIST, &r); });
+        add("StructureAttribute member count", kCount, [=, &v] { StructureAttributeRecord r{Text("x"), bad, &v.member}; return MFW_StructureAttribute(&r); });
+        add("StructureAttribute nested count", kCount, [=, &v] {
+            SdrMember inner{6, bad, 0, v.ints};
+            SdrMember outer{1, 1, 0, &inner};
+            StructureAttributeRecord r{Text("x"), 1, &outer};
+            return MFW_StructureAttribute(&r);
+        });
+    }
+
+    // Null records, and null arrays behind a count.
+    add("String", kCount, [] { return MFW_String(MFW_EL_BEGMF, nullptr); });
+    add("String text", kCount, [] { CgmString s{3, nullptr}; return MFW_String(MFW_EL_BEGMF, &s); });
+    add("StringList", kCount, [] { return MFW_StringList(MFW_EL_FONTLIST, nullptr); });
+    add("StringList strings", kCount, [] { StringListRecord r{2, nullptr}; return MFW_StringList(MFW_EL_FONTLIST, &r); });
+    add("CharSetList", kCount, [] { return MFW_CharSetList(nullptr); });
+    add("CharSetList names", kCount, [&] { CharSetListRecord r{2, v.types, nullptr}; return MFW_CharSetList(&r); });
+    add("CharSetList types", kCount, [&] { CharSetListRecord r{2, nullptr, v.strings}; return MFW_CharSetList(&r); });
+    add("MFElementList", kCount, [] { return MFW_MFElementList(nullptr); });
+    add("MFElementList entries", kCount, [] { ElementListRecord r{2, nullptr}; return MFW_MFElementList(&r); });
+    add("Poly", kCount, [] { return MFW_Poly(MFW_EL_LINE, nullptr); });
+    add("Poly points", kCount, [] { PointListRecord r{3, 0, nullptr}; return MFW_Poly(MFW_EL_LINE, &r); });
+    add("PolySet", kCount, [] { return MFW_PolySet(MFW_EL_POLYGONSET, nullptr); });
+    add("PolySet vertices", kCount, [] { PolySetRecord r{3, 0, nullptr}; return MFW_PolySet(MFW_EL_POLYGONSET, &r); });
+    add("PolyBezier", kCount, [] { return MFW_PolyBezier(nullptr); });
+    add("Rect", kCount, [] { return MFW_Rect(MFW_EL_RECT, nullptr); });
+    add("Circle", kCount, [] { return MFW_Circle(nullptr); });
+    add("Arc3Pt", kCount, [] { return MFW_Arc3Pt(nullptr); });
+    add("Arc3PtClose", kCount, [] { return MFW_Arc3PtClose(nullptr); });
+    add("ArcCenter", kCount, [] { return MFW_ArcCenter(nullptr); });
+    add("ArcCenterClose", kCount, [] { return MFW_ArcCenterClose(nullptr); });
+    add("Ellipse", kCount, [] { return MFW_Ellipse(nullptr); });
+    add("EllipticalArc", kCount, [] { return MFW_EllipticalArc(nullptr); });
+    add("EllipticalArcClose", kCount, [] { return MFW_EllipticalArcClose(nullptr); });
+    add("Text", kCount, [] { return MFW_Text(nullptr); });
+    add("AppendText", kCount, [] { return MFW_AppendText(nullptr); });
+    add("RestrictedText", kCount, [] { return MFW_RestrictedText(nullptr); });
+    add("Gdp", kCount, [] { return MFW_Gdp(nullptr); });
+    add("Gdp data", kCount, [&] { GdpRecord r{1, 3, v.points, CgmString{2, nullptr}}; return MFW_Gdp(&r); });
+    add("Color", kCount, [] { return MFW_Color(MFW_EL_LINECOLR, nullptr); });
+    add("ColorExtent minimum", kCount, [] { RgbValue c{}; return MFW_ColorExtent(nullptr, &c); });
+    add("ColorExtent maximum", kCount, [] { RgbValue c{}; return MFW_ColorExtent(&c, nullptr); });
+    add("ColorTable", kCount, [] { return MFW_ColorTable(nullptr); });
+    add("ColorTable colours", kCount, [] { ColorTableRecord r{0, 2, nullptr}; return MFW_ColorTable(&r); });
+    add("Width", kCount, [] { return MFW_Width(MFW_EL_LINEWIDTH, nullptr); });
+    add("Orient", kCount, [] { return MFW_Orient(MFW_EL_CHARORI, nullptr); });
+    add("TextAlign", kCount, [] { return MFW_TextAlign(nullptr); });
+    add("CharHeight", kCount, [] { return MFW_CharHeight(nullptr); });
+    add("FillRefPoint", kCount, [] { return MFW_FillRefPoint(nullptr); });
+    add("AsfList", kCount, [] { return MFW_AsfList(nullptr); });
+    add("AsfList types", kCount, [&] { AsfListRecord r{2, nullptr, v.asf_values}; return MFW_AsfList(&r); });
+    add("AsfList values", kCount, [&] { AsfListRecord r{2, v.asf_types, nullptr}; return MFW_AsfList(&r); });
+    add("TransparentCellColor", kCount, [] { return MFW_TransparentCellColor(nullptr); });
+    add("CellArray", kCount, [] { return MFW_CellArray(nullptr); });
+    add("CellArray data", kCount, [&] { CellArrayRecord r = v.Cells(); r.data = nullptr; return MFW_CellArray(&r); });
+    add("PatternTable", kCount, [] { return MFW_PatternTable(nullptr); });
+    add("PatternTable data", kCount, [] { PatternTableRecord r{0, 1, 2, 2, 8, 4, nullptr}; return MFW_PatternTable(&r); });
+    add("BeginTileArray", kCount, [] { return MFW_BeginTileArray(nullptr); });
+    add("BitonalTile", kCount, [] { return MFW_BitonalTile(nullptr); });
+    add("BitonalTile parameters", kCount, [&] { BitonalTileRecord r{0, 2, 0, {}, {}, nullptr, 0, v.data}; return MFW_BitonalTile(&r); });
+    add("Tile", kCount, [] { return MFW_Tile(nullptr); });
+    add("Tile parameters", kCount, [&] { TileRecord r{0, 2, 0, 8, nullptr, 0, v.data}; return MFW_Tile(&r); });
+    add("BeginStructure", kCount, [] { return MFW_BeginStructure(nullptr); });
+    add("StructureAttribute", kCount, [] { return MFW_StructureAttribute(nullptr); });
+    add("StructureAttribute members", kCount, [] { StructureAttributeRecord r{Text("x"), 2, nullptr}; return MFW_StructureAttribute(&r); });
+    add("StructureAttribute member data", kCount, [] {
+        SdrMember m{6, 2, 0, nullptr};
+        StructureAttributeRecord r{Text("x"), 1, &m};
+        return MFW_StructureAttribute(&r);
+    });
+    add("EscAppl", kCount, [] { return MFW_EscAppl(MFW_EL_ESCAPE, nullptr); });
+    add("Message", kCount, [] { return MFW_Message(nullptr); });
+
+    // Element indices that name no element: outside the table, and the
+    // element-set names of the metafile element list.
+    for (int e : {-1, 189, INT_MIN, INT_MAX, 96, 97, 181, 182, 183, 184, 185}) {
+        add("Term index", kRange, [=] { return MFW_Term(e); });
+        add("String index", kRange, [=, &v] { return MFW_String(e, &v.strings[0]); });
+        add("StringList index", kRange, [=, &v] { StringListRecord r{2, v.strings}; return MFW_StringList(e, &r); });
+        add("Integer index", kRange, [=] { return MFW_Integer(e, 1); });
+        add("IntPrec index", kRange, [=] { return MFW_IntPrec(e, 16, 0); });
+        add("RealPrecision index", kRange, [=] { return MFW_RealPrecision(e, 1, 16, 16); });
+        add("Mode index", kRange, [=] { return MFW_Mode(e, 0); });
+        add("Poly index", kRange, [=, &v] { PointListRecord r{3, 0, v.points}; return MFW_Poly(e, &r); });
+        add("PolySet index", kRange, [=, &v] { PolySetRecord r{3, 0, v.vertices}; return MFW_PolySet(e, &r); });
+        add("Rect index", kRange, [=, &v] { return MFW_Rect(e, v.points); });
+        add("Color index", kRange, [=] { ColourValue c{0, 1, 0, 0}; return MFW_Color(e, &c); });
+        add("Real index", kRange, [=] { return MFW_Real(e, 1.0); });
+        add("OffOn index", kRange, [=] { return MFW_OffOn(e, 0); });
+        add("Orient index", kRange, [=, &v] { return MFW_Orient(e, v.points); });
+        add("EscAppl index", kRange, [=] { EscApplRecord r{1, Text("d")}; return MFW_EscAppl(e, &r); });
+        // MFW_Width answers any element but its three with 1 and no code.
+        add("Width index", MFW_NO_ERROR, [=] { WidthRecord r{0, {}}; return MFW_Width(e, &r); });
+    }
+    add("Width of LINECOLR", MFW_NO_ERROR, [] { WidthRecord r{0, {}}; return MFW_Width(MFW_EL_LINECOLR, &r); });
+    return rows;
+}
+
+class BadInput : public MetafileTest {
+protected:
+    // BEGMF, the call, ENDMF: the refused call must leave exactly the bytes
+    // of BEGMF and ENDMF alone, and stage and allocate nothing.
+    void Expect(const Row &row, int encoding) {
+        SCOPED_TRACE(testing::Message() << row.what << (encoding == MFW_ENCODING_BINARY ? " (binary)" : " (clear text)"));
+        Open(encoding);
+        ASSERT_EQ(MFW_Term(MFW_EL_BEGMF), 0);
+        mfw::FileRecord &file = *mfw::g_state.handle_table[handle_];
+        const uint8_t *buffered = file.buffer_pos;
+        const uint8_t *staged = file.staging_pos;
+        int staging = file.staging;
+        int allocations = Hooks().alloc_calls;
+        EXPECT_EQ(row.call(), 1);
+        EXPECT_EQ(MFW_GetLastError(), row.code);
+        EXPECT_EQ(file.buffer_pos, buffered) << "a refused call wrote";
+        EXPECT_EQ(file.staging_pos, staged) << "a refused call staged";
+        EXPECT_EQ(file.staging, staging);
+        EXPECT_EQ(Hooks().alloc_calls, allocations) << "a refused call allocated";
+        ASSERT_EQ(MFW_Term(MFW_EL_ENDMF), 0);
+        std::string bytes = Finish();
+        EXPECT_EQ(bytes, encoding == MFW_ENCODING_BINARY ? Unhex("00 20 00 40") : std::string("BEGMF;\nENDMF;\n"));
+    }
+};
+
+TEST_F(BadInput, EveryRowIsRefusedAndWritesNothing) {
+    Valid valid;
+    std::vector<Row> rows = Rows(valid);
+    int checked = 0;
+    for (const Row &row : rows) {
+        for (int encoding : {MFW_ENCODING_BINARY, MFW_ENCODING_CLEARTEXT}) {
+            if (row.encoding != kBoth && row.encoding != encoding) continue;
+            Expect(row, encoding);
+            ++checked;
+        }
+    }
+    RecordProperty("bad_input_rows", static_cast<int>(rows.size()));
+    RecordProperty("bad_input_checks", checked);
+}
+
+// With no metafile active, whether none was made active yet or the active
+// one was closed, every element export refuses with 3007 and the metafiles
+// that are open receive nothing.
+TEST_F(BadInput, NoActiveMetafile) {
+    Valid valid;
+    MemStream other;
+    int open = MFW_CreateRemoteCgmFile(other.file(), MFW_ENCODING_BINARY);
+    ASSERT_GE(open, 0);
+    for (bool closed_active : {false, true}) {
+        if (closed_active) {
+            MemStream gone;
+            int h = MFW_CreateRemoteCgmFile(gone.file(), MFW_ENCODING_CLEARTEXT);
+            ASSERT_EQ(MFW_SetActiveHandle(h), 0);
+            ASSERT_EQ(MFW_CloseCgmFile(h), 0);
+        }
+        int allocations = Hooks().alloc_calls;
+        std::vector<std::function<int()>> calls = EveryElementExport(valid);
+        for (size_t i = 0; i < calls.size(); ++i) {
+            EXPECT_EQ(calls[i](), 1) << "export " << i;
+            EXPECT_EQ(MFW_GetLastError(), MFW_ERR_NOT_OPEN) << "export " << i;
+        }
+        EXPECT_EQ(Hooks().alloc_calls, allocations);
+    }
+    const mfw::FileRecord &file = *mfw::g_state.handle_table[open];
+    EXPECT_EQ(file.buffer_pos, file.buffer_start);
+    EXPECT_EQ(MFW_CloseCgmFile(open), 0);
+    EXPECT_TRUE(other.bytes().empty());
+}
+
+// The same exports are all accepted on an active metafile, so the refusals
+// above are about the missing metafile and not the records.
+TEST_F(BadInput, EveryExportAcceptsItsValidRecord) {
+    Valid valid;
+    for (int encoding : {MFW_ENCODING_BINARY, MFW_ENCODING_CLEARTEXT}) {
+        Open(encoding);
+        std::vector<std::function<int()>> calls = EveryElementExport(valid);
+        for (size_t i = 0; i < calls.size(); ++i) EXPECT_EQ(calls[i](), 0) << "export " << i << " code " << MFW_GetLastError();
+        CheckResult r = encoding == MFW_ENCODING_BINARY ? CheckBinary(Finish()) : CheckClearText(Finish());
+        EXPECT_TRUE(r.ok) << r.error;
+    }
+}
+
+struct HandleRow {
+    const char *what;
+    int handle;
+    int code;
+};
+
+TEST_F(BadInput, BadHandles) {
+    MemStream stream;
+    int h = MFW_CreateRemoteCgmFile(stream.file(), MFW_ENCODING_BINARY);
+    ASSERT_EQ(h, 0);
+    ASSERT_EQ(MFW_CloseCgmFile(h), 0);
+    const HandleRow rows[] = {
+        {"below the table", -1, MFW_ERR_BAD_HANDLE},
+        {"past the table", 10, MFW_ERR_BAD_HANDLE},
+        {"far past the table", INT_MAX, MFW_ERR_BAD_HANDLE},
+        {"far below", INT_MIN, MFW_ERR_BAD_HANDLE},
+        {"closed", 0, MFW_ERR_NOT_OPEN},
+        {"never opened", 9, MFW_ERR_NOT_OPEN},
+    };
+    for (const HandleRow &row : rows) {
+        SCOPED_TRACE(row.what);
+        int allocations = Hooks().alloc_calls;
+        EXPECT_EQ(MFW_SetActiveHandle(row.handle), 1);
+        EXPECT_EQ(MFW_GetLastError(), row.code);
+        EXPECT_EQ(MFW_CloseCgmFile(row.handle), 1);
+        EXPECT_EQ(MFW_GetLastError(), row.code);
+        EXPECT_EQ(Hooks().alloc_calls, allocations);
+        EXPECT_EQ(MFW_Term(MFW_EL_ENDPIC), 1) << "a refused handle became active";
+    }
+    EXPECT_TRUE(stream.bytes().empty());
+}
+
+TEST_F(BadInput, RefusedOpens) {
+    MemStream streams[11];
+    for (int i = 0; i < 10; ++i) ASSERT_EQ(MFW_CreateRemoteCgmFile(streams[i].file(), MFW_ENCODING_BINARY), i);
+    int allocations = Hooks().alloc_calls;
+    std::string path = testing::TempDir() + "cgmw_eleventh.cgm";
+    std::remove(path.c_str());
+    struct OpenRow {
+        const char *what;
+        std::function<int()> open;
+        int code;
+    } rows[] = {
+        {"eleventh remote open", [&] { return MFW_CreateRemoteCgmFile(streams[10].file(), MFW_ENCODING_BINARY); }, MFW_ERR_NO_HANDLE},
+        {"eleventh named open", [&] { return MFW_CreateCgmFile(path.c_str(), MFW_ENCODING_CLEARTEXT); }, MFW_ERR_NO_HANDLE},
+        {"encoding 1", [&] { return MFW_CreateRemoteCgmFile(streams[10].file(), 1); }, MFW_ERR_ENCODING},
+        {"encoding 4", [&] { return MFW_CreateCgmFile(path.c_str(), 4); }, MFW_ERR_ENCODING},
+        {"null stream", [] { return MFW_CreateRemoteCgmFile(nullptr, MFW_ENCODING_BINARY); }, MFW_ERR_NO_STREAM},
+    };
+    for (const OpenRow &row : rows) {
+        EXPECT_EQ(row.open(), -1) << row.what;
+        EXPECT_EQ(MFW_GetLastError(), row.code) << row.what;
+    }
+    EXPECT_EQ(Hooks().alloc_calls, allocations);
+    FILE *created = std::fopen(path.c_str(), "rb");
+    EXPECT_EQ(created, nullptr) << "a refused open created its file";
+    if (created) std::fclose(created);
+    MFW_Terminate();
+    // With a slot free again, the other refusals stand on their own.
+    ASSERT_EQ(MFW_Initialize(&CountingAlloc, &CountingRelease), 0);
+    allocations = Hooks().alloc_calls;
+    EXPECT_EQ(MFW_CreateCgmFile(nullptr, MFW_ENCODING_BINARY), -1);
+    EXPECT_EQ(MFW_GetLastError(), MFW_ERR_NO_STREAM);
+    EXPECT_EQ(MFW_CreateCgmFile("/nonexistent-directory/x.cgm", MFW_ENCODING_BINARY), -1);
+    EXPECT_EQ(MFW_GetLastError(), MFW_ERR_NO_STREAM);
+    EXPECT_EQ(MFW_CreateRemoteCgmFile(streams[10].file(), 7), -1);
+    EXPECT_EQ(MFW_GetLastError(), MFW_ERR_ENCODING);
+    EXPECT_EQ(Hooks().alloc_calls, allocations);
+    EXPECT_EQ(MFW_SetDebug(-1), 1);
+    EXPECT_EQ(MFW_GetLastError(), MFW_ERR_DEBUG_LEVEL);
+    EXPECT_EQ(MFW_SetDebug(8), 1);
+    EXPECT_EQ(MFW_GetLastError(), MFW_ERR_DEBUG_LEVEL);
+    for (MemStream &s : streams) EXPECT_TRUE(s.bytes().empty());
+}
+
+}  // namespace

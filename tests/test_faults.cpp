@@ -1,0 +1,573 @@
+// Fault injection. One scenario opens three metafiles (binary, clear text,
+// binary), writes every kind of element to them in turn, and closes them.
+// It runs once cleanly, then once per fault: an allocation failing at each
+// call, a stream refusing bytes around every buffer and element boundary, a
+// failing flush and close, a full device and a file size limit. After each
+// fault: the right code, no leak, the output a prefix of the clean output
+// (no byte lost in the middle, none repeated), and the library still works.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "frame/frame.h"
+#include "support/checker.h"
+#include "support/support.h"
+
+using namespace cgmtest;
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The scenario.
+
+// The caller records of one metafile's elements. Rebuilt for every run, since
+// a few calls write into their records.
+struct Picture {
+    explicit Picture(int encoding) : encoding(encoding) {
+        for (int i = 0; i < 9000; ++i) {
+            line[i].x.integer = i % 1000;
+            line[i].y.integer = -(i % 777);
+        }
+        long_text.assign(40000, 'x');
+        for (size_t i = 0; i < long_text.size(); i += 97) long_text[i] = '\'';
+        for (int i = 0; i < 100; ++i) element_list[i] = i % 96;
+        for (int i = 0; i < 4096; ++i) cells[i] = static_cast<unsigned char>(i * 7);
+    }
+
+    int encoding;
+    VdcPoint line[9000] = {};
+    std::string long_text;
+    int element_list[100] = {};
+    unsigned char cells[4096] = {};
+
+    std::vector<std::function<int()>> Steps();
+};
+
+CgmString Text(const char *s) { return CgmString{static_cast<int>(std::strlen(s)), s}; }
+
+VdcPoint P(int x, int y) {
+    VdcPoint p = {};
+    p.x.integer = x;
+    p.y.integer = y;
+    return p;
+}
+
+std::vector<std::function<int()>> Picture::Steps() {
+    const bool binary = encoding == MFW_ENCODING_BINARY;
+    std::vector<std::function<int()>> s;
+    auto add = [&](std::function<int()> f) { s.push_back(std::move(f)); };
+    add([] { CgmString n = Text("faults"); return MFW_String(MFW_EL_BEGMF, &n); });
+    add([] { return MFW_Integer(MFW_EL_MFVERSION, 4); });
+    add([] { CgmString d = Text("both 'kinds' of \"quote\""); return MFW_String(MFW_EL_MFDESC, &d); });
+    add([this] { ElementListRecord r{100, element_list}; return MFW_MFElementList(&r); });
+    add([] {
+        CgmString fonts[] = {Text("Hershey"), Text("it's")};
+        StringListRecord r{2, fonts};
+        return MFW_StringList(MFW_EL_FONTLIST, &r);
+    });
+    add([] {
+        int types[] = {0, 4};
+        CgmString names[] = {Text("B"), Text("")};
+        CharSetListRecord r{2, types, names};
+        return MFW_CharSetList(&r);
+    });
+    add([] { return MFW_CharCodeAnnounce(1); });
+    add([] { return MFW_IntPrec(MFW_EL_INTEGERPREC, 16, 32767); });
+    add([] { return MFW_IndexPrec(16, 32767); });
+    add([binary] { return binary ? MFW_RealPrecision(MFW_EL_REALPREC, 1, 16, 16) : MFW_RealPrecision(MFW_EL_REALPREC, -32767, 32767, 4); });
+    add([] { return MFW_Integer(MFW_EL_COLRPREC, 8); });
+    add([] { return MFW_BeginMFDefaults(); });
+    add([] { return MFW_Integer(MFW_EL_MAXCOLRINDEX, 255); });
+    add([] { ColourValue c{0, 3, 0, 0}; return MFW_Color(MFW_EL_LINECOLR, &c); });
+    add([] { return MFW_EndMFDefaults(); });
+    add([] { CgmString n = Text("picture"); return MFW_String(MFW_EL_BEGPIC, &n); });
+    add([] { return MFW_ScaleMode(1, 0.5); });
+    add([] { return MFW_Mode(MFW_EL_COLRMODE, 0); });
+    add([] { return MFW_Mode(MFW_EL_LINEWIDTHMODE, 1); });
+    add([] { VdcPoint r[2] = {P(0, 0), P(1000, 1000)}; return MFW_Rect(MFW_EL_VDCEXT, r); });
+    add([] { ColourValue c{1, 255, 255, 255}; return MFW_Color(MFW_EL_BACKCOLR, &c); });
+    add([] { return MFW_Term(MFW_EL_BEGPICBODY); });
+    add([this] { PointListRecord r{9000, 0, line}; return MFW_Poly(MFW_EL_LINE, &r); });
+    add([] {
+        PolySetVertex v[3] = {{P(0, 0), 1}, {P(10, 0), 1}, {P(10, 10), 3}};
+        PolySetRecord r{3, 0, v};
+        return MFW_PolySet(MFW_EL_POLYGONSET, &r);
+    });
+    add([] { VdcPoint p[4] = {P(0, 0), P(1, 2), P(3, 4), P(5, 6)}; PolyBezierRecord r{1, 4, p}; return MFW_PolyBezier(&r); });
+    add([] { CircleRecord r{P(50, 50), {}}; r.radius.integer = 20; return MFW_Circle(&r); });
+    add([] { VdcPoint p[3] = {P(0, 0), P(5, 5), P(10, 0)}; return MFW_Arc3Pt(p); });
+    add([] { Arc3PtCloseRecord r{P(0, 0), P(5, 5), P(10, 0), 1}; return MFW_Arc3PtClose(&r); });
+    add([] { ArcCenterRecord r{P(0, 0), P(1, 0), P(0, 1), {}}; r.radius.integer = 5; return MFW_ArcCenter(&r); });
+    add([] { ArcCenterCloseRecord r{P(0, 0), P(1, 0), P(0, 1), {}, 0}; r.radius.integer = 5; return MFW_ArcCenterClose(&r); });
+    add([] { VdcPoint p[3] = {P(0, 0), P(10, 0), P(0, 5)}; return MFW_Ellipse(p); });
+    add([] { VdcPoint p[5] = {P(0, 0), P(10, 0), P(0, 5), P(1, 0), P(0, 1)}; return MFW_EllipticalArc(p); });
+    add([] { EllipticalArcCloseRecord r{P(0, 0), P(10, 0), P(0, 5), P(1, 0), P(0, 1), 1}; return MFW_EllipticalArcClose(&r); });
+    add([] { TextRecord r{P(10, 20), 0, Text("it's \"here\"")}; return MFW_Text(&r); });
+    add([] { AppendTextRecord r{1, Text("AB")}; return MFW_AppendText(&r); });
+    add([this] {
+        TextRecord r{P(0, 0), 1, CgmString{static_cast<int>(long_text.size()), long_text.data()}};
+        return MFW_Text(&r);
+    });
+    add([] { RestrictedTextRecord r{{}, {}, P(1, 1), 1, Text("r")}; r.delta_width.integer = 5; r.delta_height.integer = 6; return MFW_RestrictedText(&r); });
+    add([] { VdcPoint p[2] = {P(0, 0), P(10, 10)}; GdpRecord r{1, 2, p, Text("")}; return MFW_Gdp(&r); });
+    add([] { RgbValue lo{0, 0, 0}, hi{255, 255, 255}; return MFW_ColorExtent(&lo, &hi); });
+    add([] { RgbValue c[2] = {{255, 0, 0}, {0, 255, 0}}; ColorTableRecord r{16, 2, c}; return MFW_ColorTable(&r); });
+    add([] { WidthRecord r{0, {}}; r.width.real = 2.5; return MFW_Width(MFW_EL_LINEWIDTH, &r); });
+    add([] { return MFW_Real(MFW_EL_CHAREXPAN, 1.5); });
+    add([] { return MFW_OffOn(MFW_EL_CLIP, 1); });
+    add([] { VdcPoint v[2] = {P(0, 1), P(1, 0)}; return MFW_Orient(MFW_EL_CHARORI, v); });
+    add([] { return MFW_InteriorStyle(1); });
+    add([] { TextAlignRecord r{2, 3, 0.0, 0.0}; return MFW_TextAlign(&r); });
+    add([] { return MFW_TextPath(0); });
+    add([] { return MFW_TextPrec(2); });
+    add([] { VdcValue h = {}; h.integer = 12; return MFW_CharHeight(&h); });
+    add([] { VdcPoint p = P(3, 4); return MFW_FillRefPoint(&p); });
+    add([] { int t[] = {19, 11}, v[] = {1, 0}; AsfListRecord r{2, t, v}; return MFW_AsfList(&r); });
+    add([] { TransparentCellColorRecord r{1, {0, 7, 0, 0}}; return MFW_TransparentCellColor(&r); });
+    add([] { return MFW_NoOp(70000); });
+    add([this] {
+        CellArrayRecord r{};
+        r.p = P(0, 0), r.q = P(64, 64), r.r = P(64, 0);
+        r.nx = 64, r.ny = 64, r.precision = 8, r.representation_mode = 1;
+        r.byte_count = 4096, r.data = cells, r.row_alignment = 0;
+        return MFW_CellArray(&r);
+    });
+    add([this] { PatternTableRecord r{0, 1, 4, 2, 8, 8, cells}; return MFW_PatternTable(&r); });
+    add([] {
+        BeginTileArrayRecord r{};
+        r.position = P(0, 0), r.cell_path = 0, r.line_progression = 1;
+        r.tiles_path = r.tiles_line = 1, r.cells_path = r.cells_line = 8;
+        r.cell_size_path = r.cell_size_line = 1.0;
+        r.image_cells_path = r.image_cells_line = 8;
+        return MFW_BeginTileArray(&r);
+    });
+    add([this, binary] {
+        SdrMember parameters{6, 0, 0, nullptr};
+        BitonalTileRecord r{0, 5, 0, {0, 0, 0, 0}, {0, 1, 0, 0}, &parameters, binary ? 8 : 0, cells};
+        return MFW_BitonalTile(&r);
+    });
+    add([this, binary] {
+        int values[] = {5, 7};
+        SdrMember parameters{6, 2, 0, values};
+        TileRecord r{0, 2, 0, 8, &parameters, binary ? 64 : 0, cells};
+        return MFW_Tile(&r);
+    });
+    add([] { return MFW_Term(MFW_EL_ENDTILEARRAY); });
+    add([] { BeginStructureRecord r{Text("A"), Text("B"), 0}; return MFW_BeginStructure(&r); });
+    add([] {
+        int ints[] = {5, 7};
+        CgmString strings[] = {Text("it's \"a\""), Text("b")};
+        SdrMember inner{6, 2, 0, ints};
+        SdrMember members[] = {{1, 1, 0, &inner}, {13, 2, 0, strings}, {12, 0, 0, nullptr}};
+        StructureAttributeRecord r{Text("X"), 3, members};
+        return MFW_StructureAttribute(&r);
+    });
+    add([] { return MFW_Term(MFW_EL_BEGAPSBODY); });
+    add([] { return MFW_Term(MFW_EL_ENDAPS); });
+    add([] { EscApplRecord r{5, Text("AB")}; return MFW_EscAppl(MFW_EL_ESCAPE, &r); });
+    add([] { MessageRecord r{1, Text("Hi")}; return MFW_Message(&r); });
+    add([] { return MFW_Term(MFW_EL_ENDPIC); });
+    add([] { return MFW_Term(MFW_EL_ENDMF); });
+    return s;
+}
+
+const int kEncodings[] = {MFW_ENCODING_BINARY, MFW_ENCODING_CLEARTEXT, MFW_ENCODING_BINARY};
+constexpr int kFiles = 3;
+
+// What one run left behind, per metafile.
+struct FileRun {
+    int handle = -1;
+    int open_code = -1;
+    int failed_step = -1;  // the first step that failed; later steps are not tried
+    int failure_code = -1;
+    int close_result = 0;
+    int close_code = -1;
+    std::string bytes;
+};
+
+// A stream for each metafile; the run asks for it at open and reads the
+// bytes after the close.
+struct Streams {
+    virtual ~Streams() = default;
+    virtual FILE *Open(int file) = 0;
+    virtual std::string Bytes(int file) = 0;
+};
+
+struct MemStreams : Streams {
+    MemStream streams[kFiles];
+    FILE *Open(int file) override { return streams[file].file(); }
+    std::string Bytes(int file) override { return streams[file].bytes(); }
+};
+
+// Writes the scenario: the three metafiles are opened together and written
+// in turn, one step each, a different one active for every step. A metafile
+// whose step failed takes no further steps, so that its output stays a
+// prefix of the clean run's.
+std::vector<FileRun> RunScenario(Streams &streams) {
+    std::vector<FileRun> runs(kFiles);
+    std::vector<std::unique_ptr<Picture>> pictures;
+    std::vector<std::vector<std::function<int()>>> steps;
+    for (int f = 0; f < kFiles; ++f) {
+        pictures.push_back(std::make_unique<Picture>(kEncodings[f]));
+        steps.push_back(pictures.back()->Steps());
+        runs[f].handle = MFW_CreateRemoteCgmFile(streams.Open(f), kEncodings[f]);
+        runs[f].open_code = MFW_GetLastError();
+    }
+    for (size_t i = 0; i < steps[0].size(); ++i) {
+        for (int f = 0; f < kFiles; ++f) {
+            FileRun &run = runs[f];
+            if (run.handle < 0 || run.failed_step >= 0) continue;
+            EXPECT_EQ(MFW_SetActiveHandle(run.handle), 0);
+            if (steps[f][i]() != 0) {
+                run.failed_step = static_cast<int>(i);
+                run.failure_code = MFW_GetLastError();
+            }
+        }
+    }
+    for (int f = 0; f < kFiles; ++f) {
+        FileRun &run = runs[f];
+        if (run.handle < 0) continue;
+        run.close_result = MFW_CloseCgmFile(run.handle);
+        run.close_code = MFW_GetLastError();
+        run.bytes = streams.Bytes(f);
+    }
+    return runs;
+}
+
+bool IsPrefix(const std::string &part, const std::string &whole) {
+    return part.size() <= whole.size() && whole.compare(0, part.size(), part) == 0;
+}
+
+class FaultTest : public LibraryTest {
+protected:
+    // The clean run, checked once: every step succeeds and every metafile
+    // is well formed.
+    const std::vector<FileRun> &Clean() {
+        if (clean_.empty()) {
+            MemStreams streams;
+            clean_ = RunScenario(streams);
+            for (int f = 0; f < kFiles; ++f) {
+                EXPECT_GE(clean_[f].handle, 0);
+                EXPECT_EQ(clean_[f].failed_step, -1) << "file " << f << " code " << clean_[f].failure_code;
+                EXPECT_EQ(clean_[f].close_result, 0);
+                CheckResult r = CheckMetafile(clean_[f].bytes, kEncodings[f]);
+                EXPECT_TRUE(r.ok) << "file " << f << ": " << r.error;
+            }
+            clean_allocations_ = Hooks().alloc_calls;
+        }
+        return clean_;
+    }
+
+    // A fresh library with the counting hooks, checking that the last one
+    // gave every block back.
+    void Restart(int fail_at = 0, bool from_then_on = false) {
+        MFW_Terminate();
+        EXPECT_EQ(Hooks().live_blocks, 0) << "blocks leaked";
+        ResetHooks(fail_at, from_then_on);
+        MFW_Initialize(&CountingAlloc, &CountingRelease);
+    }
+
+    // After a fault the library writes the whole scenario as if nothing had
+    // happened.
+    void ExpectUsable() {
+        Restart();
+        MemStreams streams;
+        std::vector<FileRun> again = RunScenario(streams);
+        for (int f = 0; f < kFiles; ++f) {
+            EXPECT_EQ(again[f].bytes, Clean()[f].bytes) << "file " << f;
+        }
+    }
+
+    std::vector<FileRun> clean_;
+    int clean_allocations_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Memory.
+
+TEST_F(FaultTest, AllocationFailingAtEveryCall) {
+    const std::vector<FileRun> &clean = Clean();
+    // Each open takes three blocks; the clear-text metafile adds the copies
+    // of strings that hold both kinds of quote.
+    ASSERT_GT(clean_allocations_, 3 * kFiles);
+    int points = 0;
+    for (bool from_then_on : {false, true}) {
+        for (int k = 1; k <= clean_allocations_; ++k) {
+            SCOPED_TRACE(testing::Message() << "allocation " << k << (from_then_on ? " and after" : " once"));
+            Restart(k, from_then_on);
+            MemStreams streams;
+            std::vector<FileRun> runs = RunScenario(streams);
+            EXPECT_GE(Hooks().failed_calls, 1);
+            int failures = 0;
+            for (int f = 0; f < kFiles; ++f) {
+                const FileRun &run = runs[f];
+                if (run.handle < 0) {
+                    EXPECT_EQ(run.open_code, MFW_ERR_NO_MEMORY);
+                    EXPECT_TRUE(streams.Bytes(f).empty());
+                    ++failures;
+                    continue;
+                }
+                EXPECT_EQ(run.close_result, 0);
+                EXPECT_TRUE(IsPrefix(run.bytes, clean[f].bytes)) << "file " << f;
+                if (run.failed_step >= 0) {
+                    EXPECT_EQ(run.failure_code, MFW_ERR_NO_MEMORY) << "file " << f << " step " << run.failed_step;
+                    ++failures;
+                } else {
+                    EXPECT_EQ(run.bytes, clean[f].bytes) << "file " << f;
+                }
+            }
+            EXPECT_GE(failures, 1) << "a failed allocation went unreported";
+            ++points;
+        }
+    }
+    RecordProperty("allocation_points", points);
+    ExpectUsable();
+}
+
+// ---------------------------------------------------------------------------
+// Streams.
+
+// An unbuffered stream that takes `limit` bytes in all and then takes only
+// what fits, reporting exactly what it took (0 once full), so that stdio's
+// count is the truth.
+class ExactStream {
+public:
+    explicit ExactStream(size_t limit) : limit_(limit) {
+        cookie_io_functions_t io = {};
+        io.write = &ExactStream::Write;
+        file_ = fopencookie(this, "wb", io);
+        std::setvbuf(file_, nullptr, _IONBF, 0);
+    }
+    ~ExactStream() { std::fclose(file_); }
+    FILE *file() const { return file_; }
+    const std::string &accepted() const { return accepted_; }
+
+private:
+    static ssize_t Write(void *cookie, const char *bytes, size_t size) {
+        auto *self = static_cast<ExactStream *>(cookie);
+        size_t room = self->limit_ - self->accepted_.size();
+        size_t k = size < room ? size : room;
+        self->accepted_.append(bytes, k);
+        return static_cast<ssize_t>(k);
+    }
+    FILE *file_;
+    size_t limit_;
+    std::string accepted_;
+};
+
+// One metafile on a limited stream, the others in memory.
+struct OneLimited : MemStreams {
+    OneLimited(int file, size_t limit, bool exact) : limited(file) {
+        if (exact)
+            exact_stream = std::make_unique<ExactStream>(limit);
+        else
+            failing_stream = std::make_unique<LimitedStream>(limit, LimitedStream::kFail);
+    }
+    FILE *Open(int file) override {
+        if (file != limited) return MemStreams::Open(file);
+        return exact_stream ? exact_stream->file() : failing_stream->file();
+    }
+    std::string Bytes(int file) override {
+        if (file != limited) return MemStreams::Bytes(file);
+        return exact_stream ? exact_stream->accepted() : failing_stream->accepted();
+    }
+    int limited;
+    std::unique_ptr<ExactStream> exact_stream;
+    std::unique_ptr<LimitedStream> failing_stream;
+};
+
+// Byte counts around every element boundary of a clean metafile and around
+// every multiple of the main buffer's 32767 bytes.
+std::set<size_t> WritePoints(const std::string &clean, int encoding) {
+    std::set<size_t> points = {0, 1, 2};
+    CheckResult r = encoding == MFW_ENCODING_BINARY ? CheckBinary(clean) : CheckClearText(clean);
+    std::vector<size_t> boundaries = {clean.size()};
+    for (const CheckedElement &e : r.elements) boundaries.push_back(e.offset);
+    for (size_t b = mfw::kBufferUsed; b < clean.size() + mfw::kBufferUsed; b += mfw::kBufferUsed)
+        boundaries.push_back(b);
+    for (size_t b : boundaries)
+        for (size_t p : {b - 1, b, b + 1})
+            if (b > 0 && p <= clean.size()) points.insert(p);
+    return points;
+}
+
+TEST_F(FaultTest, StreamRefusingAroundEveryBufferAndElementBoundary) {
+    const std::vector<FileRun> &clean = Clean();
+    int points = 0;
+    for (int limited = 0; limited < kFiles; ++limited) {
+        for (size_t limit : WritePoints(clean[limited].bytes, kEncodings[limited])) {
+            for (bool exact : {true, false}) {
+                SCOPED_TRACE(testing::Message() << "file " << limited << " limit " << limit
+                                                << (exact ? " short writes" : " refused writes"));
+                Restart();
+                OneLimited streams(limited, limit, exact);
+                std::vector<FileRun> runs = RunScenario(streams);
+                for (int f = 0; f < kFiles; ++f)
+                    if (f != limited) {
+                        EXPECT_EQ(runs[f].bytes, clean[f].bytes) << "file " << f;
+                    }
+                const FileRun &run = runs[limited];
+                const std::string &want = clean[limited].bytes;
+                bool complete = limit >= want.size();
+                if (complete) {
+                    EXPECT_EQ(run.bytes, want);
+                    EXPECT_EQ(run.failed_step, -1);
+                    EXPECT_EQ(run.close_result, 0);
+                } else if (exact) {
+                    // Every byte the stream took is reported taken: the
+                    // stream holds exactly the clean output's first `limit`
+                    // bytes, the element whose flush failed says so, and so
+                    // does the close, which still had bytes to write.
+                    EXPECT_EQ(run.bytes, want.substr(0, limit)) << "got " << run.bytes.size() << " bytes";
+                    EXPECT_GE(run.failed_step, 0) << "lost bytes reported as success";
+                    EXPECT_EQ(run.failure_code, MFW_ERR_WRITE);
+                    EXPECT_EQ(run.close_result, 1) << "close lost its last bytes silently";
+                    EXPECT_EQ(run.close_code, MFW_ERR_WRITE);
+                } else {
+                    // A write callback that answers -1 leaves stdio's count
+                    // unreliable (glibc may count bytes as written that were
+                    // refused), so only the first failure can be relied on.
+                    EXPECT_GE(run.failed_step, 0) << "lost bytes reported as success";
+                    EXPECT_EQ(run.failure_code, MFW_ERR_WRITE);
+                    EXPECT_LT(run.bytes.size(), want.size());
+                }
+                ++points;
+            }
+        }
+    }
+    RecordProperty("write_points", points);
+    ExpectUsable();
+}
+
+// A stream that buffers everything itself and fails when it is flushed: the
+// library's writes all succeed, its flush at close does not.
+TEST_F(FaultTest, FlushFailingAtClose) {
+    struct Refusing {
+        static ssize_t Write(void *, const char *, size_t) { return -1; }
+    };
+    cookie_io_functions_t io = {};
+    io.write = &Refusing::Write;
+    FILE *stream = fopencookie(nullptr, "wb", io);
+    std::vector<char> buffer(1 << 20);
+    std::setvbuf(stream, buffer.data(), _IOFBF, buffer.size());
+    for (int encoding : {MFW_ENCODING_BINARY, MFW_ENCODING_CLEARTEXT}) {
+        int h = MFW_CreateRemoteCgmFile(stream, encoding);
+        ASSERT_GE(h, 0);
+        ASSERT_EQ(MFW_SetActiveHandle(h), 0);
+        Picture picture(encoding);
+        for (auto &step : picture.Steps()) ASSERT_EQ(step(), 0) << MFW_GetLastError();
+        EXPECT_EQ(MFW_CloseCgmFile(h), 1);
+        EXPECT_EQ(MFW_GetLastError(), MFW_ERR_WRITE);
+        EXPECT_EQ(Hooks().live_blocks, 0);
+        std::clearerr(stream);
+    }
+    std::fclose(stream);
+    ExpectUsable();
+}
+
+// The library closes the streams it opened itself; a close that fails is a
+// lost write. The stream is swapped for one whose close fails.
+TEST_F(FaultTest, CloseFailingOnTheLibrarysOwnStream) {
+    std::string path = testing::TempDir() + "cgmw_close_fails.cgm";
+    int h = MFW_CreateCgmFile(path.c_str(), MFW_ENCODING_BINARY);
+    ASSERT_GE(h, 0);
+    ASSERT_EQ(MFW_SetActiveHandle(h), 0);
+    ASSERT_EQ(MFW_Term(MFW_EL_BEGMF), 0);
+    ASSERT_EQ(MFW_Term(MFW_EL_ENDMF), 0);
+    mfw::FileRecord *record = mfw::g_state.handle_table[h];
+    std::fclose(record->stream);
+    LimitedStream failing(1 << 20, LimitedStream::kShort);
+    failing.fail_close(true);
+    record->stream = failing.file();
+    EXPECT_EQ(MFW_CloseCgmFile(h), 1);
+    EXPECT_EQ(MFW_GetLastError(), MFW_ERR_WRITE);
+    EXPECT_EQ(Hooks().live_blocks, 0);
+    EXPECT_EQ(failing.close(), 0) << "the library did not close its stream";
+    std::remove(path.c_str());
+    ExpectUsable();
+}
+
+std::string ReadFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A named file on a device that is always full: nothing reaches it, every
+// flush says so, and the close too.
+TEST_F(FaultTest, NamedFileOnAFullDevice) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    for (int encoding : {MFW_ENCODING_BINARY, MFW_ENCODING_CLEARTEXT}) {
+        int h = MFW_CreateCgmFile("/dev/full", encoding);
+        ASSERT_GE(h, 0);
+        ASSERT_EQ(MFW_SetActiveHandle(h), 0);
+        Picture picture(encoding);
+        int failed = -1;
+        std::vector<std::function<int()>> steps = picture.Steps();
+        for (size_t i = 0; i < steps.size() && failed < 0; ++i)
+            if (steps[i]()) failed = static_cast<int>(i);
+        ASSERT_GE(failed, 0) << "a metafile larger than the buffer was written to a full device";
+        EXPECT_EQ(MFW_GetLastError(), MFW_ERR_WRITE);
+        EXPECT_EQ(MFW_CloseCgmFile(h), 1);
+        EXPECT_EQ(MFW_GetLastError(), MFW_ERR_WRITE);
+        EXPECT_EQ(Hooks().live_blocks, 0);
+    }
+    ExpectUsable();
+}
+
+// Under a small file size limit, in a child process so that the limit binds
+// nothing else: the file holds exactly the first `limit` bytes of the clean
+// output, and the loss is reported.
+TEST_F(FaultTest, NamedFileUnderAFileSizeLimit) {
+    const std::vector<FileRun> &clean = Clean();
+    const std::string &want = clean[0].bytes;
+    std::string path = testing::TempDir() + "cgmw_fsize.cgm";
+    for (rlim_t limit : {rlim_t{0}, rlim_t{1}, rlim_t{32766}, rlim_t{32767}, rlim_t{32768}, rlim_t{65534},
+                         rlim_t{100000}}) {
+        SCOPED_TRACE(limit);
+        std::fflush(nullptr);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Exit codes: 0 as expected, 1 the loss went unreported, 2 set-up.
+            signal(SIGXFSZ, SIG_IGN);
+            rlimit rl{limit, limit};
+            if (setrlimit(RLIMIT_FSIZE, &rl) != 0) _exit(2);
+            MFW_Initialize(nullptr, nullptr);
+            int h = MFW_CreateCgmFile(path.c_str(), MFW_ENCODING_BINARY);
+            if (h < 0 || MFW_SetActiveHandle(h)) _exit(2);
+            Picture picture(MFW_ENCODING_BINARY);
+            bool reported = false;
+            for (auto &step : picture.Steps()) {
+                if (step()) {
+                    reported = MFW_GetLastError() == MFW_ERR_WRITE;
+                    break;
+                }
+            }
+            int closed = MFW_CloseCgmFile(h);
+            reported = reported || (closed == 1 && MFW_GetLastError() == MFW_ERR_WRITE);
+            MFW_Terminate();
+            _exit(reported ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "child died";
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        std::string got = ReadFile(path);
+        EXPECT_EQ(got, want.substr(0, limit));
+    }
+    std::remove(path.c_str());
+    ExpectUsable();
+}
+
+}  // namespace

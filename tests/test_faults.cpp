@@ -289,6 +289,8 @@ protected:
         }
     }
 
+    void SweepStream(int limited);
+
     std::vector<FileRun> clean_;
     int clean_allocations_ = 0;
 };
@@ -402,53 +404,56 @@ std::set<size_t> WritePoints(const std::string &clean, int encoding) {
     return points;
 }
 
-TEST_F(FaultTest, StreamRefusingAroundEveryBufferAndElementBoundary) {
+// The stream of metafile `limited` takes only so many bytes.
+void FaultTest::SweepStream(int limited) {
     const std::vector<FileRun> &clean = Clean();
     int points = 0;
-    for (int limited = 0; limited < kFiles; ++limited) {
-        for (size_t limit : WritePoints(clean[limited].bytes, kEncodings[limited])) {
-            for (bool exact : {true, false}) {
-                SCOPED_TRACE(testing::Message() << "file " << limited << " limit " << limit
-                                                << (exact ? " short writes" : " refused writes"));
-                Restart();
-                OneLimited streams(limited, limit, exact);
-                std::vector<FileRun> runs = RunScenario(streams);
-                for (int f = 0; f < kFiles; ++f)
-                    if (f != limited) {
-                        EXPECT_EQ(runs[f].bytes, clean[f].bytes) << "file " << f;
-                    }
-                const FileRun &run = runs[limited];
-                const std::string &want = clean[limited].bytes;
-                bool complete = limit >= want.size();
-                if (complete) {
-                    EXPECT_EQ(run.bytes, want);
-                    EXPECT_EQ(run.failed_step, -1);
-                    EXPECT_EQ(run.close_result, 0);
-                } else if (exact) {
-                    // Every byte the stream took is reported taken: the
-                    // stream holds exactly the clean output's first `limit`
-                    // bytes, the element whose flush failed says so, and so
-                    // does the close, which still had bytes to write.
-                    EXPECT_EQ(run.bytes, want.substr(0, limit)) << "got " << run.bytes.size() << " bytes";
-                    EXPECT_GE(run.failed_step, 0) << "lost bytes reported as success";
-                    EXPECT_EQ(run.failure_code, MFW_ERR_WRITE);
-                    EXPECT_EQ(run.close_result, 1) << "close lost its last bytes silently";
-                    EXPECT_EQ(run.close_code, MFW_ERR_WRITE);
-                } else {
-                    // A write callback that answers -1 leaves stdio's count
-                    // unreliable (glibc may count bytes as written that were
-                    // refused), so only the first failure can be relied on.
-                    EXPECT_GE(run.failed_step, 0) << "lost bytes reported as success";
-                    EXPECT_EQ(run.failure_code, MFW_ERR_WRITE);
-                    EXPECT_LT(run.bytes.size(), want.size());
-                }
-                ++points;
+    for (size_t limit : WritePoints(clean[limited].bytes, kEncodings[limited])) {
+        for (bool exact : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "file " << limited << " limit " << limit
+                                            << (exact ? " short writes" : " refused writes"));
+            Restart();
+            OneLimited streams(limited, limit, exact);
+            std::vector<FileRun> runs = RunScenario(streams);
+            for (int f = 0; f < kFiles; ++f) {
+                if (f == limited) continue;
+                EXPECT_EQ(runs[f].bytes, clean[f].bytes) << "file " << f;
             }
+            const FileRun &run = runs[limited];
+            const std::string &want = clean[limited].bytes;
+            bool complete = limit >= want.size();
+            if (complete) {
+                EXPECT_EQ(run.bytes, want);
+                EXPECT_EQ(run.failed_step, -1);
+                EXPECT_EQ(run.close_result, 0);
+            } else if (exact) {
+                // Every byte the stream took is reported taken: the
+                // stream holds exactly the clean output's first `limit`
+                // bytes, the element whose flush failed says so, and so
+                // does the close, which still had bytes to write.
+                EXPECT_EQ(run.bytes, want.substr(0, limit)) << "got " << run.bytes.size() << " bytes";
+                EXPECT_GE(run.failed_step, 0) << "lost bytes reported as success";
+                EXPECT_EQ(run.failure_code, MFW_ERR_WRITE);
+                EXPECT_EQ(run.close_result, 1) << "close lost its last bytes silently";
+                EXPECT_EQ(run.close_code, MFW_ERR_WRITE);
+            } else {
+                // A write callback that answers -1 leaves stdio's count
+                // unreliable (glibc may count bytes as written that were
+                // refused), so only the first failure can be relied on.
+                EXPECT_GE(run.failed_step, 0) << "lost bytes reported as success";
+                EXPECT_EQ(run.failure_code, MFW_ERR_WRITE);
+                EXPECT_LT(run.bytes.size(), want.size());
+            }
+            ++points;
         }
     }
     RecordProperty("write_points", points);
     ExpectUsable();
 }
+
+TEST_F(FaultTest, StreamOfTheFirstBinaryMetafileRefusingAroundEveryBoundary) { SweepStream(0); }
+TEST_F(FaultTest, StreamOfTheClearTextMetafileRefusingAroundEveryBoundary) { SweepStream(1); }
+TEST_F(FaultTest, StreamOfTheSecondBinaryMetafileRefusingAroundEveryBoundary) { SweepStream(2); }
 
 // A stream that buffers everything itself and fails when it is flushed: the
 // library's writes all succeed, its flush at close does not.

@@ -2,6 +2,8 @@
 // above their range, negative counts, null records, element indices that are
 // not elements, no active metafile, bad handles and one open too many. Each
 // returns 1 with its code, and writes, stages and allocates nothing.
+#include <unistd.h>
+
 #include <climits>
 #include <cstring>
 #include <functional>
@@ -435,7 +437,7 @@ TEST_F(BadInput, RefusedOpens) {
     MemStream streams[11];
     for (int i = 0; i < 10; ++i) ASSERT_EQ(MFW_CreateRemoteCgmFile(streams[i].file(), MFW_ENCODING_BINARY), i);
     int allocations = Hooks().alloc_calls;
-    std::string path = testing::TempDir() + "cgmw_eleventh.cgm";
+    std::string path = testing::TempDir() + "cgmw_eleventh_" + std::to_string(getpid()) + ".cgm";
     std::remove(path.c_str());
     struct OpenRow {
         const char *what;

@@ -24,6 +24,8 @@ namespace {
 const int32_t kInts[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 16, 17, 18, 19, 20, 21, 22, 23,
                          24, 29, 30, 31, 32, 40, 41, -1, -2, 64, 127, 128, 187, 188, 189, 254, 255, 256,
                          300, 32704, 32705, 32767, 32768, 65535, 65536, 16777215, INT_MAX, INT_MIN};
+// Compression types of the tiles: the valid ones first, then the refused.
+const int32_t kCompression[] = {2, 0, 1, 3, 4, 5, 6, 8, 7, 9, -1};
 const int32_t kCounts[] = {30, 31, 127, 128, 254, 255, 256, 300, 1000, 8176, 8191, 8192,
                            16351, 16352, 16383, 16384, 32703, 32704, 32705, 32767, 32768, 40000};
 
@@ -42,6 +44,14 @@ public:
         return v;
     }
     int Below(int n) { return Byte() % n; }
+    // The next `n` bytes (fewer at the end) as an input of their own.
+    Input Take(size_t n) {
+        if (n > size_) n = size_;
+        Input part(data_, n);
+        data_ += n;
+        size_ -= n;
+        return part;
+    }
     int32_t Int() {
         uint8_t b = Byte();
         if (b < 216) return kInts[b % (sizeof kInts / sizeof kInts[0])];
@@ -76,7 +86,7 @@ public:
     int32_t Count(int32_t most) {
         uint8_t b = Byte();
         int32_t n;
-        if (b < 176) n = b % 7;
+        if (b < 176) n = (b + 1) % 7;
         else if (b < 244) n = kCounts[(b - 176) % (sizeof kCounts / sizeof kCounts[0])];
         else return b & 1 ? -1 : INT_MIN;
         return n < most ? n : most;
@@ -232,12 +242,13 @@ struct OpenFile {
 
 class Run {
 public:
-    Run(const uint8_t *data, size_t size) : in_(data, size) {}
+    Run(const uint8_t *data, size_t size) : program_(data, size), in_(nullptr, 0) {}
     std::string Go();
     const std::string &Transcript() const { return transcript_; }
 
 private:
-    Input in_;
+    Input program_;  // one step after another: an operation byte, an argument count, the arguments
+    Input in_;       // the arguments of the step in progress
     Arena arena_;
     std::unique_ptr<OpenFile> files_[MFW_MAX_FILES];
     int active_ = -1;
@@ -361,7 +372,7 @@ CgmString Run::Str() {
         n = kLengths[(b - 150) % (sizeof kLengths / sizeof kLengths[0])];
     } else n = b & 1 ? -1 : INT_MIN;
     CgmString s{n, nullptr};
-    if (n > 0 && in_.Byte() >= 4) {
+    if (n > 0 && in_.Byte() < 252) {
         size_t offset = (static_cast<size_t>(in_.Byte()) << 8 | in_.Byte()) % (kBytePool - static_cast<size_t>(n));
         s.text = reinterpret_cast<const char *>(BytePool() + offset);
     } else if (n <= 0 && in_.Byte() & 1) {
@@ -393,7 +404,7 @@ VdcPoint Run::Point() { return VdcPoint{Vdc(), Vdc()}; }
 
 const VdcPoint *Run::Points(int32_t count) {
     uint8_t b = in_.Byte();
-    if (count > 0 && b < 6) return nullptr;
+    if (count > 0 && b >= 250) return nullptr;
     if (count > 0 && count <= 8 && b < 160) {
         VdcPoint *points = arena_.New<VdcPoint>(static_cast<size_t>(count));
         for (int32_t i = 0; i < count; ++i) points[i] = Point();
@@ -419,7 +430,7 @@ ColourValue Run::Colour() {
 
 const unsigned char *Run::Bytes(int32_t count) {
     uint8_t b = in_.Byte();
-    if (count > 0 && b < 6) return nullptr;
+    if (count > 0 && b >= 250) return nullptr;
     size_t room = kBytePool - static_cast<size_t>(count > 0 ? count : 0);
     return BytePool() + (static_cast<size_t>(b) * 131 % (room + 1));
 }
@@ -433,12 +444,12 @@ int CategoryOf(int data_type) {
 
 SdrMember *Run::Members(int32_t count, int depth) {
     if (count < 0) return in_.Byte() & 1 ? nullptr : arena_.New<SdrMember>(1);
-    if (count > 0 && in_.Byte() < 3) return nullptr;
+    if (count > 0 && in_.Byte() >= 253) return nullptr;
     SdrMember *members = arena_.New<SdrMember>(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
         SdrMember &m = members[i];
         uint8_t t = in_.Byte();
-        m.data_type = t < 240 ? t % 24 : in_.Int();
+        m.data_type = t < 240 ? (t + 6) % 24 : in_.Int();
         m.category = in_.Below(9) - 1;
         int category = CategoryOf(m.data_type);
         if (category < 0) category = m.category;
@@ -448,7 +459,7 @@ SdrMember *Run::Members(int32_t count, int depth) {
         if (category == 0 && depth >= 5) n = 0;
         m.count = n;
         m.data = nullptr;
-        if (n <= 0 || in_.Byte() < 3) continue;
+        if (n <= 0 || in_.Byte() >= 253) continue;
         size_t k = static_cast<size_t>(n);
         switch (category) {
             case 0: m.data = Members(n, depth + 1); break;
@@ -598,12 +609,15 @@ bool Run::Reinitialize(bool terminate_first) {
 bool Run::Step() {
     arena_.Clear();
     ++calls_;
-    uint8_t op = in_.Byte();
+    // Each step reads its arguments from its own bytes only, so that a
+    // change to one step leaves the steps after it as they were.
+    uint8_t op = program_.Byte();
+    in_ = program_.Take(program_.Byte());
     switch (op % 72) {
         case 0:
         case 1: {
             int encoding = op & 0x80 ? MFW_ENCODING_CLEARTEXT : MFW_ENCODING_BINARY;
-            if (in_.Byte() < 8) encoding = in_.Int();
+            if (in_.Byte() >= 248) encoding = in_.Int();
             size_t limit = SIZE_MAX;
             uint8_t b = in_.Byte();
             if (b >= 224) {
@@ -661,7 +675,7 @@ bool Run::Element(int op) {
         case 1: {
             int32_t e = Elem({12, 14, 18, 99});
             CgmString s = Str();
-            bool null = in_.Byte() < 4;
+            bool null = in_.Byte() >= 252;
             return Observe(op, [&] { return MFW_String(e, null ? nullptr : &s); });
         }
         case 2: {
@@ -669,8 +683,8 @@ bool Run::Element(int op) {
             int32_t n = in_.Count(64);
             CgmString *strings = arena_.New<CgmString>(n > 0 ? static_cast<size_t>(n) : 1);
             for (int32_t i = 0; i < n; ++i) strings[i] = Str();
-            StringListRecord r{n, in_.Byte() < 4 ? nullptr : strings};
-            bool null = in_.Byte() < 4;
+            StringListRecord r{n, in_.Byte() >= 252 ? nullptr : strings};
+            bool null = in_.Byte() >= 252;
             return Observe(op, [&] { return MFW_StringList(e, null ? nullptr : &r); });
         }
         case 3: {
@@ -729,16 +743,16 @@ bool Run::Element(int op) {
                 names[i] = Str();
             }
             CharSetListRecord r{n, types, names};
-            if (in_.Byte() < 4) r.names = nullptr;
-            bool null = in_.Byte() < 4;
+            if (in_.Byte() >= 252) r.names = nullptr;
+            bool null = in_.Byte() >= 252;
             return Observe(op, [&] { return MFW_CharSetList(null ? nullptr : &r); });
         }
         case 12: {
             int32_t n = in_.Count(2000);
             int32_t *elements = arena_.New<int32_t>(n > 0 ? static_cast<size_t>(n) : 1);
-            for (int32_t i = 0; i < n; ++i) elements[i] = i < 16 ? (in_.Byte() < 64 ? in_.Below(192) - 1 : Elem({96, 97, 181, 185, 29, 0, 1, 46})) : i % 188;
-            ElementListRecord r{n, in_.Byte() < 4 ? nullptr : elements};
-            bool null = in_.Byte() < 4;
+            for (int32_t i = 0; i < n; ++i) elements[i] = i < 16 ? (in_.Byte() >= 192 ? in_.Below(192) - 1 : Elem({0, 1, 96, 97, 181, 185, 29, 46})) : i % 188;
+            ElementListRecord r{n, in_.Byte() >= 252 ? nullptr : elements};
+            bool null = in_.Byte() >= 252;
             return Observe(op, [&] { return MFW_MFElementList(null ? nullptr : &r); });
         }
         case 13: return Observe(op, [&] { return MFW_BeginMFDefaults(); });
@@ -747,7 +761,7 @@ bool Run::Element(int op) {
             int32_t e = Elem({0, 1, 47, 49, 46, 48, 50, 52});
             int32_t n = in_.Count(static_cast<int32_t>(kPointPool));
             PointListRecord r{n, 0, Points(n)};
-            bool null = in_.Byte() < 4;
+            bool null = in_.Byte() >= 252;
             return Observe(op, [&] { return MFW_Poly(e, null ? nullptr : &r); });
         }
         case 16: {
@@ -758,32 +772,32 @@ bool Run::Element(int op) {
                 v[i].point = i < 6 ? Point() : PointPool()[i % kPointPool];
                 v[i].edge_out = i < 6 ? in_.Enum(4) : i % 4;
             }
-            PolySetRecord r{n, 0, in_.Byte() < 4 ? nullptr : v};
-            bool null = in_.Byte() < 4;
+            PolySetRecord r{n, 0, in_.Byte() >= 252 ? nullptr : v};
+            bool null = in_.Byte() >= 252;
             return Observe(op, [&] { return MFW_PolySet(e, null ? nullptr : &r); });
         }
         case 17: {
             int32_t n = in_.Count(static_cast<int32_t>(kPointPool));
             PolyBezierRecord r{in_.Int(), n, Points(n)};
-            bool null = in_.Byte() < 4;
+            bool null = in_.Byte() >= 252;
             return Observe(op, [&] { return MFW_PolyBezier(null ? nullptr : &r); });
         }
         case 18: {
             int32_t e = Elem({57, 38, 44, 128});
             VdcPoint p[2] = {Point(), Point()};
-            bool null = in_.Byte() < 4;
+            bool null = in_.Byte() >= 252;
             return Observe(op, [&] { return MFW_Rect(e, null ? nullptr : p); });
         }
         case 19: {
             CircleRecord r{Point(), Vdc()};
-            bool null = in_.Byte() < 4;
+            bool null = in_.Byte() >= 252;
             return Observe(op, [&] { return MFW_Circle(null ? nullptr : &r); });
         }
         case 20:
         case 24:
         case 25: {
             VdcPoint p[5] = {Point(), Point(), Point(), Point(), Point()};
-            bool null = in_.Byte() < 4;
+            bool null = in_.Byte() >= 252;
             const VdcPoint *arg = null ? nullptr : p;
             if (op == 20) return Observe(op, [&] { return MFW_Arc3Pt(arg); });
             if (op == 24) return Observe(op, [&] { return MFW_Ellipse(arg); });
@@ -791,56 +805,56 @@ bool Run::Element(int op) {
         }
         case 21: {
             Arc3PtCloseRecord r{Point(), Point(), Point(), in_.Enum(2)};
-            bool null = in_.Byte() < 4;
+            bool null = in_.Byte() >= 252;
             return Observe(op, [&] { return MFW_Arc3PtClose(null ? nullptr : &r); });
         }
         case 22: {
             ArcCenterRecord r{Point(), Point(), Point(), Vdc()};
-            bool null = in_.Byte() < 4;
+            bool null = in_.Byte() >= 252;
             return Observe(op, [&] { return MFW_ArcCenter(null ? nullptr : &r); });
         }
         case 23: {
             ArcCenterCloseRecord r{Point(), Point(), Point(), Vdc(), in_.Enum(2)};
-            bool null = in_.Byte() < 4;
+            bool null = in_.Byte() >= 252;
             return Observe(op, [&] { return MFW_ArcCenterClose(null ? nullptr : &r); });
         }
         case 26: {
             EllipticalArcCloseRecord r{Point(), Point(), Point(), Point(), Point(), in_.Enum(2)};
-            bool null = in_.Byte() < 4;
+            bool null = in_.Byte() >= 252;
             return Observe(op, [&] { return MFW_EllipticalArcClose(null ? nullptr : &r); });
         }
         case 27: {
             TextRecord r{Point(), in_.Enum(2), Str()};
-            bool null = in_.Byte() < 4;
+            bool null = in_.Byte() >= 252;
             return Observe(op, [&] { return MFW_Text(null ? nullptr : &r); });
         }
         case 28: {
             AppendTextRecord r{in_.Enum(2), Str()};
-            bool null = in_.Byte() < 4;
+            bool null = in_.Byte() >= 252;
             return Observe(op, [&] { return MFW_AppendText(null ? nullptr : &r); });
         }
         case 29: {
             RestrictedTextRecord r{Vdc(), Vdc(), Point(), in_.Enum(2), Str()};
-            bool null = in_.Byte() < 4;
+            bool null = in_.Byte() >= 252;
             return Observe(op, [&] { return MFW_RestrictedText(null ? nullptr : &r); });
         }
         case 30: {
             int32_t id = in_.Int();
             int32_t n = in_.Count(static_cast<int32_t>(kPointPool));
             GdpRecord r{id, n, Points(n), Str()};
-            bool null = in_.Byte() < 4;
+            bool null = in_.Byte() >= 252;
             return Observe(op, [&] { return MFW_Gdp(null ? nullptr : &r); });
         }
         case 31: {
             int32_t e = Elem({8, 68, 74, 10, 11, 42, 169, 39});
             ColourValue c = Colour();
-            bool null = in_.Byte() < 4;
+            bool null = in_.Byte() >= 252;
             return Observe(op, [&] { return MFW_Color(e, null ? nullptr : &c); });
         }
         case 32: {
             RgbValue lo{in_.Int(), in_.Int(), in_.Int()}, hi{in_.Int(), in_.Int(), in_.Int()};
             uint8_t null = in_.Byte();
-            return Observe(op, [&] { return MFW_ColorExtent(null == 1 ? nullptr : &lo, null == 2 ? nullptr : &hi); });
+            return Observe(op, [&] { return MFW_ColorExtent(null == 254 ? nullptr : &lo, null == 255 ? nullptr : &hi); });
         }
         case 33: {
             int32_t start = in_.Int();
@@ -848,14 +862,14 @@ bool Run::Element(int op) {
             RgbValue *colours = arena_.New<RgbValue>(n > 0 ? static_cast<size_t>(n) : 1);
             for (int32_t i = 0; i < n; ++i)
                 colours[i] = i < 4 ? RgbValue{in_.Int(), in_.Int(), in_.Int()} : RgbValue{i, i * 3, i * 7};
-            ColorTableRecord r{start, n, in_.Byte() < 4 ? nullptr : colours};
-            bool null = in_.Byte() < 4;
+            ColorTableRecord r{start, n, in_.Byte() >= 252 ? nullptr : colours};
+            bool null = in_.Byte() >= 252;
             return Observe(op, [&] { return MFW_ColorTable(null ? nullptr : &r); });
         }
         case 34: {
             int32_t e = Elem({7, 67, 86});
             WidthRecord r{0.0, Vdc()};
-            bool null = in_.Byte() < 4;
+            bool null = in_.Byte() >= 252;
             return Observe(op, [&] { return MFW_Width(e, null ? nullptr : &r); }, true);
         }
         case 35: {
@@ -871,7 +885,7 @@ bool Run::Element(int op) {
         case 37: {
             int32_t e = Elem({76, 171});
             VdcPoint p[2] = {Point(), Point()};
-            bool null = in_.Byte() < 4;
+            bool null = in_.Byte() >= 252;
             return Observe(op, [&] { return MFW_Orient(e, null ? nullptr : p); });
         }
         case 38: {
@@ -880,7 +894,7 @@ bool Run::Element(int op) {
         }
         case 39: {
             TextAlignRecord r{in_.Enum(5), in_.Enum(7), Real(), Real()};
-            bool null = in_.Byte() < 4;
+            bool null = in_.Byte() >= 252;
             return Observe(op, [&] { return MFW_TextAlign(null ? nullptr : &r); });
         }
         case 40: {
@@ -893,12 +907,12 @@ bool Run::Element(int op) {
         }
         case 42: {
             VdcValue v = Vdc();
-            bool null = in_.Byte() < 4;
+            bool null = in_.Byte() >= 252;
             return Observe(op, [&] { return MFW_CharHeight(null ? nullptr : &v); });
         }
         case 43: {
             VdcPoint p = Point();
-            bool null = in_.Byte() < 4;
+            bool null = in_.Byte() >= 252;
             return Observe(op, [&] { return MFW_FillRefPoint(null ? nullptr : &p); });
         }
         case 44: {
@@ -912,13 +926,13 @@ bool Run::Element(int op) {
             }
             AsfListRecord r{n, types, values};
             uint8_t b = in_.Byte();
-            if (b == 1) r.types = nullptr;
-            if (b == 2) r.values = nullptr;
-            return Observe(op, [&] { return MFW_AsfList(b == 3 ? nullptr : &r); });
+            if (b == 253) r.types = nullptr;
+            if (b == 254) r.values = nullptr;
+            return Observe(op, [&] { return MFW_AsfList(b == 255 ? nullptr : &r); });
         }
         case 45: {
             TransparentCellColorRecord r{in_.Enum(2), Colour()};
-            bool null = in_.Byte() < 4;
+            bool null = in_.Byte() >= 252;
             return Observe(op, [&] { return MFW_TransparentCellColor(null ? nullptr : &r); });
         }
         case 46: {
@@ -939,7 +953,7 @@ bool Run::Element(int op) {
             r.byte_count = in_.Count(static_cast<int32_t>(kBytePool));
             r.data = Bytes(r.byte_count);
             r.row_alignment = in_.Below(6) - 1;
-            bool null = in_.Byte() < 4;
+            bool null = in_.Byte() >= 252;
             return Observe(op, [&] { return MFW_CellArray(null ? nullptr : &r); });
         }
         case 48: {
@@ -952,7 +966,7 @@ bool Run::Element(int op) {
             r.precision = kPrecisions[in_.Below(8)];
             r.byte_count = in_.Count(static_cast<int32_t>(kBytePool));
             r.data = Bytes(r.byte_count);
-            bool null = in_.Byte() < 4;
+            bool null = in_.Byte() >= 252;
             return Observe(op, [&] { return MFW_PatternTable(null ? nullptr : &r); });
         }
         case 49: {
@@ -970,56 +984,56 @@ bool Run::Element(int op) {
             r.image_offset_line = in_.Int();
             r.image_cells_path = in_.Int();
             r.image_cells_line = in_.Int();
-            bool null = in_.Byte() < 4;
+            bool null = in_.Byte() >= 252;
             return Observe(op, [&] { return MFW_BeginTileArray(null ? nullptr : &r); });
         }
         case 50: {
             BitonalTileRecord r{};
             r.colour_flag = in_.Below(3);
-            r.compression_type = in_.Byte() < 232 ? in_.Below(11) - 1 : in_.Int();
+            r.compression_type = in_.Byte() < 232 ? kCompression[in_.Below(11)] : in_.Int();
             r.row_padding = in_.Int();
             r.background = Colour();
             r.foreground = Colour();
-            r.parameters = Members(in_.Byte() < 8 ? 0 : 1, 1);
+            r.parameters = Members(in_.Byte() >= 248 ? 0 : 1, 1);
             r.byte_count = in_.Count(static_cast<int32_t>(kBytePool));
             r.data = Bytes(r.byte_count);
-            bool null = in_.Byte() < 4;
+            bool null = in_.Byte() >= 252;
             return Observe(op, [&] { return MFW_BitonalTile(null ? nullptr : &r); });
         }
         case 51: {
             static const int32_t kPrecisions[] = {0, 1, 8, 16, 24, 32, 12, -1};
             TileRecord r{};
-            r.compression_type = in_.Byte() < 232 ? in_.Below(11) - 1 : in_.Int();
+            r.compression_type = in_.Byte() < 232 ? kCompression[in_.Below(11)] : in_.Int();
             r.row_padding = in_.Int();
             r.precision = kPrecisions[in_.Below(8)];
-            r.parameters = Members(in_.Byte() < 8 ? 0 : 1, 1);
+            r.parameters = Members(in_.Byte() >= 248 ? 0 : 1, 1);
             r.byte_count = in_.Count(static_cast<int32_t>(kBytePool));
             r.data = Bytes(r.byte_count);
-            bool null = in_.Byte() < 4;
+            bool null = in_.Byte() >= 252;
             return Observe(op, [&] { return MFW_Tile(null ? nullptr : &r); });
         }
         case 52: {
             BeginStructureRecord r{Str(), Str(), in_.Enum(2)};
-            bool null = in_.Byte() < 4;
+            bool null = in_.Byte() >= 252;
             return Observe(op, [&] { return MFW_BeginStructure(null ? nullptr : &r); });
         }
         case 53: {
             StructureAttributeRecord r{};
             r.attribute_type = Str();
-            r.member_count = in_.Byte() < 16 ? in_.Int() % 3 : in_.Below(5);
+            r.member_count = in_.Byte() >= 240 ? in_.Int() % 3 : 1 + in_.Below(4);
             r.members = Members(r.member_count, 1);
-            bool null = in_.Byte() < 4;
+            bool null = in_.Byte() >= 252;
             return Observe(op, [&] { return MFW_StructureAttribute(null ? nullptr : &r); });
         }
         case 54: {
             int32_t e = Elem({93, 95});
             EscApplRecord r{in_.Int(), Str()};
-            bool null = in_.Byte() < 4;
+            bool null = in_.Byte() >= 252;
             return Observe(op, [&] { return MFW_EscAppl(e, null ? nullptr : &r); });
         }
         case 55: {
             MessageRecord r{in_.Enum(2), Str()};
-            bool null = in_.Byte() < 4;
+            bool null = in_.Byte() >= 252;
             return Observe(op, [&] { return MFW_Message(null ? nullptr : &r); });
         }
         default: {
@@ -1033,10 +1047,10 @@ bool Run::Element(int op) {
 
 std::string Run::Go() {
     // Allocation failure at call k, once or from then on.
-    uint8_t b = in_.Byte();
+    uint8_t b = program_.Byte();
     g_hooks = Hooks{};
     if (b >= 192) {
-        g_hooks.fail_at = 1 + in_.Byte();
+        g_hooks.fail_at = 1 + program_.Byte();
         g_hooks.fail_from_then_on = b & 1;
     }
     MFW_Initialize(&FuzzAlloc, &FuzzRelease);
@@ -1047,7 +1061,7 @@ std::string Run::Go() {
         MFW_SetActiveHandle(1);
         active_ = 1;
     }
-    for (int step = 0; step < 256 && !in_.empty(); ++step)
+    for (int step = 0; step < 256 && !program_.empty(); ++step)
         if (!Step()) break;
     if (failure_.empty()) {
         for (int h = 0; h < MFW_MAX_FILES && failure_.empty(); ++h)

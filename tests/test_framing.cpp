@@ -1,5 +1,7 @@
 // Element framing: binary command headers, partitions and pad bytes;
 // clear-text keywords and terminators; MFW_Term.
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "encoding/framing.h"
@@ -184,6 +186,49 @@ TEST_F(FramingTest, LongElementWhoseCutWouldSplitAValueIsRefusedWhole) {
             EXPECT_EQ(check.elements[1].params.size(), 84u * 395u);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A value the clear text cannot express is found before the element begins:
+// an infinite real, or a NaN among real VDC points, writes nothing. The binary
+// encoding writes the IEEE bits.
+TEST_F(FramingTest, ClearTextElementWithANonFiniteRealWritesNothing) {
+    const double inf = std::numeric_limits<double>::infinity();
+    Open(MFW_ENCODING_CLEARTEXT);
+    EXPECT_EQ(MFW_Real(MFW_EL_CHAREXPAN, -inf), 1);
+    EXPECT_EQ(MFW_GetLastError(), MFW_ERR_FORMAT_REAL);
+    file().vdc_type = 1;
+    VdcPoint points[3] = {};
+    points[2].y.real = std::nan("");
+    PointListRecord line = {3, 0, points};
+    EXPECT_EQ(MFW_Poly(MFW_EL_LINE, &line), 1);
+    EXPECT_EQ(MFW_GetLastError(), MFW_ERR_FORMAT_REAL);
+    EXPECT_EQ(Finish(), "");
+
+    Open(MFW_ENCODING_BINARY);
+    file().real_precision = 3;
+    EXPECT_EQ(MFW_Real(MFW_EL_CHAREXPAN, -inf), 0);
+    EXPECT_EQ(Hex(Finish()), "51 88 FF F0 00 00 00 00 00 00");
+}
+
+// The incremental forms and ENDMFDEFAULTS have no binary form: refused
+// whatever export names them.
+TEST_F(FramingTest, ClearTextOnlyElementsAreRefusedInBinary) {
+    Open(MFW_ENCODING_BINARY);
+    for (int element : {MFW_EL_INCRLINE, MFW_EL_INCRDISJTLINE, MFW_EL_INCRMARKER, MFW_EL_INCRPOLYGON,
+                        MFW_EL_INCRPOLYGONSET, MFW_EL_INCRSYMBOL, MFW_EL_ENDMFDEFAULTS}) {
+        EXPECT_EQ(MFW_Term(element), 1) << element;
+        EXPECT_EQ(MFW_GetLastError(), MFW_ERR_CLEARTEXT_ONLY) << element;
+        EXPECT_EQ(MFW_Integer(element, 1), 1) << element;
+        EXPECT_EQ(MFW_GetLastError(), MFW_ERR_CLEARTEXT_ONLY) << element;
+    }
+    EXPECT_EQ(Finish(), "");
+    Open(MFW_ENCODING_CLEARTEXT);
+    EXPECT_EQ(MFW_Term(MFW_EL_INCRSYMBOL), 0);
+    EXPECT_EQ(Finish(), "INCRSYMBOL;\n");
 }
 
 }  // namespace

@@ -73,10 +73,6 @@ TEST_F(TextWritersTest, RealsUseTheFileDigitsAndLoseTrailingZeros) {
         {1.5, -1, "1.50"},   // a negative setting formats with 6 digits
         {0.1234567, -7, "0.123457"},
         {1e15, 3, "1000000000000000.0"},
-        {inf, 4, "inf"},
-        {-inf, 4, "-inf"},
-        {nan, 4, "nan"},
-        {-nan, 4, "-nan"},
     };
     for (const Case &c : cases) {
         std::string out = OneElement([&](mfw::FileRecord &f, mfw::ElementContext &ctx) {
@@ -85,6 +81,15 @@ TEST_F(TextWritersTest, RealsUseTheFileDigitsAndLoseTrailingZeros) {
         });
         EXPECT_EQ(g_result, 0);
         EXPECT_EQ(out, std::string("LINE ") + c.text + ";\n") << c.value << " / " << c.digits;
+    }
+    // The clear text has no token for an infinity or a NaN.
+    for (double bad : {inf, -inf, nan, -nan}) {
+        std::string out = OneElement([&](mfw::FileRecord &, mfw::ElementContext &ctx) {
+            return mfw::WriteReal(ctx, mfw::kRealKind, bad);
+        });
+        EXPECT_EQ(g_result, 1) << bad;
+        EXPECT_EQ(g_error, MFW_ERR_FORMAT_REAL) << bad;
+        EXPECT_EQ(out, "LINE") << bad;
     }
 }
 

@@ -62,7 +62,7 @@ int WriteAsfType(ElementContext &ctx, int32_t type) {
 
 extern "C" MFW_API int MFW_CALL MFW_Color(int element, const ColourValue *colour) {
     FileRecord *file = ActiveRecordFor(colour);
-    if (!file || CheckElementIndex(element)) return 1;
+    if (!file || CheckElementFor(*file, element)) return 1;
     // The background colour has no indexed form.
     int32_t is_direct = element == MFW_EL_BACKCOLR || colour->is_direct != 0;
     return WriteElement(*file, element, ColourSize(*file, is_direct),
@@ -113,20 +113,20 @@ extern "C" MFW_API int MFW_CALL MFW_Width(int element, const WidthRecord *width)
 
 extern "C" MFW_API int MFW_CALL MFW_Real(int element, double value) {
     FileRecord *file = ActiveRecord();
-    if (!file || CheckElementIndex(element)) return 1;
+    if (!file || CheckElementFor(*file, element)) return 1;
     return WriteElement(*file, element, RealParamSize(*file),
                         [&](ElementContext &ctx) { return WriteReal(ctx, kRealKind, value); });
 }
 
 extern "C" MFW_API int MFW_CALL MFW_OffOn(int element, int value) {
     FileRecord *file = ActiveRecord();
-    if (!file || CheckElementIndex(element)) return 1;
+    if (!file || CheckElementFor(*file, element)) return 1;
     return WriteEnumParam(*file, element, enums::kOffOn, value);
 }
 
 extern "C" MFW_API int MFW_CALL MFW_Orient(int element, const VdcPoint *vectors) {
     FileRecord *file = ActiveRecordFor(vectors);
-    if (!file || CheckElementIndex(element)) return 1;
+    if (!file || CheckElementFor(*file, element)) return 1;
     return WriteElement(*file, element, 4 * VdcSize(*file), [&](ElementContext &ctx) {
         return WritePoint(ctx, vectors[0]) || WritePoint(ctx, vectors[1]);
     });

@@ -94,14 +94,14 @@ int WriteElementNameRun(ElementContext &ctx, const int *elements, int32_t count)
 
 extern "C" MFW_API int MFW_CALL MFW_String(int element, CgmString *string) {
     FileRecord *file = ActiveRecord();
-    if (!file || CheckElementIndex(element) || CheckRecord(string) || CheckString(*string)) return 1;
+    if (!file || CheckElementFor(*file, element) || CheckRecord(string) || CheckString(*string)) return 1;
     return WriteElement(*file, element, StringSize(string->length),
                         [&](ElementContext &ctx) { return WriteString(ctx, *string); });
 }
 
 extern "C" MFW_API int MFW_CALL MFW_StringList(int element, StringListRecord *list) {
     FileRecord *file = ActiveRecord();
-    if (!file || CheckElementIndex(element)) return 1;
+    if (!file || CheckElementFor(*file, element)) return 1;
     if (CheckList(list, list ? list->count : 0, list ? list->strings : nullptr)) return 1;
     int64_t declared = 0;
     for (int32_t i = 0; i < list->count; ++i) {
@@ -117,7 +117,7 @@ extern "C" MFW_API int MFW_CALL MFW_StringList(int element, StringListRecord *li
 
 extern "C" MFW_API int MFW_CALL MFW_Integer(int element, int value) {
     FileRecord *file = ActiveRecord();
-    if (!file || CheckElementIndex(element)) return 1;
+    if (!file || CheckElementFor(*file, element)) return 1;
     int32_t kind = kIndexKind;
     if (element == MFW_EL_MFVERSION || element == MFW_EL_COLRPREC || element == MFW_EL_COLRINDEXPREC)
         kind = kIntegerKind;
@@ -137,7 +137,7 @@ extern "C" MFW_API int MFW_CALL MFW_Integer(int element, int value) {
 
 extern "C" MFW_API int MFW_CALL MFW_IntPrec(int element, int first, int second) {
     FileRecord *file = ActiveRecord();
-    if (!file || CheckElementIndex(element)) return 1;
+    if (!file || CheckElementFor(*file, element)) return 1;
     int32_t *field = nullptr;
     if (element == MFW_EL_INTEGERPREC) field = &file->integer_precision;
     if (element == MFW_EL_VDCINTEGERPREC) field = &file->vdc_integer_precision;
@@ -152,7 +152,7 @@ extern "C" MFW_API int MFW_CALL MFW_IndexPrec(int first, int second) {
 
 extern "C" MFW_API int MFW_CALL MFW_RealPrecision(int element, double a, double b, int c) {
     FileRecord *file = ActiveRecord();
-    if (!file || CheckElementIndex(element)) return 1;
+    if (!file || CheckElementFor(*file, element)) return 1;
     bool binary = file->encoding == kBinary;
     int32_t form = TruncateToInt32(a);
     int32_t width = TruncateToInt32(b);
@@ -190,7 +190,7 @@ extern "C" MFW_API int MFW_CALL MFW_VdcType(int type) {
 
 extern "C" MFW_API int MFW_CALL MFW_Mode(int element, int value) {
     FileRecord *file = ActiveRecord();
-    if (!file || CheckElementIndex(element)) return 1;
+    if (!file || CheckElementFor(*file, element)) return 1;
     const EnumList &keywords = element == MFW_EL_COLRMODE ? enums::kColourMode : enums::kWidthMode;
     if (enums::CheckEnum(keywords, value)) return 1;
     bool written = false;

@@ -26,6 +26,16 @@ inline int CheckString(const CgmString &string) {
     return string.length < 0 || (string.length > 0 && !string.text) ? Fail(MFW_ERR_COUNT) : 0;
 }
 
+// The check of an element index that comes from the caller: inside the
+// table and not an element-set name (3013), and an element of the metafile's
+// encoding: the incremental forms and ENDMFDEFAULTS exist only in clear text
+// (3015).
+inline int CheckElementFor(const FileRecord &file, int32_t element) {
+    if (CheckElementIndex(element)) return 1;
+    if (file.encoding == kBinary && !HasBinaryForm(element)) return Fail(MFW_ERR_CLEARTEXT_ONLY);
+    return 0;
+}
+
 // The active metafile of an export that takes a record: null with 3007 when
 // none is active, or with 3016 when the record is missing.
 inline FileRecord *ActiveRecordFor(const void *record) {
@@ -59,27 +69,36 @@ inline int CheckElementFits(const FileRecord &file, int64_t declared) {
     return 0;
 }
 
+// Writes the element to a probe copy of the record that keeps nothing, so
+// that a failure the arguments decide is found before any byte of the
+// element reaches the metafile.
+template <class Params>
+int ProbeElement(const FileRecord &file, int32_t element, int64_t declared, Params &params) {
+    FileRecord probe = file;
+    probe.discard = 1;
+    probe.buffer_pos = probe.buffer_end;
+    ElementContext trial = MakeContext(probe, element, declared);
+    if (BeginElement(trial) || params(trial) || EndElement(trial)) return 1;
+    if (file.encoding == kBinary && trial.accounted != trial.declared_length) return Fail(MFW_ERR_LAYOUT);
+    return 0;
+}
+
 // Frames one element around `params(ctx)`, which writes the parameters and
 // returns 0 or 1. `declared` is ignored in clear text.
 //
-// A binary element longer than one partition is cut every 32704 bytes, and a
-// value is never split across a cut. Whether every cut falls between two
-// values depends on the whole parameter list, so such an element is first
-// written to a probe copy of the record that keeps nothing: an element that
-// could only be left half-written (3009) is refused before any byte of it
-// reaches the metafile.
+// Two kinds of element are probed first (see ProbeElement). A binary element
+// longer than one partition is cut every 32704 bytes, and a value is never
+// split across a cut: whether every cut falls between two values depends on
+// the whole parameter list, and an element that could only be left
+// half-written is refused with 3009. In clear text a real that is not finite
+// has no token (3012); the probe there only checks the values, it formats
+// nothing.
 template <class Params>
 int WriteElement(FileRecord &file, int32_t element, int64_t declared, Params &&params) {
     if (file.encoding != kBinary) declared = 0;
     if (CheckElementFits(file, declared)) return 1;
-    if (declared > kPartitionMax) {
-        FileRecord probe = file;
-        probe.discard = 1;
-        probe.buffer_pos = probe.buffer_end;
-        ElementContext trial = MakeContext(probe, element, declared);
-        if (BeginElement(trial) || params(trial) || EndElement(trial)) return 1;
-        if (trial.accounted != trial.declared_length) return Fail(MFW_ERR_LAYOUT);
-    }
+    if ((file.encoding != kBinary || declared > kPartitionMax) && ProbeElement(file, element, declared, params))
+        return 1;
     ElementContext ctx = MakeContext(file, element, declared);
     if (BeginElement(ctx)) return 1;
     if (params(ctx)) return 1;

@@ -15,16 +15,6 @@ int CheckPoints(int32_t count, const void *points) {
 inline int32_t EnumSize() { return 2; }
 
 
-bool IsIncremental(int32_t element) {
-    return element == MFW_EL_INCRLINE || element == MFW_EL_INCRDISJTLINE || element == MFW_EL_INCRMARKER ||
-           element == MFW_EL_INCRPOLYGON || element == MFW_EL_INCRPOLYGONSET;
-}
-
-// The incremental forms exist in the clear-text encoding only.
-int CheckEncodingHas(const FileRecord &file, int32_t element) {
-    return file.encoding == kBinary && IsIncremental(element) ? Fail(MFW_ERR_CLEARTEXT_ONLY) : 0;
-}
-
 // The three text elements end in a final flag and the text itself.
 int64_t TextTailSize(const CgmString &text) { return EnumSize() + StringSize(text.length); }
 
@@ -37,7 +27,7 @@ int WriteTextTail(ElementContext &ctx, int32_t final_flag, CgmString &text) {
 
 extern "C" MFW_API int MFW_CALL MFW_Poly(int element, const PointListRecord *points) {
     FileRecord *file = ActiveRecordFor(points);
-    if (!file || CheckElementIndex(element) || CheckEncodingHas(*file, element) ||
+    if (!file || CheckElementFor(*file, element) ||
         CheckPoints(points->count, points->points))
         return 1;
     int32_t v = VdcSize(*file);
@@ -48,7 +38,7 @@ extern "C" MFW_API int MFW_CALL MFW_Poly(int element, const PointListRecord *poi
 
 extern "C" MFW_API int MFW_CALL MFW_PolySet(int element, const PolySetRecord *set) {
     FileRecord *file = ActiveRecordFor(set);
-    if (!file || CheckElementIndex(element) || CheckEncodingHas(*file, element) ||
+    if (!file || CheckElementFor(*file, element) ||
         CheckPoints(set->count, set->vertices))
         return 1;
     int32_t v = VdcSize(*file), vertex = 2 * v + EnumSize();
@@ -79,7 +69,7 @@ extern "C" MFW_API int MFW_CALL MFW_PolyBezier(const PolyBezierRecord *curve) {
 
 extern "C" MFW_API int MFW_CALL MFW_Rect(int element, const VdcPoint *corners) {
     FileRecord *file = ActiveRecordFor(corners);
-    if (!file || CheckElementIndex(element)) return 1;
+    if (!file || CheckElementFor(*file, element)) return 1;
     return WriteElement(*file, element, 4 * VdcSize(*file),
                         [&](ElementContext &ctx) { return WritePoints(ctx, corners, 2); });
 }

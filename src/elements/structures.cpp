@@ -44,7 +44,7 @@ extern "C" MFW_API int MFW_CALL MFW_StructureAttribute(StructureAttributeRecord 
 
 extern "C" MFW_API int MFW_CALL MFW_EscAppl(int element, EscApplRecord *record) {
     FileRecord *file = ActiveRecord();
-    if (!file || CheckElementIndex(element) || CheckRecord(record)) return 1;
+    if (!file || CheckElementFor(*file, element) || CheckRecord(record)) return 1;
     if (CheckString(record->data)) return 1;
     const int64_t declared = IntSize(*file, kIntegerKind) + StringSize(record->data.length);
     return WriteElement(*file, element, declared, [&](ElementContext &ctx) {

@@ -29,4 +29,11 @@ extern const EnumKeywordRow EnumKeywordTable[kEnumKeywordCount];
 // returns 1 otherwise.
 int CheckElementIndex(int32_t element);
 
+// Class 4 id 0 (the incremental forms) and class 1 id 0 (ENDMFDEFAULTS) name
+// clear-text elements that the binary encoding does not have.
+inline bool HasBinaryForm(int32_t element) {
+    const ElementRow &row = ElementTable[element];
+    return row.id != 0 || (row.element_class != 4 && row.element_class != 1);
+}
+
 }  // namespace mfw

@@ -1,4 +1,5 @@
 // Clear-text encoding (ISO/IEC 8632-4) of the typed parameter writers.
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -118,6 +119,7 @@ int TextCellRows(ElementContext &ctx, const uint8_t *data, uint32_t byte_count, 
     const uint32_t step = bits ? 1 : static_cast<uint32_t>(value_bytes);
     if (byte_count % step != 0) return Fail(MFW_ERR_LAYOUT);
     if (!data) return Fail(MFW_ERR_COUNT);
+    if (ctx.file->discard) return 0;  // a probe checks, it does not format
 
     int64_t align_bits = 0, align_values = 0;
     if (row_alignment_code >= 0 && row_alignment_code <= 3) {
@@ -149,7 +151,11 @@ int TextCellRows(ElementContext &ctx, const uint8_t *data, uint32_t byte_count, 
 
 }  // namespace
 
+// In a probe run (a record with `discard` set) the writers only check what
+// could make the element fail; they format nothing.
+
 int WriteInt(ElementContext &ctx, int32_t value) {
+    if (ctx.file->discard) return 0;
     char token[2 + kIntegerTextMax];
     size_t n = FormatInteger(token + 2, value);
     if (n == 0) return Fail(MFW_ERR_FORMAT_INTEGER);
@@ -157,7 +163,10 @@ int WriteInt(ElementContext &ctx, int32_t value) {
 }
 
 int WriteReal(ElementContext &ctx, int32_t kind, double value) {
+    // The clear text has no token for an infinity or a NaN.
+    if (!std::isfinite(value)) return Fail(MFW_ERR_FORMAT_REAL);
     const FileRecord &file = *ctx.file;
+    if (file.discard) return 0;
     int32_t digits = kind == kVdcRealKind ? file.vdc_real_digits : file.real_digits;
     // Sized for the longest text any value and digits setting can give, so
     // that a real always goes out whole and in one write.
@@ -173,18 +182,21 @@ int WriteEnum(ElementContext &ctx, const EnumList &keywords, int32_t value) {
     if (!keywords.keywords || value < 0 || value >= keywords.count) return Fail(MFW_ERR_RANGE);
     int32_t k = keywords.keywords[value];
     if (k < 0 || k >= kEnumKeywordCount) return Fail(MFW_ERR_RANGE);
+    if (ctx.file->discard) return 0;
     const EnumKeywordRow &row = EnumKeywordTable[k];
     return TextToken(ctx, row.keyword, row.keyword_length, 0);
 }
 
 int WriteKeyword(ElementContext &ctx, const char *keyword, int32_t length) {
     if (CheckText(keyword, length)) return 1;
+    if (ctx.file->discard) return 0;
     return TextToken(ctx, keyword, length, 0);
 }
 
 int WriteString(ElementContext &ctx, const CgmString &string) {
     const int32_t n = string.length;
     if (CheckText(string.text, n)) return 1;
+    if (ctx.file->discard) return 0;
     QuoteCounts counts = CountQuotes(string.text, n);
     const int64_t a = counts.apostrophes, q = counts.double_quotes;
     int32_t quote = 2;

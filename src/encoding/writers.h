@@ -95,8 +95,12 @@ inline int WritePoint(ElementContext &ctx, const VdcPoint &point) {
 
 // `count` points in a row, as WritePoint each.
 inline int WritePoints(ElementContext &ctx, const VdcPoint *points, int32_t count) {
-    if (ctx.file->encoding == kBinary && ctx.file->vdc_type == 0)
-        return binary::WriteIntegerPoints(ctx, points, count);
+    const FileRecord &file = *ctx.file;
+    if (file.vdc_type == 0) {
+        if (file.encoding == kBinary) return binary::WriteIntegerPoints(ctx, points, count);
+        // Integer tokens cannot fail: a clear-text probe has nothing to check.
+        if (file.encoding == kClearText && file.discard) return 0;
+    }
     for (int32_t i = 0; i < count; ++i)
         if (WritePoint(ctx, points[i])) return 1;
     return 0;

@@ -93,10 +93,10 @@ extern "C" {
 #define MFW_ERR_LAYOUT           3009 /* parameter data do not fit the element's layout */
 #define MFW_ERR_REAL_FORM        3010 /* internal: real form code out of range */
 #define MFW_ERR_FORMAT_INTEGER   3011 /* formatting an integer produced no text */
-#define MFW_ERR_FORMAT_REAL      3012 /* formatting a real produced no text */
+#define MFW_ERR_FORMAT_REAL      3012 /* a real has no clear-text form: not finite (checked before writing) */
 #define MFW_ERR_RANGE            3013 /* an enumerated or selector argument outside its range */
 #define MFW_ERR_STAGING_FULL     3014 /* the staging buffer cannot take the bytes */
-#define MFW_ERR_CLEARTEXT_ONLY   3015 /* an incremental (clear-text only) element asked of a binary metafile */
+#define MFW_ERR_CLEARTEXT_ONLY   3015 /* a clear-text-only element (incremental forms, ENDMFDEFAULTS) asked of a binary metafile */
 #define MFW_ERR_COUNT            3016 /* a list with fewer than one entry, a negative count, or a null record */
 #define MFW_ERR_SDR_TYPE         3017 /* a structured data member type not in 1..6, 8..22 */
 #define MFW_ERR_CELL_PRECISION   3018 /* cell colour data the clear-text encoding cannot express */

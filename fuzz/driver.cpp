@@ -347,20 +347,14 @@ private:
 
 // An element index for an export that takes one: mostly one the export is
 // meant for (the caller's precondition), sometimes one that every export must
-// refuse. Any in-table index goes to MFW_Term, which writes every element
-// with an empty parameter list.
+// refuse, or one of the elements that only clear text has. Any in-table index
+// goes to MFW_Term, which writes every element with an empty parameter list.
 int32_t Run::Elem(std::initializer_list<int> natural, bool any) {
-    static const int32_t kRefused[] = {-1, 189, 190, INT_MIN, INT_MAX, 96, 97, 181, 182, 183, 184, 185};
+    static const int32_t kRefused[] = {-1, 189, 190, INT_MIN, INT_MAX, 96, 97, 181, 182, 183, 184, 185, 29, 46, 54, 116};
     uint8_t b = in_.Byte();
-    if (b >= 216) return kRefused[b % (sizeof kRefused / sizeof kRefused[0])];
+    if (b >= 208) return kRefused[b % (sizeof kRefused / sizeof kRefused[0])];
     if (!any) return natural.begin()[b % natural.size()];
-    int32_t e = b < 108 ? natural.begin()[b % natural.size()] : in_.Below(189);
-    // The incremental forms and ENDMFDEFAULTS have no binary element (their
-    // rows carry id 0), yet MFW_Term writes them there as commands no reader
-    // knows. They stay out of binary metafiles until the library refuses them.
-    bool clear_text_only = e == 29 || e == 46 || e == 48 || e == 50 || e == 52 || e == 54 || e == 116;
-    if (clear_text_only && active_ >= 0 && files_[active_]->encoding == MFW_ENCODING_BINARY) return MFW_EL_NOOP;
-    return e;
+    return b < 108 ? natural.begin()[b % natural.size()] : in_.Below(189);
 }
 
 CgmString Run::Str() {
@@ -381,15 +375,7 @@ CgmString Run::Str() {
     return s;
 }
 
-double Run::Real() {
-    double value = in_.Real();
-    // Clear text has no token for an infinite or undefined real: the library
-    // prints them as the C runtime does ("inf", "-nan"), which no reader
-    // takes for a number. They stay out of clear-text metafiles until the
-    // library refuses them.
-    if (!std::isfinite(value) && active_ >= 0 && files_[active_]->encoding == MFW_ENCODING_CLEARTEXT) return 0.0;
-    return value;
-}
+double Run::Real() { return in_.Real(); }
 
 VdcValue Run::Vdc() {
     VdcValue v{};

@@ -1,10 +1,13 @@
 // Refused calls across every export: enumerated values one below and one
 // above their range, negative counts, null records, element indices that are
-// not elements, no active metafile, bad handles and one open too many. Each
+// not elements (or not of the encoding), reals clear text cannot write, no
+// active metafile, bad handles and one open too many. Each
 // returns 1 with its code, and writes, stages and allocates nothing.
 #include <unistd.h>
 
 #include <climits>
+#include <cmath>
+#include <limits>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -316,6 +319,42 @@ std::vector<Row> Rows(Valid &v) {
         add("Width index", MFW_NO_ERROR, [=] { WidthRecord r{0, {}}; return MFW_Width(e, &r); });
     }
     add("Width of LINECOLR", MFW_NO_ERROR, [] { WidthRecord r{0, {}}; return MFW_Width(MFW_EL_LINECOLR, &r); });
+    // The incremental forms and ENDMFDEFAULTS have no binary element.
+    const int kBinary = MFW_ENCODING_BINARY, kOnly = MFW_ERR_CLEARTEXT_ONLY;
+    for (int e : {29, 46, 48, 50, 52, 54, 116}) {
+        add("Term of a clear-text element", kOnly, [=] { return MFW_Term(e); }, kBinary);
+        add("String of a clear-text element", kOnly, [=, &v] { return MFW_String(e, &v.strings[0]); }, kBinary);
+        add("StringList of a clear-text element", kOnly, [=, &v] { StringListRecord r{2, v.strings}; return MFW_StringList(e, &r); }, kBinary);
+        add("Integer of a clear-text element", kOnly, [=] { return MFW_Integer(e, 1); }, kBinary);
+        add("IntPrec of a clear-text element", kOnly, [=] { return MFW_IntPrec(e, 16, 0); }, kBinary);
+        add("RealPrecision of a clear-text element", kOnly, [=] { return MFW_RealPrecision(e, 1, 16, 16); }, kBinary);
+        add("Mode of a clear-text element", kOnly, [=] { return MFW_Mode(e, 0); }, kBinary);
+        add("Poly of a clear-text element", kOnly, [=, &v] { PointListRecord r{3, 0, v.points}; return MFW_Poly(e, &r); }, kBinary);
+        add("PolySet of a clear-text element", kOnly, [=, &v] { PolySetRecord r{3, 0, v.vertices}; return MFW_PolySet(e, &r); }, kBinary);
+        add("Rect of a clear-text element", kOnly, [=, &v] { return MFW_Rect(e, v.points); }, kBinary);
+        add("Color of a clear-text element", kOnly, [=] { ColourValue c{0, 1, 0, 0}; return MFW_Color(e, &c); }, kBinary);
+        add("Real of a clear-text element", kOnly, [=] { return MFW_Real(e, 1.0); }, kBinary);
+        add("OffOn of a clear-text element", kOnly, [=] { return MFW_OffOn(e, 0); }, kBinary);
+        add("Orient of a clear-text element", kOnly, [=, &v] { return MFW_Orient(e, v.points); }, kBinary);
+        add("EscAppl of a clear-text element", kOnly, [=] { EscApplRecord r{1, Text("d")}; return MFW_EscAppl(e, &r); }, kBinary);
+    }
+
+    // Clear text has no token for a real that is not finite.
+    const int kText = MFW_ENCODING_CLEARTEXT, kReal = MFW_ERR_FORMAT_REAL;
+    for (double bad : {std::numeric_limits<double>::quiet_NaN(), HUGE_VAL, -HUGE_VAL}) {
+        add("Real not finite", kReal, [=] { return MFW_Real(MFW_EL_CHAREXPAN, bad); }, kText);
+        add("ScaleMode factor not finite", kReal, [=] { return MFW_ScaleMode(1, bad); }, kText);
+        add("RealPrecision bound not finite", kReal, [=] { return MFW_RealPrecision(MFW_EL_REALPREC, -1, bad, 4); }, kText);
+        add("TextAlign continuous value not finite", kReal, [=] { TextAlignRecord r{4, 6, 0.5, bad}; return MFW_TextAlign(&r); }, kText);
+        add("BeginTileArray cell size not finite", kReal, [=, &v] { BeginTileArrayRecord r = v.Tiles(); r.cell_size_line = bad; return MFW_BeginTileArray(&r); }, kText);
+        add("Width in the scaled mode not finite", kReal, [=] { WidthRecord r{0, {}}; r.width.real = bad; return MFW_Width(MFW_EL_LINEWIDTH, &r); }, kText);
+        add("StructureAttribute real member not finite", kReal, [=] {
+            double reals[2] = {1.0, bad};
+            SdrMember m{12, 2, 0, reals};
+            StructureAttributeRecord r{Text("x"), 1, &m};
+            return MFW_StructureAttribute(&r);
+        }, kText);
+    }
     return rows;
 }
 

@@ -230,6 +230,15 @@ TEST_F(CellsTest, Tiles) {
     int values[] = {5, 7};
     SdrMember two = {6, 2, 0, values};  // binary record 08 00 06 00 02 00 05 00 07
     const std::string hundred(100, '\x5A'), three = Unhex("01 02 03"), two_bytes = Unhex("AB CD"), empty;
+    auto bitonal_direct = [&](int &n) {
+        BitonalTileRecord r = Bitonal(0, &none, empty);
+        r.colour_flag = 1;
+        r.background = ColourValue{0, 10, 20, 30};
+        r.foreground = ColourValue{0, 40, 50, 60};
+        int rc = MFW_BitonalTile(&r);
+        n = r.byte_count;
+        return rc;
+    };
     struct Case {
         const char *name;
         int encoding;
@@ -245,26 +254,10 @@ TEST_F(CellsTest, Tiles) {
          [&](int &n) { BitonalTileRecord r = Bitonal(1, &none, hundred); int rc = MFW_BitonalTile(&r); n = r.byte_count; return rc; },
          0, "BITONALTILE 1 0 0 1 \" 6 0\";\n"},
         {"bitonal direct", kBin,
-         [&](int &n) {
-             BitonalTileRecord r = Bitonal(0, &none, empty);
-             r.colour_flag = 1;
-             r.background = ColourValue{0, 10, 20, 30};
-             r.foreground = ColourValue{0, 40, 50, 60};
-             int rc = MFW_BitonalTile(&r);
-             n = r.byte_count;
-             return rc;
-         },
+         bitonal_direct,
          0, "43 8F 00 00 00 00 0A 14 1E 28 32 3C 04 00 06 00 00 00"},
         {"bitonal direct", kText,
-         [&](int &n) {
-             BitonalTileRecord r = Bitonal(0, &none, empty);
-             r.colour_flag = 1;
-             r.background = ColourValue{0, 10, 20, 30};
-             r.foreground = ColourValue{0, 40, 50, 60};
-             int rc = MFW_BitonalTile(&r);
-             n = r.byte_count;
-             return rc;
-         },
+         bitonal_direct,
          0, "BITONALTILE 0 0 10 20 30 40 50 60 \" 6 0\";\n"},
         {"tile type 8", kBin,
          [&](int &n) { TileRecord r = Tile(8, 8, &two, three); int rc = MFW_Tile(&r); n = r.byte_count; return rc; },

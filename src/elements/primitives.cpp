@@ -15,6 +15,12 @@ int CheckPoints(int32_t count, const void *points) {
 inline int32_t EnumSize() { return 2; }
 
 
+// An element whose parameters are `n` points in a row.
+int WritePointsElement(FileRecord &file, int32_t element, const VdcPoint *points, int32_t n) {
+    return WriteElement(file, element, int64_t{2} * n * VdcSize(file),
+                        [&](ElementContext &ctx) { return WritePoints(ctx, points, n); });
+}
+
 // The three text elements end in a final flag and the text itself.
 int64_t TextTailSize(const CgmString &text) { return EnumSize() + StringSize(text.length); }
 
@@ -70,8 +76,7 @@ extern "C" MFW_API int MFW_CALL MFW_PolyBezier(const PolyBezierRecord *curve) {
 extern "C" MFW_API int MFW_CALL MFW_Rect(int element, const VdcPoint *corners) {
     FileRecord *file = ActiveRecordFor(corners);
     if (!file || CheckElementFor(*file, element)) return 1;
-    return WriteElement(*file, element, 4 * VdcSize(*file),
-                        [&](ElementContext &ctx) { return WritePoints(ctx, corners, 2); });
+    return WritePointsElement(*file, element, corners, 2);
 }
 
 extern "C" MFW_API int MFW_CALL MFW_Circle(const CircleRecord *circle) {
@@ -84,9 +89,7 @@ extern "C" MFW_API int MFW_CALL MFW_Circle(const CircleRecord *circle) {
 
 extern "C" MFW_API int MFW_CALL MFW_Arc3Pt(const VdcPoint *points) {
     FileRecord *file = ActiveRecordFor(points);
-    if (!file) return 1;
-    return WriteElement(*file, MFW_EL_ARC3PT, 6 * VdcSize(*file),
-                        [&](ElementContext &ctx) { return WritePoints(ctx, points, 3); });
+    return file ? WritePointsElement(*file, MFW_EL_ARC3PT, points, 3) : 1;
 }
 
 extern "C" MFW_API int MFW_CALL MFW_Arc3PtClose(const Arc3PtCloseRecord *arc) {
@@ -123,16 +126,12 @@ extern "C" MFW_API int MFW_CALL MFW_ArcCenterClose(const ArcCenterCloseRecord *a
 
 extern "C" MFW_API int MFW_CALL MFW_Ellipse(const VdcPoint *points) {
     FileRecord *file = ActiveRecordFor(points);
-    if (!file) return 1;
-    return WriteElement(*file, MFW_EL_ELLIPSE, 6 * VdcSize(*file),
-                        [&](ElementContext &ctx) { return WritePoints(ctx, points, 3); });
+    return file ? WritePointsElement(*file, MFW_EL_ELLIPSE, points, 3) : 1;
 }
 
 extern "C" MFW_API int MFW_CALL MFW_EllipticalArc(const VdcPoint *points) {
     FileRecord *file = ActiveRecordFor(points);
-    if (!file) return 1;
-    return WriteElement(*file, MFW_EL_ELLIPARC, 10 * VdcSize(*file),
-                        [&](ElementContext &ctx) { return WritePoints(ctx, points, 5); });
+    return file ? WritePointsElement(*file, MFW_EL_ELLIPARC, points, 5) : 1;
 }
 
 extern "C" MFW_API int MFW_CALL MFW_EllipticalArcClose(const EllipticalArcCloseRecord *arc) {

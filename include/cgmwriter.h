@@ -29,11 +29,13 @@
  *  - Output is buffered (32767 bytes per metafile) and handed to the stream
  *    when the buffer fills, after MFW_EL_ENDMF and at close. When the stream
  *    takes fewer bytes than offered, the call fails with MFW_ERR_WRITE and
- *    the bytes it did not take stay buffered for the next attempt: no byte
- *    ever reaches the stream twice. When the stream fails without telling
- *    how much it took (stdio's error indicator set on a full count), it is
- *    given nothing more and every later flush fails with MFW_ERR_WRITE, so
- *    the file holds an exact prefix of the metafile.
+ *    the bytes it did not take stay buffered: no byte ever reaches the
+ *    stream twice. While the stream's error indicator is set, nothing more is
+ *    handed to it; a caller who has mended the cause may clearerr() its own
+ *    stream, and the next flush carries on exactly where the stream stopped.
+ *    When the stream failed without telling how much it took (stdio's error
+ *    indicator set on a full count), it is given nothing more at all. Either
+ *    way the file holds an exact prefix of the metafile.
  *  - Binary elements longer than 32767 parameter bytes are cut into
  *    partitions of 32704 bytes, and a value is never split across a cut. An
  *    element whose cuts would fall inside a value (24-bit precisions, a long

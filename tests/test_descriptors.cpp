@@ -511,7 +511,7 @@ TEST_F(DescriptorTest, FailedEndKeepsTheStagedElementsForARetry) {
     EXPECT_EQ(file().staging, 0);
     EXPECT_EQ(MFW_BeginMFDefaults(), 1);
     EXPECT_EQ(MFW_GetLastError(), MFW_ERR_STAGING_FULL);
-    sink.set_limit(1 << 20);
+    sink.recover(1 << 20);
     Ok(MFW_EndMFDefaults());
     EXPECT_EQ(MFW_CloseCgmFile(handle_), 0);
     // Whatever became of the filler, the replacement went out exactly once.

@@ -34,6 +34,7 @@ TEST_F(FrameTest, EleventhOpenIsRefusedBeforeAnyFileIsCreated) {
     MemStream extra;
     EXPECT_EQ(MFW_CreateRemoteCgmFile(extra.file(), 2), -1);
     EXPECT_EQ(MFW_GetLastError(), MFW_ERR_NO_HANDLE);
+    MFW_Terminate();  // while the streams are still open
 }
 
 TEST_F(FrameTest, ClosedSlotIsReusedLowestFirst) {
@@ -45,6 +46,7 @@ TEST_F(FrameTest, ClosedSlotIsReusedLowestFirst) {
     EXPECT_EQ(MFW_CreateRemoteCgmFile(s.file(), 3), 3);
     EXPECT_EQ(MFW_CreateRemoteCgmFile(s.file(), 3), 5);
     EXPECT_EQ(mfw::g_state.open_count, 6);
+    MFW_Terminate();  // while the stream is still open
 }
 
 TEST_F(FrameTest, CreateChecksEncodingThenStream) {
@@ -101,6 +103,7 @@ TEST_F(FrameTest, HandleErrors) {
     ASSERT_EQ(MFW_SetActiveHandle(h), 0);
     EXPECT_EQ(MFW_SetActiveHandle(5), 1);
     EXPECT_EQ(mfw::g_state.active_handle, h) << "a failed call keeps the active metafile";
+    MFW_CloseCgmFile(h);
 }
 
 TEST_F(FrameTest, LastErrorVersionAndDebug) {
@@ -363,6 +366,9 @@ TEST_F(BufferTest, ShortWriteThenGoodFlushDeliversEveryByteOnce) {
     EXPECT_EQ(s.accepted(), data.substr(0, 1000));
     EXPECT_EQ(f.buffer_pos - f.buffer_start, 32767 - 1000) << "only the refused bytes stay";
     s.set_limit(1 << 20);
+    EXPECT_EQ(mfw::FlushBuffer(f), 1) << "nothing goes out while the stream's error is set";
+    EXPECT_EQ(s.accepted().size(), 1000u);
+    s.recover(1 << 20);
     EXPECT_EQ(mfw::FlushBuffer(f), 0);
     EXPECT_EQ(s.accepted(), data.substr(0, 32767));
     EXPECT_EQ(MFW_CloseCgmFile(h), 0);
@@ -371,14 +377,15 @@ TEST_F(BufferTest, ShortWriteThenGoodFlushDeliversEveryByteOnce) {
 TEST_F(BufferTest, StreamThatFailedOutrightGetsNothingMore) {
     // A write that fails outright leaves stdio's count unreliable (glibc
     // reports every byte taken), so the stream is given nothing further, even
-    // once it would accept bytes again: it holds an exact prefix.
+    // once its error is cleared and it would accept bytes again: it holds an
+    // exact prefix.
     LimitedStream s(0, LimitedStream::kFail);
     int h = MFW_CreateRemoteCgmFile(s.file(), 2);
     mfw::FileRecord &f = Record(h);
     std::string data(40000, 'd');
     EXPECT_EQ(mfw::WriteBytes(f, data.data(), data.size()), 1);
     EXPECT_EQ(MFW_GetLastError(), MFW_ERR_WRITE);
-    s.set_limit(1 << 20);
+    s.recover(1 << 20);
     EXPECT_EQ(mfw::WriteBytes(f, data.data(), data.size()), 1);
     EXPECT_EQ(MFW_GetLastError(), MFW_ERR_WRITE);
     EXPECT_EQ(MFW_CloseCgmFile(h), 1);

@@ -148,7 +148,7 @@ TEST_F(FramingTest, FailedFlushAfterEndMetafileIsReported) {
     mfw::FileRecord &f = *mfw::g_state.handle_table[h];
     EXPECT_EQ(Hex(std::string(reinterpret_cast<char *>(f.buffer_start), f.buffer_pos - f.buffer_start)), "40")
         << "what the stream did not take stays buffered";
-    s.set_limit(100);
+    s.recover(100);
     EXPECT_EQ(MFW_CloseCgmFile(h), 0);
     EXPECT_EQ(Hex(s.accepted()), "00 40");
 }

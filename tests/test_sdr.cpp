@@ -295,7 +295,7 @@ TEST_F(SdrTest, FailedFinalWriteStillEmptiesTheStagingBuffer) {
     EXPECT_EQ(file().staging, 0);
     EXPECT_EQ(file().staging_pos, file().staging_start);
     EXPECT_EQ(MFW_BeginMFDefaults(), 0);  // the staging buffer is free again
-    sink.set_limit(1 << 20);
+    sink.recover(1 << 20);
     EXPECT_EQ(MFW_EndMFDefaults(), 0);
     EXPECT_EQ(MFW_CloseCgmFile(handle_), 0);
     handle_ = -1;
@@ -313,7 +313,7 @@ TEST_F(SdrTest, RecordBetweenAFailedDefaultsReplacementAndItsRetry) {
     ASSERT_EQ(MFW_Term(MFW_EL_NEWREGION), 0);
     ASSERT_EQ(MFW_EndMFDefaults(), 1);
     ASSERT_EQ(file().staging_pos - file().staging_start, 2);
-    sink.set_limit(1 << 20);
+    sink.recover(1 << 20);
     SdrMember member = M(6, 2, kFiveSeven);
     EXPECT_EQ(WriteRecord(&member, 1), 0);
     EXPECT_EQ(file().staging_pos - file().staging_start, 2);

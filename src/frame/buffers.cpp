@@ -9,8 +9,9 @@ int FlushBuffer(FileRecord &file) {
     if (!file.buffer_start || !file.stream) return Fail(MFW_ERR_NOT_OPEN);
     size_t n = static_cast<size_t>(file.buffer_pos - file.buffer_start);
     if (n == 0) return 0;
-    if (file.stream_lost) return Fail(MFW_ERR_WRITE);
-    bool had_error = std::ferror(file.stream) != 0;
+    // A stream in an error state gets nothing until its owner clears the
+    // error (clearerr): stdio's counts are not to be trusted meanwhile.
+    if (file.stream_lost || std::ferror(file.stream)) return Fail(MFW_ERR_WRITE);
     size_t taken = std::fwrite(file.buffer_start, 1, n, file.stream);
     if (taken < n) {
         // Keep only what the stream did not take, so that no byte is ever
@@ -20,10 +21,10 @@ int FlushBuffer(FileRecord &file) {
         return Fail(MFW_ERR_WRITE);
     }
     file.buffer_pos = file.buffer_start;
-    if (!had_error && std::ferror(file.stream)) {
+    if (std::ferror(file.stream)) {
         // stdio reported every byte taken yet set its error indicator (glibc
         // does so when the underlying write fails outright): how much went
-        // out is unknown, so the stream gets nothing more.
+        // out is unknown, so the stream gets nothing more, ever.
         file.stream_lost = 1;
         return Fail(MFW_ERR_WRITE);
     }

@@ -53,6 +53,12 @@ public:
     const std::string &accepted() const { return accepted_; }
     size_t write_calls() const { return write_calls_; }
     void set_limit(size_t limit) { limit_ = limit; }
+    // Takes `limit` bytes in all from now on and clears the stream's error
+    // indicator, as a caller does before it retries.
+    void recover(size_t limit) {
+        limit_ = limit;
+        std::clearerr(file_);
+    }
     // Makes the stream's close report failure (the stream is still closed).
     void fail_close(bool fail) { fail_close_ = fail; }
     // Closes the FILE* now, unless it has been closed already.

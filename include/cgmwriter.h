@@ -42,7 +42,11 @@
  *    string's length after an odd offset and the like) is refused with
  *    MFW_ERR_LAYOUT before anything is written, as is one whose parameters
  *    would exceed 2^31-1 bytes.
- *  - Element indices are the MFW_EL_ constants below.
+ *  - Element indices are the MFW_EL_ constants below. Every function that
+ *    takes one refuses an index outside 0..188 or an element-set name
+ *    (MFW_ERR_RANGE), and on a binary metafile an element that only the
+ *    clear text has (MFW_ERR_CLEARTEXT_ONLY). It does not check that the
+ *    element has the function's parameter shape: that is the caller's part.
  *  - Caller records are only read, except where a function says otherwise.
  *  - The library keeps process-wide state and takes no lock: use it from one
  *    thread at a time.
@@ -439,7 +443,9 @@ MFW_API int MFW_CALL MFW_SetDebug(int level);
  * MFW_EL_BEGPICBODY, MFW_EL_ENDPIC, MFW_EL_BEGAPSBODY, MFW_EL_ENDAPS,
  * MFW_EL_ENDTILEARRAY and the like. After MFW_EL_ENDMF the whole metafile is
  * handed to the stream. Returns 0, or 1 with MFW_ERR_RANGE (index outside
- * 0..188, or an element-set name), MFW_ERR_NOT_OPEN, MFW_ERR_WRITE (also when
+ * 0..188, or an element-set name), MFW_ERR_CLEARTEXT_ONLY (an incremental
+ * form or MFW_EL_ENDMFDEFAULTS on a binary metafile), MFW_ERR_NOT_OPEN,
+ * MFW_ERR_WRITE (also when
  * only the flush after ENDMF failed; the element's bytes then stay buffered
  * and go out at the next successful flush) or MFW_ERR_STAGING_FULL.
  *

@@ -13,13 +13,6 @@ using namespace cgmtest;
 
 namespace {
 
-VdcPoint P(int x, int y) {
-    VdcPoint p;
-    p.x.integer = x;
-    p.y.integer = y;
-    return p;
-}
-
 VdcValue Real(double value) {
     VdcValue v;
     v.real = value;

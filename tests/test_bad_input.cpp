@@ -21,15 +21,6 @@ using namespace cgmtest;
 
 namespace {
 
-CgmString Text(const char *s) { return CgmString{static_cast<int>(std::strlen(s)), s}; }
-
-VdcPoint P(int x, int y) {
-    VdcPoint p = {};
-    p.x.integer = x;
-    p.y.integer = y;
-    return p;
-}
-
 constexpr int kBoth = 0;
 
 struct Row {
@@ -43,7 +34,7 @@ struct Row {
 struct Valid {
     VdcPoint points[3] = {P(0, 0), P(10, 0), P(10, 10)};
     PolySetVertex vertices[3] = {{P(0, 0), 1}, {P(10, 0), 1}, {P(10, 10), 3}};
-    CgmString strings[2] = {Text("a"), Text("b")};
+    CgmString strings[2] = {S("a"), S("b")};
     int types[2] = {0, 1};
     int elements[2] = {0, 1};
     int asf_types[2] = {0, 19};
@@ -98,10 +89,10 @@ std::vector<std::function<int()>> EveryElementExport(Valid &v) {
         [&] { return MFW_Ellipse(v.points); },
         [] { VdcPoint p[5] = {}; return MFW_EllipticalArc(p); },
         [] { EllipticalArcCloseRecord r{}; return MFW_EllipticalArcClose(&r); },
-        [] { TextRecord r{P(0, 0), 1, Text("t")}; return MFW_Text(&r); },
-        [] { AppendTextRecord r{1, Text("t")}; return MFW_AppendText(&r); },
-        [] { RestrictedTextRecord r{{}, {}, P(0, 0), 1, Text("t")}; return MFW_RestrictedText(&r); },
-        [&] { GdpRecord r{1, 3, v.points, Text("")}; return MFW_Gdp(&r); },
+        [] { TextRecord r{P(0, 0), 1, S("t")}; return MFW_Text(&r); },
+        [] { AppendTextRecord r{1, S("t")}; return MFW_AppendText(&r); },
+        [] { RestrictedTextRecord r{{}, {}, P(0, 0), 1, S("t")}; return MFW_RestrictedText(&r); },
+        [&] { GdpRecord r{1, 3, v.points, S("")}; return MFW_Gdp(&r); },
         [] { ColourValue c{0, 1, 0, 0}; return MFW_Color(MFW_EL_LINECOLR, &c); },
         [] { RgbValue a{0, 0, 0}, b{255, 255, 255}; return MFW_ColorExtent(&a, &b); },
         [&] { ColorTableRecord r{0, 2, v.colours}; return MFW_ColorTable(&r); },
@@ -123,10 +114,10 @@ std::vector<std::function<int()>> EveryElementExport(Valid &v) {
         [&] { BeginTileArrayRecord r = v.Tiles(); return MFW_BeginTileArray(&r); },
         [&] { BitonalTileRecord r{0, 2, 0, {}, {}, &v.member, 0, v.data}; return MFW_BitonalTile(&r); },
         [&] { TileRecord r{0, 2, 0, 8, &v.member, 0, v.data}; return MFW_Tile(&r); },
-        [] { BeginStructureRecord r{Text("a"), Text("b"), 0}; return MFW_BeginStructure(&r); },
-        [&] { StructureAttributeRecord r{Text("x"), 1, &v.member}; return MFW_StructureAttribute(&r); },
-        [] { EscApplRecord r{1, Text("d")}; return MFW_EscAppl(MFW_EL_ESCAPE, &r); },
-        [] { MessageRecord r{0, Text("m")}; return MFW_Message(&r); },
+        [] { BeginStructureRecord r{S("a"), S("b"), 0}; return MFW_BeginStructure(&r); },
+        [&] { StructureAttributeRecord r{S("x"), 1, &v.member}; return MFW_StructureAttribute(&r); },
+        [] { EscApplRecord r{1, S("d")}; return MFW_EscAppl(MFW_EL_ESCAPE, &r); },
+        [] { MessageRecord r{0, S("m")}; return MFW_Message(&r); },
     };
 }
 
@@ -145,14 +136,14 @@ std::vector<Row> Rows(Valid &v) {
         add("Arc3PtClose close type", kRange, [=] { Arc3PtCloseRecord r{}; r.close_type = bad; return MFW_Arc3PtClose(&r); });
         add("ArcCenterClose close type", kRange, [=] { ArcCenterCloseRecord r{}; r.close_type = bad; return MFW_ArcCenterClose(&r); });
         add("EllipticalArcClose close type", kRange, [=] { EllipticalArcCloseRecord r{}; r.close_type = bad; return MFW_EllipticalArcClose(&r); });
-        add("Text final flag", kRange, [=] { TextRecord r{P(0, 0), bad, Text("t")}; return MFW_Text(&r); });
-        add("AppendText final flag", kRange, [=] { AppendTextRecord r{bad, Text("t")}; return MFW_AppendText(&r); });
-        add("RestrictedText final flag", kRange, [=] { RestrictedTextRecord r{{}, {}, P(0, 0), bad, Text("t")}; return MFW_RestrictedText(&r); });
+        add("Text final flag", kRange, [=] { TextRecord r{P(0, 0), bad, S("t")}; return MFW_Text(&r); });
+        add("AppendText final flag", kRange, [=] { AppendTextRecord r{bad, S("t")}; return MFW_AppendText(&r); });
+        add("RestrictedText final flag", kRange, [=] { RestrictedTextRecord r{{}, {}, P(0, 0), bad, S("t")}; return MFW_RestrictedText(&r); });
         for (int e : {45, 43, 87}) add("OffOn", kRange, [=] { return MFW_OffOn(e, bad); });
         add("TransparentCellColor indicator", kRange, [=] { TransparentCellColorRecord r{bad, {0, 1, 0, 0}}; return MFW_TransparentCellColor(&r); });
         add("BeginTileArray line progression", kRange, [=, &v] { BeginTileArrayRecord r = v.Tiles(); r.line_progression = bad; return MFW_BeginTileArray(&r); });
-        add("BeginStructure inheritance", kRange, [=] { BeginStructureRecord r{Text("a"), Text("b"), bad}; return MFW_BeginStructure(&r); });
-        add("Message action", kRange, [=] { MessageRecord r{bad, Text("m")}; return MFW_Message(&r); });
+        add("BeginStructure inheritance", kRange, [=] { BeginStructureRecord r{S("a"), S("b"), bad}; return MFW_BeginStructure(&r); });
+        add("Message action", kRange, [=] { MessageRecord r{bad, S("m")}; return MFW_Message(&r); });
     }
     for (int bad : {-1, 4}) {
         add("CharCodeAnnounce", kRange, [=] { return MFW_CharCodeAnnounce(bad); });
@@ -192,7 +183,7 @@ std::vector<Row> Rows(Valid &v) {
     for (int bad : {0, 7, 23}) {
         add("StructureAttribute first member type", MFW_ERR_SDR_TYPE, [=] {
             SdrMember m{bad, 0, 1, nullptr};
-            StructureAttributeRecord r{Text("x"), 1, &m};
+            StructureAttributeRecord r{S("x"), 1, &m};
             return MFW_StructureAttribute(&r);
         });
     }
@@ -215,7 +206,7 @@ std::vector<Row> Rows(Valid &v) {
         add("Poly count", kCount, [=, &v] { PointListRecord r{bad, 0, v.points}; return MFW_Poly(MFW_EL_LINE, &r); });
         add("PolySet count", kCount, [=, &v] { PolySetRecord r{bad, 0, v.vertices}; return MFW_PolySet(MFW_EL_POLYGONSET, &r); });
         add("PolyBezier count", kCount, [=, &v] { PolyBezierRecord r{1, bad, v.points}; return MFW_PolyBezier(&r); });
-        add("Gdp count", kCount, [=, &v] { GdpRecord r{1, bad, v.points, Text("")}; return MFW_Gdp(&r); });
+        add("Gdp count", kCount, [=, &v] { GdpRecord r{1, bad, v.points, S("")}; return MFW_Gdp(&r); });
         add("ColorTable count", kCount, [=, &v] { ColorTableRecord r{0, bad, v.colours}; return MFW_ColorTable(&r); });
         add("CellArray byte count", kCount, [=, &v] { CellArrayRecord r = v.Cells(); r.byte_count = bad; return MFW_CellArray(&r); });
         add("PatternTable byte count", kCount, [=, &v] { PatternTableRecord r{0, 1, 2, 2, 8, bad, v.data}; return MFW_PatternTable(&r); });
@@ -224,12 +215,12 @@ std::vector<Row> Rows(Valid &v) {
         add("String length", kCount, [=] { CgmString s{bad, "x"}; return MFW_String(MFW_EL_BEGMF, &s); });
         add("Text length", kCount, [=] { TextRecord r{P(0, 0), 1, CgmString{bad, "x"}}; return MFW_Text(&r); });
         add("Message length", kCount, [=] { MessageRecord r{1, CgmString{bad, "x"}}; return MFW_Message(&r); });
-        add("StringList second length", kCount, [=] { CgmString s[2] = {Text("a"), CgmString{bad, "x"}}; StringListRecord r{2, s}; return MFW_StringList(MFW_EL_FONTLIST, &r); });
-        add("StructureAttribute member count", kCount, [=, &v] { StructureAttributeRecord r{Text("x"), bad, &v.member}; return MFW_StructureAttribute(&r); });
+        add("StringList second length", kCount, [=] { CgmString s[2] = {S("a"), CgmString{bad, "x"}}; StringListRecord r{2, s}; return MFW_StringList(MFW_EL_FONTLIST, &r); });
+        add("StructureAttribute member count", kCount, [=, &v] { StructureAttributeRecord r{S("x"), bad, &v.member}; return MFW_StructureAttribute(&r); });
         add("StructureAttribute nested count", kCount, [=, &v] {
             SdrMember inner{6, bad, 0, v.ints};
             SdrMember outer{1, 1, 0, &inner};
-            StructureAttributeRecord r{Text("x"), 1, &outer};
+            StructureAttributeRecord r{S("x"), 1, &outer};
             return MFW_StructureAttribute(&r);
         });
     }
@@ -288,10 +279,10 @@ std::vector<Row> Rows(Valid &v) {
     add("Tile parameters", kCount, [&] { TileRecord r{0, 2, 0, 8, nullptr, 0, v.data}; return MFW_Tile(&r); });
     add("BeginStructure", kCount, [] { return MFW_BeginStructure(nullptr); });
     add("StructureAttribute", kCount, [] { return MFW_StructureAttribute(nullptr); });
-    add("StructureAttribute members", kCount, [] { StructureAttributeRecord r{Text("x"), 2, nullptr}; return MFW_StructureAttribute(&r); });
+    add("StructureAttribute members", kCount, [] { StructureAttributeRecord r{S("x"), 2, nullptr}; return MFW_StructureAttribute(&r); });
     add("StructureAttribute member data", kCount, [] {
         SdrMember m{6, 2, 0, nullptr};
-        StructureAttributeRecord r{Text("x"), 1, &m};
+        StructureAttributeRecord r{S("x"), 1, &m};
         return MFW_StructureAttribute(&r);
     });
     add("EscAppl", kCount, [] { return MFW_EscAppl(MFW_EL_ESCAPE, nullptr); });
@@ -314,7 +305,7 @@ std::vector<Row> Rows(Valid &v) {
         add("Real index", kRange, [=] { return MFW_Real(e, 1.0); });
         add("OffOn index", kRange, [=] { return MFW_OffOn(e, 0); });
         add("Orient index", kRange, [=, &v] { return MFW_Orient(e, v.points); });
-        add("EscAppl index", kRange, [=] { EscApplRecord r{1, Text("d")}; return MFW_EscAppl(e, &r); });
+        add("EscAppl index", kRange, [=] { EscApplRecord r{1, S("d")}; return MFW_EscAppl(e, &r); });
         // MFW_Width answers any element but its three with 1 and no code.
         add("Width index", MFW_NO_ERROR, [=] { WidthRecord r{0, {}}; return MFW_Width(e, &r); });
     }
@@ -336,7 +327,7 @@ std::vector<Row> Rows(Valid &v) {
         add("Real of a clear-text element", kOnly, [=] { return MFW_Real(e, 1.0); }, kBinary);
         add("OffOn of a clear-text element", kOnly, [=] { return MFW_OffOn(e, 0); }, kBinary);
         add("Orient of a clear-text element", kOnly, [=, &v] { return MFW_Orient(e, v.points); }, kBinary);
-        add("EscAppl of a clear-text element", kOnly, [=] { EscApplRecord r{1, Text("d")}; return MFW_EscAppl(e, &r); }, kBinary);
+        add("EscAppl of a clear-text element", kOnly, [=] { EscApplRecord r{1, S("d")}; return MFW_EscAppl(e, &r); }, kBinary);
     }
 
     // Clear text has no token for a real that is not finite.
@@ -351,7 +342,7 @@ std::vector<Row> Rows(Valid &v) {
         add("StructureAttribute real member not finite", kReal, [=] {
             double reals[2] = {1.0, bad};
             SdrMember m{12, 2, 0, reals};
-            StructureAttributeRecord r{Text("x"), 1, &m};
+            StructureAttributeRecord r{S("x"), 1, &m};
             return MFW_StructureAttribute(&r);
         }, kText);
     }

@@ -17,13 +17,6 @@ constexpr int kText = MFW_ENCODING_CLEARTEXT;
 
 mfw::FileRecord &Active() { return *mfw::g_state.handle_table[mfw::g_state.active_handle]; }
 
-VdcPoint Pt(int x, int y) {
-    VdcPoint p{};
-    p.x.integer = x;
-    p.y.integer = y;
-    return p;
-}
-
 const unsigned char *Data(const std::string &bytes) {
     return reinterpret_cast<const unsigned char *>(bytes.data());
 }
@@ -31,9 +24,9 @@ const unsigned char *Data(const std::string &bytes) {
 // The worked cell array: P (0, 0), Q (10, 10), R (10, 0), 2 by 2 cells.
 CellArrayRecord Cells(int precision, const std::string &data) {
     CellArrayRecord r{};
-    r.p = Pt(0, 0);
-    r.q = Pt(10, 10);
-    r.r = Pt(10, 0);
+    r.p = P(0, 0);
+    r.q = P(10, 10);
+    r.r = P(10, 0);
     r.nx = 2;
     r.ny = 2;
     r.precision = precision;
@@ -56,7 +49,7 @@ PatternTableRecord Pattern(int nx, int precision, const std::string &data) {
 
 BeginTileArrayRecord TileArray(int cell_path, int line_progression) {
     BeginTileArrayRecord r{};
-    r.position = Pt(5, 6);
+    r.position = P(5, 6);
     r.cell_path = cell_path;
     r.line_progression = line_progression;
     r.tiles_path = 2;

@@ -38,8 +38,6 @@ protected:
 };
 
 // The caller's text must outlive the CgmString.
-CgmString Str(const char *s) { return CgmString{static_cast<int>(std::strlen(s)), s}; }
-CgmString Str(const std::string &s) { return CgmString{static_cast<int>(s.size()), s.data()}; }
 
 TEST_F(DescriptorTest, IntegerPrecisionTakesEffectAfterItsElement) {
     EXPECT_EQ(Binary([&] {
@@ -193,7 +191,7 @@ TEST_F(DescriptorTest, CharacterCodingAndCharacterSetList) {
     EXPECT_EQ(Binary([] { Ok(MFW_CharCodeAnnounce(2)); }), "11 E2 00 02");
     EXPECT_EQ(Text([] { Ok(MFW_CharCodeAnnounce(3)); }), "CHARCODING EXTD8BIT;\n");
     int types[] = {0, 4};
-    CgmString names[] = {Str("B"), Str("@")};
+    CgmString names[] = {S("B"), S("@")};
     CharSetListRecord list = {2, types, names};
     EXPECT_EQ(Binary([&] { Ok(MFW_CharSetList(&list)); }), "11 C8 00 00 01 42 00 04 01 40");
     EXPECT_EQ(Text([&] { Ok(MFW_CharSetList(&list)); }), "CHARSETLIST STD94 \"B\" COMPLETECODE \"@\";\n");
@@ -247,14 +245,14 @@ TEST_F(DescriptorTest, ElementListOfOnlyEndDefaultsIsBinaryOnlyFault) {
 }
 
 TEST_F(DescriptorTest, StringsAndStringLists) {
-    CgmString abc = Str("abc");
+    CgmString abc = S("abc");
     EXPECT_EQ(Binary([&] { Ok(MFW_String(MFW_EL_BEGMF, &abc)); }), "00 24 03 61 62 63");
     EXPECT_EQ(Text([&] { Ok(MFW_String(MFW_EL_BEGMF, &abc)); }), "BEGMF \"abc\";\n");
     CgmString empty = {0, nullptr};
     EXPECT_EQ(Binary([&] { Ok(MFW_String(MFW_EL_BEGPIC, &empty)); }), "00 61 00 00");
     EXPECT_EQ(Text([&] { Ok(MFW_String(MFW_EL_BEGPIC, &empty)); }), "BEGPIC \"\";\n");
 
-    CgmString fonts[] = {Str("Hershey"), Str("Times")};
+    CgmString fonts[] = {S("Hershey"), S("Times")};
     StringListRecord list = {2, fonts};
     EXPECT_EQ(Binary([&] { Ok(MFW_StringList(MFW_EL_FONTLIST, &list)); }),
               "11 AE 07 48 65 72 73 68 65 79 05 54 69 6D 65 73");
@@ -263,7 +261,7 @@ TEST_F(DescriptorTest, StringsAndStringLists) {
 
 TEST_F(DescriptorTest, OverlongBinaryStringDeclaresWhatIsWritten) {
     std::string text(40000, 'x');
-    CgmString s = Str(text);
+    CgmString s = S(text);
     Open(MFW_ENCODING_BINARY);
     Ok(MFW_String(MFW_EL_MFDESC, &s));
     EXPECT_EQ(s.length, 32704);
@@ -278,10 +276,10 @@ TEST_F(DescriptorTest, OverlongBinaryStringDeclaresWhatIsWritten) {
 // encoding, and the record is left alone.
 TEST_F(DescriptorTest, BadArgumentsAreRefusedBeforeAnythingIsWritten) {
     static std::string abc_text = "abc";
-    static CgmString good = Str(abc_text), negative = {-1, "abc"}, missing = {3, nullptr};
-    static CgmString with_bad[] = {Str(abc_text), {-5, "x"}};
+    static CgmString good = S(abc_text), negative = {-1, "abc"}, missing = {3, nullptr};
+    static CgmString with_bad[] = {S(abc_text), {-5, "x"}};
     static int types_bad[] = {0, 5}, types_neg[] = {-1}, types_ok[] = {0, 1};
-    static CgmString names[] = {Str("B"), Str("A")};
+    static CgmString names[] = {S("B"), S("A")};
     static int elements_188[] = {MFW_EL_LINE, MFW_EL_OBSAPSATTR}, elements_neg[] = {-1}, elements_ok[] = {0};
     struct Case { const char *what; Call call; int code; } cases[] = {
         {"VdcType 2", [] { return MFW_VdcType(2); }, MFW_ERR_RANGE},
@@ -416,7 +414,7 @@ TEST_F(DescriptorTest, BadArgumentsAreRefusedBeforeAnythingIsWritten) {
 }
 
 TEST_F(DescriptorTest, WithoutActiveMetafileNothingIsWritten) {
-    CgmString s = Str("x");
+    CgmString s = S("x");
     int one[] = {0};
     ElementListRecord elements = {1, one};
     Call calls[] = {
@@ -480,7 +478,7 @@ TEST_F(DescriptorTest, SecondBeginIsRefusedAndEndWithoutBeginWritesAnEmptyReplac
 // whole, so the replacement never holds part of an element.
 TEST_F(DescriptorTest, ElementThatDoesNotFitTheStagingRoomIsRefusedWhole) {
     std::string big(32700, 'x'), small(60, 'y');
-    CgmString big_s = Str(big), small_s = Str(small);
+    CgmString big_s = S(big), small_s = S(small);
     Open(MFW_ENCODING_BINARY);
     Ok(MFW_BeginMFDefaults());
     Ok(MFW_String(MFW_EL_MFDESC, &big_s));  // 32708 bytes staged, 59 left

@@ -54,31 +54,22 @@ struct Picture {
     std::vector<std::function<int()>> Steps();
 };
 
-CgmString Text(const char *s) { return CgmString{static_cast<int>(std::strlen(s)), s}; }
-
-VdcPoint P(int x, int y) {
-    VdcPoint p = {};
-    p.x.integer = x;
-    p.y.integer = y;
-    return p;
-}
-
 std::vector<std::function<int()>> Picture::Steps() {
     const bool binary = encoding == MFW_ENCODING_BINARY;
     std::vector<std::function<int()>> s;
     auto add = [&](std::function<int()> f) { s.push_back(std::move(f)); };
-    add([] { CgmString n = Text("faults"); return MFW_String(MFW_EL_BEGMF, &n); });
+    add([] { CgmString n = S("faults"); return MFW_String(MFW_EL_BEGMF, &n); });
     add([] { return MFW_Integer(MFW_EL_MFVERSION, 4); });
-    add([] { CgmString d = Text("both 'kinds' of \"quote\""); return MFW_String(MFW_EL_MFDESC, &d); });
+    add([] { CgmString d = S("both 'kinds' of \"quote\""); return MFW_String(MFW_EL_MFDESC, &d); });
     add([this] { ElementListRecord r{100, element_list}; return MFW_MFElementList(&r); });
     add([] {
-        CgmString fonts[] = {Text("Hershey"), Text("it's")};
+        CgmString fonts[] = {S("Hershey"), S("it's")};
         StringListRecord r{2, fonts};
         return MFW_StringList(MFW_EL_FONTLIST, &r);
     });
     add([] {
         int types[] = {0, 4};
-        CgmString names[] = {Text("B"), Text("")};
+        CgmString names[] = {S("B"), S("")};
         CharSetListRecord r{2, types, names};
         return MFW_CharSetList(&r);
     });
@@ -91,7 +82,7 @@ std::vector<std::function<int()>> Picture::Steps() {
     add([] { return MFW_Integer(MFW_EL_MAXCOLRINDEX, 255); });
     add([] { ColourValue c{0, 3, 0, 0}; return MFW_Color(MFW_EL_LINECOLR, &c); });
     add([] { return MFW_EndMFDefaults(); });
-    add([] { CgmString n = Text("picture"); return MFW_String(MFW_EL_BEGPIC, &n); });
+    add([] { CgmString n = S("picture"); return MFW_String(MFW_EL_BEGPIC, &n); });
     add([] { return MFW_ScaleMode(1, 0.5); });
     add([] { return MFW_Mode(MFW_EL_COLRMODE, 0); });
     add([] { return MFW_Mode(MFW_EL_LINEWIDTHMODE, 1); });
@@ -113,14 +104,14 @@ std::vector<std::function<int()>> Picture::Steps() {
     add([] { VdcPoint p[3] = {P(0, 0), P(10, 0), P(0, 5)}; return MFW_Ellipse(p); });
     add([] { VdcPoint p[5] = {P(0, 0), P(10, 0), P(0, 5), P(1, 0), P(0, 1)}; return MFW_EllipticalArc(p); });
     add([] { EllipticalArcCloseRecord r{P(0, 0), P(10, 0), P(0, 5), P(1, 0), P(0, 1), 1}; return MFW_EllipticalArcClose(&r); });
-    add([] { TextRecord r{P(10, 20), 0, Text("it's \"here\"")}; return MFW_Text(&r); });
-    add([] { AppendTextRecord r{1, Text("AB")}; return MFW_AppendText(&r); });
+    add([] { TextRecord r{P(10, 20), 0, S("it's \"here\"")}; return MFW_Text(&r); });
+    add([] { AppendTextRecord r{1, S("AB")}; return MFW_AppendText(&r); });
     add([this] {
         TextRecord r{P(0, 0), 1, CgmString{static_cast<int>(long_text.size()), long_text.data()}};
         return MFW_Text(&r);
     });
-    add([] { RestrictedTextRecord r{{}, {}, P(1, 1), 1, Text("r")}; r.delta_width.integer = 5; r.delta_height.integer = 6; return MFW_RestrictedText(&r); });
-    add([] { VdcPoint p[2] = {P(0, 0), P(10, 10)}; GdpRecord r{1, 2, p, Text("")}; return MFW_Gdp(&r); });
+    add([] { RestrictedTextRecord r{{}, {}, P(1, 1), 1, S("r")}; r.delta_width.integer = 5; r.delta_height.integer = 6; return MFW_RestrictedText(&r); });
+    add([] { VdcPoint p[2] = {P(0, 0), P(10, 10)}; GdpRecord r{1, 2, p, S("")}; return MFW_Gdp(&r); });
     add([] { RgbValue lo{0, 0, 0}, hi{255, 255, 255}; return MFW_ColorExtent(&lo, &hi); });
     add([] { RgbValue c[2] = {{255, 0, 0}, {0, 255, 0}}; ColorTableRecord r{16, 2, c}; return MFW_ColorTable(&r); });
     add([] { WidthRecord r{0, {}}; r.width.real = 2.5; return MFW_Width(MFW_EL_LINEWIDTH, &r); });
@@ -164,19 +155,19 @@ std::vector<std::function<int()>> Picture::Steps() {
         return MFW_Tile(&r);
     });
     add([] { return MFW_Term(MFW_EL_ENDTILEARRAY); });
-    add([] { BeginStructureRecord r{Text("A"), Text("B"), 0}; return MFW_BeginStructure(&r); });
+    add([] { BeginStructureRecord r{S("A"), S("B"), 0}; return MFW_BeginStructure(&r); });
     add([] {
         int ints[] = {5, 7};
-        CgmString strings[] = {Text("it's \"a\""), Text("b")};
+        CgmString strings[] = {S("it's \"a\""), S("b")};
         SdrMember inner{6, 2, 0, ints};
         SdrMember members[] = {{1, 1, 0, &inner}, {13, 2, 0, strings}, {12, 0, 0, nullptr}};
-        StructureAttributeRecord r{Text("X"), 3, members};
+        StructureAttributeRecord r{S("X"), 3, members};
         return MFW_StructureAttribute(&r);
     });
     add([] { return MFW_Term(MFW_EL_BEGAPSBODY); });
     add([] { return MFW_Term(MFW_EL_ENDAPS); });
-    add([] { EscApplRecord r{5, Text("AB")}; return MFW_EscAppl(MFW_EL_ESCAPE, &r); });
-    add([] { MessageRecord r{1, Text("Hi")}; return MFW_Message(&r); });
+    add([] { EscApplRecord r{5, S("AB")}; return MFW_EscAppl(MFW_EL_ESCAPE, &r); });
+    add([] { MessageRecord r{1, S("Hi")}; return MFW_Message(&r); });
     add([] { return MFW_Term(MFW_EL_ENDPIC); });
     add([] { return MFW_Term(MFW_EL_ENDMF); });
     return s;

@@ -13,22 +13,6 @@ using namespace cgmtest;
 
 namespace {
 
-VdcPoint P(int x, int y) {
-    VdcPoint p;
-    p.x.integer = x;
-    p.y.integer = y;
-    return p;
-}
-
-VdcPoint R(double x, double y) {
-    VdcPoint p;
-    p.x.real = x;
-    p.y.real = y;
-    return p;
-}
-
-CgmString S(const char *text, int length) { return CgmString{length, text}; }
-
 class PrimitiveTest : public MetafileTest {};
 
 // One element per export, with the file defaults (16-bit integer VDCs).

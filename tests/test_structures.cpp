@@ -12,8 +12,6 @@ using namespace cgmtest;
 
 namespace {
 
-CgmString S(const char *text) { return CgmString{static_cast<int>(std::char_traits<char>::length(text)), text}; }
-
 int kFiveSeven[] = {5, 7};
 int kOne[] = {1};
 

@@ -8,6 +8,24 @@
 
 namespace cgmtest {
 
+VdcPoint P(int x, int y) {
+    VdcPoint p = {};
+    p.x.integer = x;
+    p.y.integer = y;
+    return p;
+}
+
+VdcPoint R(double x, double y) {
+    VdcPoint p = {};
+    p.x.real = x;
+    p.y.real = y;
+    return p;
+}
+
+CgmString S(const char *text) { return CgmString{static_cast<int>(std::strlen(text)), text}; }
+CgmString S(const char *text, int length) { return CgmString{length, text}; }
+CgmString S(const std::string &text) { return CgmString{static_cast<int>(text.size()), text.data()}; }
+
 std::string Hex(const std::string &bytes) {
     static const char kDigits[] = "0123456789ABCDEF";
     std::string out;

@@ -14,6 +14,13 @@
 
 namespace cgmtest {
 
+// Caller cells: an integer VDC point, a real one, and counted strings.
+VdcPoint P(int x, int y);
+VdcPoint R(double x, double y);
+CgmString S(const char *text);
+CgmString S(const char *text, int length);
+CgmString S(const std::string &text);
+
 // "41 68 00" for the bytes 0x41 0x68 0x00.
 std::string Hex(const std::string &bytes);
 // The bytes of a hex text; blanks, commas and line breaks are ignored.

@@ -7,25 +7,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "cgmwriter.h"
+#include "bench_support.h"
 
 namespace {
 
-struct Output {
-    explicit Output(int encoding) {
-        MFW_Initialize(nullptr, nullptr);
-        stream = std::fopen("/dev/null", "wb");
-        handle = MFW_CreateRemoteCgmFile(stream, encoding);
-        MFW_SetActiveHandle(handle);
-    }
-    ~Output() {
-        MFW_CloseCgmFile(handle);
-        std::fclose(stream);
-        MFW_Terminate();
-    }
-    FILE *stream = nullptr;
-    int handle = -1;
-};
+using cgmbench::Sink;
 
 std::vector<VdcPoint> Points(int n) {
     std::vector<VdcPoint> points(static_cast<size_t>(n));
@@ -39,7 +25,7 @@ std::vector<VdcPoint> Points(int n) {
 // MFW_Poly of range(0) integer points: 1000 points fit one partition, 20000
 // points take four and the probe run.
 void BM_PolylineExport(benchmark::State &state, int encoding) {
-    Output out(encoding);
+    Sink out(encoding);
     std::vector<VdcPoint> points = Points(static_cast<int>(state.range(0)));
     PointListRecord line = {static_cast<int>(points.size()), 0, points.data()};
     for (auto _ : state)
@@ -51,7 +37,7 @@ BENCHMARK_CAPTURE(BM_PolylineExport, cleartext, MFW_ENCODING_CLEARTEXT)->Arg(100
 
 // A direct-colour cell array of range(0) bytes of colour data.
 void BM_CellArray(benchmark::State &state, int encoding) {
-    Output out(encoding);
+    Sink out(encoding);
     const int nx = 1024;
     const int row = 3 * nx;
     const int ny = static_cast<int>(state.range(0)) / row;
@@ -83,7 +69,7 @@ void BM_LongRunMemory(benchmark::State &state) {
     PointListRecord line = {4096, 0, points.data()};
     const int64_t calls = state.range(0) * (1 << 20) / (4096 * 4);
     for (auto _ : state) {
-        Output out(MFW_ENCODING_BINARY);
+        Sink out(MFW_ENCODING_BINARY);
         for (int64_t i = 0; i < calls; ++i)
             if (MFW_Poly(MFW_EL_LINE, &line)) state.SkipWithError("MFW_Poly failed");
     }

@@ -10,27 +10,11 @@
 #include "encoding/number_format.h"
 #include "encoding/writers.h"
 #include "frame/frame.h"
+#include "bench_support.h"
 
 namespace {
 
-// One metafile on a stream that discards its bytes, for the life of a run.
-struct Sink {
-    explicit Sink(int encoding) {
-        MFW_Initialize(nullptr, nullptr);
-        stream = std::fopen("/dev/null", "wb");
-        handle = MFW_CreateRemoteCgmFile(stream, encoding);
-        MFW_SetActiveHandle(handle);
-        file = mfw::g_state.handle_table[handle];
-    }
-    ~Sink() {
-        MFW_CloseCgmFile(handle);
-        std::fclose(stream);
-        MFW_Terminate();
-    }
-    FILE *stream = nullptr;
-    int handle = -1;
-    mfw::FileRecord *file = nullptr;
-};
+using cgmbench::Sink;
 
 std::vector<VdcPoint> Points(size_t n, bool real) {
     std::mt19937 rng(7);

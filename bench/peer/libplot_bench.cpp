@@ -59,6 +59,10 @@ int main(int argc, char **argv) {
     if (workload == kMixed) {
         text_start.resize(static_cast<size_t>(n));
         char step[24];
+        // Sized exactly first, so that the caller's peak memory is its data.
+        size_t total = 0;
+        for (long i = 0; i < n; ++i) total += static_cast<size_t>(StepText(i, step)) + 1;
+        texts.reserve(total);
         for (long i = 0; i < n; ++i) {
             text_start[i] = static_cast<int>(texts.size());
             int length = StepText(i, step);

@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and tests need, once: a second run
-# finds them installed and returns at once.
+# Installs Debian packages once: a second run finds them installed and returns
+# at once. With no arguments, everything the build, the tests, the fuzz run
+# and the documentation need; otherwise the packages named.
 set -euo pipefail
-packages=(cmake g++ clang-14 libclang-rt-14-dev libgtest-dev libbenchmark-dev)
+if [ $# -gt 0 ]; then
+  packages=("$@")
+else
+  packages=(cmake g++ clang-14 libclang-rt-14-dev libgtest-dev libbenchmark-dev doxygen pkg-config)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -10,6 +15,6 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "installing: ${missing[*]}"
   SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
+  $SUDO apt-get -o DPkg::Lock::Timeout=600 update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq "${missing[@]}"
 fi

@@ -16,6 +16,7 @@
 #include "frame/frame.h"
 #include "support/checker.h"
 #include "support/support.h"
+#include "support/temp_path.h"
 
 using namespace cgmtest;
 
@@ -467,7 +468,8 @@ TEST_F(BadInput, RefusedOpens) {
     MemStream streams[11];
     for (int i = 0; i < 10; ++i) ASSERT_EQ(MFW_CreateRemoteCgmFile(streams[i].file(), MFW_ENCODING_BINARY), i);
     int allocations = Hooks().alloc_calls;
-    std::string path = testing::TempDir() + "cgmw_eleventh_" + std::to_string(getpid()) + ".cgm";
+    ScopedTempPath scoped("eleventh.cgm");
+    const std::string &path = scoped.str();
     std::remove(path.c_str());
     struct OpenRow {
         const char *what;

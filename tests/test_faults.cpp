@@ -23,6 +23,7 @@
 #include "frame/frame.h"
 #include "support/checker.h"
 #include "support/support.h"
+#include "support/temp_path.h"
 
 using namespace cgmtest;
 
@@ -475,7 +476,8 @@ TEST_F(FaultTest, FlushFailingAtClose) {
 // The library closes the streams it opened itself; a close that fails is a
 // lost write. The stream is swapped for one whose close fails.
 TEST_F(FaultTest, CloseFailingOnTheLibrarysOwnStream) {
-    std::string path = testing::TempDir() + "cgmw_close_fails_" + std::to_string(getpid()) + ".cgm";
+    ScopedTempPath scoped("close_fails.cgm");
+    const std::string &path = scoped.str();
     int h = MFW_CreateCgmFile(path.c_str(), MFW_ENCODING_BINARY);
     ASSERT_GE(h, 0);
     ASSERT_EQ(MFW_SetActiveHandle(h), 0);
@@ -527,7 +529,8 @@ TEST_F(FaultTest, NamedFileOnAFullDevice) {
 TEST_F(FaultTest, NamedFileUnderAFileSizeLimit) {
     const std::vector<FileRun> &clean = Clean();
     const std::string &want = clean[0].bytes;
-    std::string path = testing::TempDir() + "cgmw_fsize_" + std::to_string(getpid()) + ".cgm";
+    ScopedTempPath scoped("fsize.cgm");
+    const std::string &path = scoped.str();
     for (rlim_t limit : {rlim_t{0}, rlim_t{1}, rlim_t{32766}, rlim_t{32767}, rlim_t{32768}, rlim_t{65534},
                          rlim_t{100000}}) {
         SCOPED_TRACE(limit);

@@ -9,14 +9,11 @@
 
 #include "frame/frame.h"
 #include "support/support.h"
+#include "support/temp_path.h"
 
 using namespace cgmtest;
 
 namespace {
-
-std::string TempPath(const char *name) {
-    return ::testing::TempDir() + "cgmw_" + std::to_string(getpid()) + "_" + name;
-}
 
 bool FileExists(const std::string &path) { return access(path.c_str(), F_OK) == 0; }
 
@@ -27,7 +24,8 @@ class FrameTest : public LibraryTest {};
 TEST_F(FrameTest, EleventhOpenIsRefusedBeforeAnyFileIsCreated) {
     MemStream streams[10];
     for (int i = 0; i < 10; ++i) EXPECT_EQ(MFW_CreateRemoteCgmFile(streams[i].file(), 2 + i % 2), i);
-    std::string path = TempPath("eleventh.cgm");
+    ScopedTempPath scoped("frame_eleventh.cgm");
+    const std::string &path = scoped.str();
     EXPECT_EQ(MFW_CreateCgmFile(path.c_str(), 2), -1);
     EXPECT_EQ(MFW_GetLastError(), MFW_ERR_NO_HANDLE);
     EXPECT_FALSE(FileExists(path));
@@ -59,7 +57,8 @@ TEST_F(FrameTest, CreateChecksEncodingThenStream) {
         EXPECT_EQ(MFW_CreateRemoteCgmFile(c.null_stream ? nullptr : s.file(), c.encoding), -1);
         EXPECT_EQ(MFW_GetLastError(), c.code) << c.encoding;
     }
-    std::string path = TempPath("enc1.cgm");
+    ScopedTempPath scoped("frame_enc1.cgm");
+    const std::string &path = scoped.str();
     EXPECT_EQ(MFW_CreateCgmFile(path.c_str(), 1), -1);
     EXPECT_EQ(MFW_GetLastError(), MFW_ERR_ENCODING);
     EXPECT_FALSE(FileExists(path));
@@ -138,7 +137,8 @@ TEST_F(FrameTest, HooksSeeTwoBuffersAndTheRecordPerMetafile) {
 TEST_F(FrameTest, AllocationFailureAtEachStepLeavesNothingBehind) {
     for (int k = 1; k <= 3; ++k) {
         ResetHooks(k);
-        std::string path = TempPath("allocfail.cgm");
+        ScopedTempPath scoped("frame_allocfail.cgm");
+        const std::string &path = scoped.str();
         EXPECT_EQ(MFW_CreateCgmFile(path.c_str(), 3), -1);
         EXPECT_EQ(MFW_GetLastError(), MFW_ERR_NO_MEMORY);
         EXPECT_EQ(Hooks().release_calls, k - 1);
@@ -204,7 +204,8 @@ TEST_F(FrameTest, CallersStreamIsFlushedAndLeftOpen) {
 }
 
 TEST_F(FrameTest, NamedFileHoldsEveryByteAfterClose) {
-    std::string path = TempPath("named.cgm");
+    ScopedTempPath scoped("frame_named.cgm");
+    const std::string &path = scoped.str();
     int h = MFW_CreateCgmFile(path.c_str(), 2);
     ASSERT_GE(h, 0);
     MFW_SetActiveHandle(h);
@@ -268,7 +269,8 @@ TEST_F(FrameTest, NamedFileUnderAFileSizeLimitFailsCleanly) {
         struct rlimit lim = {100, 100};
         setrlimit(RLIMIT_FSIZE, &lim);
         MFW_Initialize(nullptr, nullptr);
-        std::string path = TempPath("fsize.cgm");
+        ScopedTempPath scoped("frame_fsize.cgm");
+        const std::string &path = scoped.str();
         int h = MFW_CreateCgmFile(path.c_str(), 2);
         MFW_SetActiveHandle(h);
         int failed = 0;

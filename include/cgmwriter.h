@@ -56,6 +56,13 @@
 #ifndef CGMWRITER_H
 #define CGMWRITER_H
 
+/* The release this header belongs to (MFW_GetVersion() reports "MAJOR.MINOR";
+ * the shared library's soname carries MAJOR). */
+#define CGMW_VERSION_MAJOR 6
+#define CGMW_VERSION_MINOR 0
+#define CGMW_VERSION_PATCH 0
+#define CGMW_VERSION_STRING "6.0.0"
+
 #include <stdio.h>
 
 #if defined(_WIN32) || defined(__CYGWIN__)

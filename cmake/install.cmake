@@ -1,0 +1,43 @@
+# Installs the library, its header, a CMake package (cgmwriter::cgmwriter,
+# SameMajorVersion) and a pkg-config file.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(CGMW_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/cgmwriter)
+
+install(TARGETS cgmwriter EXPORT cgmwriterTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(EXPORT cgmwriterTargets
+  NAMESPACE cgmwriter::
+  DESTINATION ${CGMW_CMAKE_DIR})
+
+configure_package_config_file(
+  ${CMAKE_CURRENT_LIST_DIR}/cgmwriterConfig.cmake.in
+  ${CMAKE_CURRENT_BINARY_DIR}/cgmwriterConfig.cmake
+  INSTALL_DESTINATION ${CGMW_CMAKE_DIR})
+write_basic_package_version_file(
+  ${CMAKE_CURRENT_BINARY_DIR}/cgmwriterConfigVersion.cmake
+  VERSION ${PROJECT_VERSION}
+  COMPATIBILITY SameMajorVersion)
+install(FILES
+  ${CMAKE_CURRENT_BINARY_DIR}/cgmwriterConfig.cmake
+  ${CMAKE_CURRENT_BINARY_DIR}/cgmwriterConfigVersion.cmake
+  DESTINATION ${CGMW_CMAKE_DIR})
+
+# pkg-config wants the directories relative to ${prefix} where they can be.
+foreach(dir LIBDIR INCLUDEDIR)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
+    set(CGMW_PC_${dir} "${CMAKE_INSTALL_${dir}}")
+  else()
+    set(CGMW_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
+  endif()
+endforeach()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/cgmwriter.pc.in ${CMAKE_CURRENT_BINARY_DIR}/cgmwriter.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/cgmwriter.pc
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/cgmwriter)

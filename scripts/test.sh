@@ -1,24 +1,52 @@
 #!/usr/bin/env bash
 # Clean build and full test suite; then the same suite under AddressSanitizer
-# and UndefinedBehaviorSanitizer (clang), the fuzz corpus replayed, and a
-# short fuzz run. FUZZ_SECONDS sets the length of the fuzz run (default 120).
+# and UndefinedBehaviorSanitizer (clang), the installed package used three
+# ways, the reference manual, the fuzz corpus replayed, and a short fuzz run.
+# FUZZ_SECONDS sets the length of the fuzz run (default 120).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 jobs=$(nproc)
 
+# Runs ctest with a temporary folder of its own, and fails when the suite
+# leaves anything in it, in the system's temporary folder (cgmw_*) or in the
+# source tree.
+run_suite() {
+  local build=$1; shift
+  local scratch=$PWD/$build/tmp
+  rm -rf "$scratch" && mkdir -p "$scratch"
+  local tmp_before tree_before
+  tmp_before=$(ls -d /tmp/cgmw_* 2>/dev/null || true)
+  tree_before=$(git status --porcelain 2>/dev/null || true)
+  TMPDIR=$scratch TEST_TMPDIR=$scratch "$@" ctest --test-dir "$build" -j"$jobs" --output-on-failure --timeout 900
+  echo "-- the suite left no files behind"
+  if [ -n "$(ls -A "$scratch")" ]; then echo "left in the temporary folder:"; ls -A "$scratch"; return 1; fi
+  if [ "$(ls -d /tmp/cgmw_* 2>/dev/null || true)" != "$tmp_before" ]; then
+    echo "left in /tmp:"; ls -d /tmp/cgmw_*; return 1
+  fi
+  if [ "$(git status --porcelain 2>/dev/null || true)" != "$tree_before" ]; then
+    echo "left in the source tree:"; git status --porcelain; return 1
+  fi
+  rmdir "$scratch"
+}
+
 echo "== build and test (g++)"
 rm -rf build/test
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCGMW_WERROR=ON >/dev/null
 cmake --build build/test -j"$jobs"
-ctest --test-dir build/test -j"$jobs" --output-on-failure --timeout 600
+run_suite build/test env
 
 echo "== build and test under ASan + UBSan (clang)"
 rm -rf build/asan
 CC=clang CXX=clang++ cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DCGMW_WERROR=ON -DCGMW_SANITIZE=ON >/dev/null
 cmake --build build/asan -j"$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build/asan -j"$jobs" --output-on-failure --timeout 900
+run_suite build/asan env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+echo "== install, then link an outside program three ways"
+bash scripts/check_install.sh
+
+echo "== reference manual (Doxygen, warnings are errors)"
+cmake --build build/test --target docs
 
 if [ -x scripts/fuzz.sh ]; then
   echo "== fuzz"

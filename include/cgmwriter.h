@@ -1,9 +1,12 @@
-/*
+/**
+ * @file cgmwriter.h
+ * @brief The whole interface of cgmwriter.
+ *
  * cgmwriter: writes Computer Graphics Metafiles (ISO/IEC 8632), one element
  * per call, in the binary encoding (encoding type 2, ISO/IEC 8632-3) or the
  * clear-text encoding (encoding type 3, ISO/IEC 8632-4).
  *
- * Typical use:
+ * Typical use (examples/hello.c is a whole program):
  *
  *     MFW_Initialize(NULL, NULL);
  *     h = MFW_CreateCgmFile("out.cgm", MFW_ENCODING_BINARY);
@@ -56,12 +59,17 @@
 #ifndef CGMWRITER_H
 #define CGMWRITER_H
 
-/* The release this header belongs to (MFW_GetVersion() reports "MAJOR.MINOR";
- * the shared library's soname carries MAJOR). */
-#define CGMW_VERSION_MAJOR 6
-#define CGMW_VERSION_MINOR 0
-#define CGMW_VERSION_PATCH 0
-#define CGMW_VERSION_STRING "6.0.0"
+/** @name Version
+ * The release this header belongs to. MFW_GetVersion() reports "MAJOR.MINOR"
+ * of the library actually loaded; the shared library's soname carries MAJOR
+ * (libcgmwriter.so.6), and a release of the same MAJOR keeps every export,
+ * record layout, element index and written byte.
+ * @{ */
+#define CGMW_VERSION_MAJOR 6         /**< incompatible changes */
+#define CGMW_VERSION_MINOR 0         /**< compatible additions */
+#define CGMW_VERSION_PATCH 0         /**< fixes */
+#define CGMW_VERSION_STRING "6.0.0"  /**< "MAJOR.MINOR.PATCH" */
+/** @} */
 
 #include <stdio.h>
 
@@ -88,31 +96,31 @@ extern "C" {
  * Encodings, results and last-error codes
  * ---------------------------------------------------------------------- */
 
-#define MFW_ENCODING_BINARY    2 /* ISO/IEC 8632-3 */
-#define MFW_ENCODING_CLEARTEXT 3 /* ISO/IEC 8632-4 */
+#define MFW_ENCODING_BINARY    2 /**< ISO/IEC 8632-3 */
+#define MFW_ENCODING_CLEARTEXT 3 /**< ISO/IEC 8632-4 */
 
-#define MFW_MAX_FILES 10 /* handles are 0 .. 9 */
+#define MFW_MAX_FILES 10 /**< handles are 0 .. 9 */
 
-#define MFW_NO_ERROR -1
-#define MFW_ERR_DEBUG_LEVEL      3000 /* debug level outside 0..7 */
-#define MFW_ERR_NO_MEMORY        3001 /* a memory block cannot be obtained */
-#define MFW_ERR_NO_STREAM        3002 /* file cannot be opened, or null stream/name */
-#define MFW_ERR_WRITE            3003 /* the stream took fewer bytes than offered, or a final flush/close failed */
-#define MFW_ERR_ENCODING         3004 /* encoding type other than 2 or 3 */
-#define MFW_ERR_NO_HANDLE        3005 /* all ten handles are in use */
-#define MFW_ERR_BAD_HANDLE       3006 /* handle outside 0..9 */
-#define MFW_ERR_NOT_OPEN         3007 /* handle not open, or no active metafile */
-#define MFW_ERR_VALUE_KIND       3008 /* internal: value kind or precision code out of range */
-#define MFW_ERR_LAYOUT           3009 /* parameter data do not fit the element's layout */
-#define MFW_ERR_REAL_FORM        3010 /* internal: real form code out of range */
-#define MFW_ERR_FORMAT_INTEGER   3011 /* formatting an integer produced no text */
-#define MFW_ERR_FORMAT_REAL      3012 /* a real has no clear-text form: not finite (checked before writing) */
-#define MFW_ERR_RANGE            3013 /* an enumerated or selector argument outside its range */
-#define MFW_ERR_STAGING_FULL     3014 /* the staging buffer cannot take the bytes */
-#define MFW_ERR_CLEARTEXT_ONLY   3015 /* a clear-text-only element (incremental forms, ENDMFDEFAULTS) asked of a binary metafile */
-#define MFW_ERR_COUNT            3016 /* a list with fewer than one entry, a negative count, or a null record */
-#define MFW_ERR_SDR_TYPE         3017 /* a structured data member type not in 1..6, 8..22 */
-#define MFW_ERR_CELL_PRECISION   3018 /* cell colour data the clear-text encoding cannot express */
+#define MFW_NO_ERROR -1 /**< MFW_GetLastError() after a call that succeeded */
+#define MFW_ERR_DEBUG_LEVEL      3000 /**< debug level outside 0..7 */
+#define MFW_ERR_NO_MEMORY        3001 /**< a memory block cannot be obtained */
+#define MFW_ERR_NO_STREAM        3002 /**< file cannot be opened, or null stream/name */
+#define MFW_ERR_WRITE            3003 /**< the stream took fewer bytes than offered, or a final flush/close failed */
+#define MFW_ERR_ENCODING         3004 /**< encoding type other than 2 or 3 */
+#define MFW_ERR_NO_HANDLE        3005 /**< all ten handles are in use */
+#define MFW_ERR_BAD_HANDLE       3006 /**< handle outside 0..9 */
+#define MFW_ERR_NOT_OPEN         3007 /**< handle not open, or no active metafile */
+#define MFW_ERR_VALUE_KIND       3008 /**< internal: value kind or precision code out of range */
+#define MFW_ERR_LAYOUT           3009 /**< parameter data do not fit the element's layout */
+#define MFW_ERR_REAL_FORM        3010 /**< internal: real form code out of range */
+#define MFW_ERR_FORMAT_INTEGER   3011 /**< formatting an integer produced no text */
+#define MFW_ERR_FORMAT_REAL      3012 /**< a real has no clear-text form: not finite (checked before writing) */
+#define MFW_ERR_RANGE            3013 /**< an enumerated or selector argument outside its range */
+#define MFW_ERR_STAGING_FULL     3014 /**< the staging buffer cannot take the bytes */
+#define MFW_ERR_CLEARTEXT_ONLY   3015 /**< a clear-text-only element (incremental forms, ENDMFDEFAULTS) asked of a binary metafile */
+#define MFW_ERR_COUNT            3016 /**< a list with fewer than one entry, a negative count, or a null record */
+#define MFW_ERR_SDR_TYPE         3017 /**< a structured data member type not in 1..6, 8..22 */
+#define MFW_ERR_CELL_PRECISION   3018 /**< cell colour data the clear-text encoding cannot express */
 
 /* ------------------------------------------------------------------------
  * Element indices. They are part of the interface: functions that take an
@@ -121,233 +129,234 @@ extern "C" {
  * VERSION4) are entries of the metafile element list only, never elements.
  * ---------------------------------------------------------------------- */
 
-#define MFW_EL_LINE                 0
-#define MFW_EL_POLYGON              1
-#define MFW_EL_TEXT                 2
-#define MFW_EL_RESTRTEXT            3
-#define MFW_EL_ELLIPSE              4
-#define MFW_EL_ELLIPARC             5
-#define MFW_EL_LINETYPE             6
-#define MFW_EL_LINEWIDTH            7
-#define MFW_EL_LINECOLR             8
-#define MFW_EL_INTSTYLE             9
-#define MFW_EL_FILLCOLR             10
-#define MFW_EL_EDGECOLR             11
-#define MFW_EL_BEGMF                12
-#define MFW_EL_ENDMF                13
-#define MFW_EL_BEGPIC               14
-#define MFW_EL_BEGPICBODY           15
-#define MFW_EL_ENDPIC               16
-#define MFW_EL_MFVERSION            17
-#define MFW_EL_MFDESC               18
-#define MFW_EL_VDCTYPE              19
-#define MFW_EL_INTEGERPREC          20
-#define MFW_EL_REALPREC             21
-#define MFW_EL_INDEXPREC            22
-#define MFW_EL_COLRPREC             23
-#define MFW_EL_COLRINDEXPREC        24
-#define MFW_EL_MAXCOLRINDEX         25
-#define MFW_EL_COLRVALUEEXT         26
-#define MFW_EL_MFELEMLIST           27
-#define MFW_EL_BEGMFDEFAULTS        28
-#define MFW_EL_ENDMFDEFAULTS        29
-#define MFW_EL_FONTLIST             30
-#define MFW_EL_CHARSETLIST          31
-#define MFW_EL_CHARCODING           32
-#define MFW_EL_SCALEMODE            33
-#define MFW_EL_COLRMODE             34
-#define MFW_EL_LINEWIDTHMODE        35
-#define MFW_EL_MARKERSIZEMODE       36
-#define MFW_EL_EDGEWIDTHMODE        37
-#define MFW_EL_VDCEXT               38
-#define MFW_EL_BACKCOLR             39
-#define MFW_EL_VDCINTEGERPREC       40
-#define MFW_EL_VDCREALPREC          41
-#define MFW_EL_AUXCOLR              42
-#define MFW_EL_TRANSPARENCY         43
-#define MFW_EL_CLIPRECT             44
-#define MFW_EL_CLIP                 45
-#define MFW_EL_INCRLINE             46
-#define MFW_EL_DISJTLINE            47
-#define MFW_EL_INCRDISJTLINE        48
-#define MFW_EL_MARKER               49
-#define MFW_EL_INCRMARKER           50
-#define MFW_EL_APNDTEXT             51
-#define MFW_EL_INCRPOLYGON          52
-#define MFW_EL_POLYGONSET           53
-#define MFW_EL_INCRPOLYGONSET       54
-#define MFW_EL_CELLARRAY            55
-#define MFW_EL_GDP                  56
-#define MFW_EL_RECT                 57
-#define MFW_EL_CIRCLE               58
-#define MFW_EL_ARC3PT               59
-#define MFW_EL_ARC3PTCLOSE          60
-#define MFW_EL_ARCCTR               61
-#define MFW_EL_ARCCTRCLOSE          62
-#define MFW_EL_ELLIPARCCLOSE        63
-#define MFW_EL_LINEINDEX            64
-#define MFW_EL_MARKERINDEX          65
-#define MFW_EL_MARKERTYPE           66
-#define MFW_EL_MARKERSIZE           67
-#define MFW_EL_MARKERCOLR           68
-#define MFW_EL_TEXTINDEX            69
-#define MFW_EL_TEXTFONTINDEX        70
-#define MFW_EL_TEXTPREC             71
-#define MFW_EL_CHAREXPAN            72
-#define MFW_EL_CHARSPACE            73
-#define MFW_EL_TEXTCOLR             74
-#define MFW_EL_CHARHEIGHT           75
-#define MFW_EL_CHARORI              76
-#define MFW_EL_TEXTPATH             77
-#define MFW_EL_TEXTALIGN            78
-#define MFW_EL_CHARSETINDEX         79
-#define MFW_EL_ALTCHARSETINDEX      80
-#define MFW_EL_FILLINDEX            81
-#define MFW_EL_HATCHINDEX           82
-#define MFW_EL_PATINDEX             83
-#define MFW_EL_EDGEINDEX            84
-#define MFW_EL_EDGETYPE             85
-#define MFW_EL_EDGEWIDTH            86
-#define MFW_EL_EDGEVIS              87
-#define MFW_EL_FILLREFPT            88
-#define MFW_EL_PATTABLE             89
-#define MFW_EL_PATSIZE              90
-#define MFW_EL_COLRTABLE            91
-#define MFW_EL_ASF                  92
-#define MFW_EL_ESCAPE               93
-#define MFW_EL_MESSAGE              94
-#define MFW_EL_APPLDATA             95
-#define MFW_EL_DRAWINGSET           96
-#define MFW_EL_DRAWINGPLUS          97
-#define MFW_EL_NOOP                 98
-#define MFW_EL_BEGAPS               99
-#define MFW_EL_BEGAPSBODY           100
-#define MFW_EL_ENDAPS               101
-#define MFW_EL_APSATTR              102
-#define MFW_EL_BEGTILEARRAY         103
-#define MFW_EL_ENDTILEARRAY         104
-#define MFW_EL_BITONALTILE          105
-#define MFW_EL_TILE                 106
-#define MFW_EL_TRANSPCELLCOLR       107
-#define MFW_EL_ARCCTRREV            108
-#define MFW_EL_CONNEDGE             109
-#define MFW_EL_HYPERBARC            110
-#define MFW_EL_PARABARC             111
-#define MFW_EL_NUB                  112
-#define MFW_EL_NURB                 113
-#define MFW_EL_POLYBEZIER           114
-#define MFW_EL_SYMBOL               115
-#define MFW_EL_INCRSYMBOL           116
-#define MFW_EL_BEGSEG               117
-#define MFW_EL_ENDSEG               118
-#define MFW_EL_BEGFIGURE            119
-#define MFW_EL_ENDFIGURE            120
-#define MFW_EL_BEGPROTREGION        121
-#define MFW_EL_ENDPROTREGION        122
-#define MFW_EL_BEGCOMPOLINE         123
-#define MFW_EL_ENDCOMPOLINE         124
-#define MFW_EL_BEGCOMPOTEXTPATH     125
-#define MFW_EL_ENDCOMPOTEXTPATH     126
-#define MFW_EL_NAMEPREC             127
-#define MFW_EL_MAXVDCEXT            128
-#define MFW_EL_SEGPRIEXT            129
-#define MFW_EL_COLRMODEL            130
-#define MFW_EL_COLRCALIB            131
-#define MFW_EL_FONTPROP             132
-#define MFW_EL_GLYPHMAP             133
-#define MFW_EL_SYMBOLLIBLIST        134
-#define MFW_EL_DEVVP                135
-#define MFW_EL_DEVVPMODE            136
-#define MFW_EL_DEVVPMAP             137
-#define MFW_EL_LINEREP              138
-#define MFW_EL_MARKERREP            139
-#define MFW_EL_TEXTREP              140
-#define MFW_EL_FILLREP              141
-#define MFW_EL_EDGEREP              142
-#define MFW_EL_INTSTYLEMODE         143
-#define MFW_EL_LINEEDGETYPEDEF      144
-#define MFW_EL_HATCHSTYLEDEF        145
-#define MFW_EL_GEOPATDEF            146
-#define MFW_EL_LINECLIPMODE         147
-#define MFW_EL_MARKERCLIPMODE       148
-#define MFW_EL_EDGECLIPMODE         149
-#define MFW_EL_NEWREGION            150
-#define MFW_EL_SAVEPRIMCONT         151
-#define MFW_EL_RESPRIMCONT          152
-#define MFW_EL_PROTREGION           153
-#define MFW_EL_GENTEXTPATHMODE      154
-#define MFW_EL_MITRELIMIT           155
-#define MFW_EL_PICKID               156
-#define MFW_EL_LINECAP              157
-#define MFW_EL_LINEJOIN             158
-#define MFW_EL_LINETYPECONT         159
-#define MFW_EL_LINETYPEINITOFFSET   160
-#define MFW_EL_TEXTSCORETYPE        161
-#define MFW_EL_RESTRTEXTTYPE        162
-#define MFW_EL_INTERPINT            163
-#define MFW_EL_EDGECAP              164
-#define MFW_EL_EDGEJOIN             165
-#define MFW_EL_EDGETYPECONT         166
-#define MFW_EL_EDGETYPEINITOFFSET   167
-#define MFW_EL_SYMBOLLIBINDEX       168
-#define MFW_EL_SYMBOLCOLR           169
-#define MFW_EL_SYMBOLSIZE           170
-#define MFW_EL_SYMBOLORI            171
-#define MFW_EL_COPYSEG              172
-#define MFW_EL_INHFILTER            173
-#define MFW_EL_CLIPINH              174
-#define MFW_EL_SEGTRAN              175
-#define MFW_EL_SEGHIGHL             176
-#define MFW_EL_SEGDISPPRI           177
-#define MFW_EL_SEGPICKPRI           178
-#define MFW_EL_PICDIR               179
-#define MFW_EL_APSDIR               180
-#define MFW_EL_VERSION2             181
-#define MFW_EL_EXTDPRIM             182
-#define MFW_EL_VERSION2GKSM         183
-#define MFW_EL_VERSION3             184
-#define MFW_EL_VERSION4             185
-#define MFW_EL_SYMBOLLIST           186
-#define MFW_EL_SYMBOLINDEX          187
-#define MFW_EL_OBSAPSATTR           188
-#define MFW_ELEMENT_COUNT           189
+#define MFW_EL_LINE                 0 /**< LINE: class 4, id 1 */
+#define MFW_EL_POLYGON              1 /**< POLYGON: class 4, id 7 */
+#define MFW_EL_TEXT                 2 /**< TEXT: class 4, id 4 */
+#define MFW_EL_RESTRTEXT            3 /**< RESTRTEXT: class 4, id 5 */
+#define MFW_EL_ELLIPSE              4 /**< ELLIPSE: class 4, id 17 */
+#define MFW_EL_ELLIPARC             5 /**< ELLIPARC: class 4, id 18 */
+#define MFW_EL_LINETYPE             6 /**< LINETYPE: class 5, id 2 */
+#define MFW_EL_LINEWIDTH            7 /**< LINEWIDTH: class 5, id 3 */
+#define MFW_EL_LINECOLR             8 /**< LINECOLR: class 5, id 4 */
+#define MFW_EL_INTSTYLE             9 /**< INTSTYLE: class 5, id 22 */
+#define MFW_EL_FILLCOLR             10 /**< FILLCOLR: class 5, id 23 */
+#define MFW_EL_EDGECOLR             11 /**< EDGECOLR: class 5, id 29 */
+#define MFW_EL_BEGMF                12 /**< BEGMF: class 0, id 1 */
+#define MFW_EL_ENDMF                13 /**< ENDMF: class 0, id 2 */
+#define MFW_EL_BEGPIC               14 /**< BEGPIC: class 0, id 3 */
+#define MFW_EL_BEGPICBODY           15 /**< BEGPICBODY: class 0, id 4 */
+#define MFW_EL_ENDPIC               16 /**< ENDPIC: class 0, id 5 */
+#define MFW_EL_MFVERSION            17 /**< MFVERSION: class 1, id 1 */
+#define MFW_EL_MFDESC               18 /**< MFDESC: class 1, id 2 */
+#define MFW_EL_VDCTYPE              19 /**< VDCTYPE: class 1, id 3 */
+#define MFW_EL_INTEGERPREC          20 /**< INTEGERPREC: class 1, id 4 */
+#define MFW_EL_REALPREC             21 /**< REALPREC: class 1, id 5 */
+#define MFW_EL_INDEXPREC            22 /**< INDEXPREC: class 1, id 6 */
+#define MFW_EL_COLRPREC             23 /**< COLRPREC: class 1, id 7 */
+#define MFW_EL_COLRINDEXPREC        24 /**< COLRINDEXPREC: class 1, id 8 */
+#define MFW_EL_MAXCOLRINDEX         25 /**< MAXCOLRINDEX: class 1, id 9 */
+#define MFW_EL_COLRVALUEEXT         26 /**< COLRVALUEEXT: class 1, id 10 */
+#define MFW_EL_MFELEMLIST           27 /**< MFELEMLIST: class 1, id 11 */
+#define MFW_EL_BEGMFDEFAULTS        28 /**< BEGMFDEFAULTS: class 1, id 12 */
+#define MFW_EL_ENDMFDEFAULTS        29 /**< ENDMFDEFAULTS: clear text only */
+#define MFW_EL_FONTLIST             30 /**< FONTLIST: class 1, id 13 */
+#define MFW_EL_CHARSETLIST          31 /**< CHARSETLIST: class 1, id 14 */
+#define MFW_EL_CHARCODING           32 /**< CHARCODING: class 1, id 15 */
+#define MFW_EL_SCALEMODE            33 /**< SCALEMODE: class 2, id 1 */
+#define MFW_EL_COLRMODE             34 /**< COLRMODE: class 2, id 2 */
+#define MFW_EL_LINEWIDTHMODE        35 /**< LINEWIDTHMODE: class 2, id 3 */
+#define MFW_EL_MARKERSIZEMODE       36 /**< MARKERSIZEMODE: class 2, id 4 */
+#define MFW_EL_EDGEWIDTHMODE        37 /**< EDGEWIDTHMODE: class 2, id 5 */
+#define MFW_EL_VDCEXT               38 /**< VDCEXT: class 2, id 6 */
+#define MFW_EL_BACKCOLR             39 /**< BACKCOLR: class 2, id 7 */
+#define MFW_EL_VDCINTEGERPREC       40 /**< VDCINTEGERPREC: class 3, id 1 */
+#define MFW_EL_VDCREALPREC          41 /**< VDCREALPREC: class 3, id 2 */
+#define MFW_EL_AUXCOLR              42 /**< AUXCOLR: class 3, id 3 */
+#define MFW_EL_TRANSPARENCY         43 /**< TRANSPARENCY: class 3, id 4 */
+#define MFW_EL_CLIPRECT             44 /**< CLIPRECT: class 3, id 5 */
+#define MFW_EL_CLIP                 45 /**< CLIP: class 3, id 6 */
+#define MFW_EL_INCRLINE             46 /**< INCRLINE: clear text only */
+#define MFW_EL_DISJTLINE            47 /**< DISJTLINE: class 4, id 2 */
+#define MFW_EL_INCRDISJTLINE        48 /**< INCRDISJTLINE: clear text only */
+#define MFW_EL_MARKER               49 /**< MARKER: class 4, id 3 */
+#define MFW_EL_INCRMARKER           50 /**< INCRMARKER: clear text only */
+#define MFW_EL_APNDTEXT             51 /**< APNDTEXT: class 4, id 6 */
+#define MFW_EL_INCRPOLYGON          52 /**< INCRPOLYGON: clear text only */
+#define MFW_EL_POLYGONSET           53 /**< POLYGONSET: class 4, id 8 */
+#define MFW_EL_INCRPOLYGONSET       54 /**< INCRPOLYGONSET: clear text only */
+#define MFW_EL_CELLARRAY            55 /**< CELLARRAY: class 4, id 9 */
+#define MFW_EL_GDP                  56 /**< GDP: class 4, id 10 */
+#define MFW_EL_RECT                 57 /**< RECT: class 4, id 11 */
+#define MFW_EL_CIRCLE               58 /**< CIRCLE: class 4, id 12 */
+#define MFW_EL_ARC3PT               59 /**< ARC3PT: class 4, id 13 */
+#define MFW_EL_ARC3PTCLOSE          60 /**< ARC3PTCLOSE: class 4, id 14 */
+#define MFW_EL_ARCCTR               61 /**< ARCCTR: class 4, id 15 */
+#define MFW_EL_ARCCTRCLOSE          62 /**< ARCCTRCLOSE: class 4, id 16 */
+#define MFW_EL_ELLIPARCCLOSE        63 /**< ELLIPARCCLOSE: class 4, id 19 */
+#define MFW_EL_LINEINDEX            64 /**< LINEINDEX: class 5, id 1 */
+#define MFW_EL_MARKERINDEX          65 /**< MARKERINDEX: class 5, id 5 */
+#define MFW_EL_MARKERTYPE           66 /**< MARKERTYPE: class 5, id 6 */
+#define MFW_EL_MARKERSIZE           67 /**< MARKERSIZE: class 5, id 7 */
+#define MFW_EL_MARKERCOLR           68 /**< MARKERCOLR: class 5, id 8 */
+#define MFW_EL_TEXTINDEX            69 /**< TEXTINDEX: class 5, id 9 */
+#define MFW_EL_TEXTFONTINDEX        70 /**< TEXTFONTINDEX: class 5, id 10 */
+#define MFW_EL_TEXTPREC             71 /**< TEXTPREC: class 5, id 11 */
+#define MFW_EL_CHAREXPAN            72 /**< CHAREXPAN: class 5, id 12 */
+#define MFW_EL_CHARSPACE            73 /**< CHARSPACE: class 5, id 13 */
+#define MFW_EL_TEXTCOLR             74 /**< TEXTCOLR: class 5, id 14 */
+#define MFW_EL_CHARHEIGHT           75 /**< CHARHEIGHT: class 5, id 15 */
+#define MFW_EL_CHARORI              76 /**< CHARORI: class 5, id 16 */
+#define MFW_EL_TEXTPATH             77 /**< TEXTPATH: class 5, id 17 */
+#define MFW_EL_TEXTALIGN            78 /**< TEXTALIGN: class 5, id 18 */
+#define MFW_EL_CHARSETINDEX         79 /**< CHARSETINDEX: class 5, id 19 */
+#define MFW_EL_ALTCHARSETINDEX      80 /**< ALTCHARSETINDEX: class 5, id 20 */
+#define MFW_EL_FILLINDEX            81 /**< FILLINDEX: class 5, id 21 */
+#define MFW_EL_HATCHINDEX           82 /**< HATCHINDEX: class 5, id 24 */
+#define MFW_EL_PATINDEX             83 /**< PATINDEX: class 5, id 25 */
+#define MFW_EL_EDGEINDEX            84 /**< EDGEINDEX: class 5, id 26 */
+#define MFW_EL_EDGETYPE             85 /**< EDGETYPE: class 5, id 27 */
+#define MFW_EL_EDGEWIDTH            86 /**< EDGEWIDTH: class 5, id 28 */
+#define MFW_EL_EDGEVIS              87 /**< EDGEVIS: class 5, id 30 */
+#define MFW_EL_FILLREFPT            88 /**< FILLREFPT: class 5, id 31 */
+#define MFW_EL_PATTABLE             89 /**< PATTABLE: class 5, id 32 */
+#define MFW_EL_PATSIZE              90 /**< PATSIZE: class 5, id 33 */
+#define MFW_EL_COLRTABLE            91 /**< COLRTABLE: class 5, id 34 */
+#define MFW_EL_ASF                  92 /**< ASF: class 5, id 35 */
+#define MFW_EL_ESCAPE               93 /**< ESCAPE: class 6, id 1 */
+#define MFW_EL_MESSAGE              94 /**< MESSAGE: class 7, id 1 */
+#define MFW_EL_APPLDATA             95 /**< APPLDATA: class 7, id 2 */
+#define MFW_EL_DRAWINGSET           96 /**< element-set name DRAWINGSET (element list entry -1, 0): MFW_MFElementList only */
+#define MFW_EL_DRAWINGPLUS          97 /**< element-set name DRAWINGPLUS (element list entry -1, 1): MFW_MFElementList only */
+#define MFW_EL_NOOP                 98 /**< NOOP: class 0, id 0 (MFW_NoOp) */
+#define MFW_EL_BEGAPS               99 /**< BEGAPS: class 0, id 21 */
+#define MFW_EL_BEGAPSBODY           100 /**< BEGAPSBODY: class 0, id 22 */
+#define MFW_EL_ENDAPS               101 /**< ENDAPS: class 0, id 23 */
+#define MFW_EL_APSATTR              102 /**< APSATTR: class 9, id 1 */
+#define MFW_EL_BEGTILEARRAY         103 /**< BEGTILEARRAY: class 0, id 19 */
+#define MFW_EL_ENDTILEARRAY         104 /**< ENDTILEARRAY: class 0, id 20 */
+#define MFW_EL_BITONALTILE          105 /**< BITONALTILE: class 4, id 28 */
+#define MFW_EL_TILE                 106 /**< TILE: class 4, id 29 */
+#define MFW_EL_TRANSPCELLCOLR       107 /**< TRANSPCELLCOLR: class 3, id 20 */
+#define MFW_EL_ARCCTRREV            108 /**< ARCCTRREV: class 4, id 20 */
+#define MFW_EL_CONNEDGE             109 /**< CONNEDGE: class 4, id 21 */
+#define MFW_EL_HYPERBARC            110 /**< HYPERBARC: class 4, id 22 */
+#define MFW_EL_PARABARC             111 /**< PARABARC: class 4, id 23 */
+#define MFW_EL_NUB                  112 /**< NUB: class 4, id 24 */
+#define MFW_EL_NURB                 113 /**< NURB: class 4, id 25 */
+#define MFW_EL_POLYBEZIER           114 /**< POLYBEZIER: class 4, id 26 */
+#define MFW_EL_SYMBOL               115 /**< SYMBOL: class 4, id 27 */
+#define MFW_EL_INCRSYMBOL           116 /**< INCRSYMBOL: clear text only */
+#define MFW_EL_BEGSEG               117 /**< BEGSEG: class 0, id 6 */
+#define MFW_EL_ENDSEG               118 /**< ENDSEG: class 0, id 7 */
+#define MFW_EL_BEGFIGURE            119 /**< BEGFIGURE: class 0, id 8 */
+#define MFW_EL_ENDFIGURE            120 /**< ENDFIGURE: class 0, id 9 */
+#define MFW_EL_BEGPROTREGION        121 /**< BEGPROTREGION: class 0, id 13 */
+#define MFW_EL_ENDPROTREGION        122 /**< ENDPROTREGION: class 0, id 14 */
+#define MFW_EL_BEGCOMPOLINE         123 /**< BEGCOMPOLINE: class 0, id 15 */
+#define MFW_EL_ENDCOMPOLINE         124 /**< ENDCOMPOLINE: class 0, id 16 */
+#define MFW_EL_BEGCOMPOTEXTPATH     125 /**< BEGCOMPOTEXTPATH: class 0, id 17 */
+#define MFW_EL_ENDCOMPOTEXTPATH     126 /**< ENDCOMPOTEXTPATH: class 0, id 18 */
+#define MFW_EL_NAMEPREC             127 /**< NAMEPREC: class 1, id 16 */
+#define MFW_EL_MAXVDCEXT            128 /**< MAXVDCEXT: class 1, id 17 */
+#define MFW_EL_SEGPRIEXT            129 /**< SEGPRIEXT: class 1, id 18 */
+#define MFW_EL_COLRMODEL            130 /**< COLRMODEL: class 1, id 19 */
+#define MFW_EL_COLRCALIB            131 /**< COLRCALIB: class 1, id 20 */
+#define MFW_EL_FONTPROP             132 /**< FONTPROP: class 1, id 21 */
+#define MFW_EL_GLYPHMAP             133 /**< GLYPHMAP: class 1, id 22 */
+#define MFW_EL_SYMBOLLIBLIST        134 /**< SYMBOLLIBLIST: class 1, id 23 */
+#define MFW_EL_DEVVP                135 /**< DEVVP: class 2, id 8 */
+#define MFW_EL_DEVVPMODE            136 /**< DEVVPMODE: class 2, id 9 */
+#define MFW_EL_DEVVPMAP             137 /**< DEVVPMAP: class 2, id 10 */
+#define MFW_EL_LINEREP              138 /**< LINEREP: class 2, id 11 */
+#define MFW_EL_MARKERREP            139 /**< MARKERREP: class 2, id 12 */
+#define MFW_EL_TEXTREP              140 /**< TEXTREP: class 2, id 13 */
+#define MFW_EL_FILLREP              141 /**< FILLREP: class 2, id 14 */
+#define MFW_EL_EDGEREP              142 /**< EDGEREP: class 2, id 15 */
+#define MFW_EL_INTSTYLEMODE         143 /**< INTSTYLEMODE: class 2, id 16 */
+#define MFW_EL_LINEEDGETYPEDEF      144 /**< LINEEDGETYPEDEF: class 2, id 17 */
+#define MFW_EL_HATCHSTYLEDEF        145 /**< HATCHSTYLEDEF: class 2, id 18 */
+#define MFW_EL_GEOPATDEF            146 /**< GEOPATDEF: class 2, id 19 */
+#define MFW_EL_LINECLIPMODE         147 /**< LINECLIPMODE: class 3, id 7 */
+#define MFW_EL_MARKERCLIPMODE       148 /**< MARKERCLIPMODE: class 3, id 8 */
+#define MFW_EL_EDGECLIPMODE         149 /**< EDGECLIPMODE: class 3, id 9 */
+#define MFW_EL_NEWREGION            150 /**< NEWREGION: class 3, id 10 */
+#define MFW_EL_SAVEPRIMCONT         151 /**< SAVEPRIMCONT: class 3, id 11 */
+#define MFW_EL_RESPRIMCONT          152 /**< RESPRIMCONT: class 3, id 12 */
+#define MFW_EL_PROTREGION           153 /**< PROTREGION: class 3, id 17 */
+#define MFW_EL_GENTEXTPATHMODE      154 /**< GENTEXTPATHMODE: class 3, id 18 */
+#define MFW_EL_MITRELIMIT           155 /**< MITRELIMIT: class 3, id 19 */
+#define MFW_EL_PICKID               156 /**< PICKID: class 5, id 36 */
+#define MFW_EL_LINECAP              157 /**< LINECAP: class 5, id 37 */
+#define MFW_EL_LINEJOIN             158 /**< LINEJOIN: class 5, id 38 */
+#define MFW_EL_LINETYPECONT         159 /**< LINETYPECONT: class 5, id 39 */
+#define MFW_EL_LINETYPEINITOFFSET   160 /**< LINETYPEINITOFFSET: class 5, id 40 */
+#define MFW_EL_TEXTSCORETYPE        161 /**< TEXTSCORETYPE: class 5, id 41 */
+#define MFW_EL_RESTRTEXTTYPE        162 /**< RESTRTEXTTYPE: class 5, id 42 */
+#define MFW_EL_INTERPINT            163 /**< INTERPINT: class 5, id 43 */
+#define MFW_EL_EDGECAP              164 /**< EDGECAP: class 5, id 44 */
+#define MFW_EL_EDGEJOIN             165 /**< EDGEJOIN: class 5, id 45 */
+#define MFW_EL_EDGETYPECONT         166 /**< EDGETYPECONT: class 5, id 46 */
+#define MFW_EL_EDGETYPEINITOFFSET   167 /**< EDGETYPEINITOFFSET: class 5, id 47 */
+#define MFW_EL_SYMBOLLIBINDEX       168 /**< SYMBOLLIBINDEX: class 5, id 48 */
+#define MFW_EL_SYMBOLCOLR           169 /**< SYMBOLCOLR: class 5, id 49 */
+#define MFW_EL_SYMBOLSIZE           170 /**< SYMBOLSIZE: class 5, id 50 */
+#define MFW_EL_SYMBOLORI            171 /**< SYMBOLORI: class 5, id 51 */
+#define MFW_EL_COPYSEG              172 /**< COPYSEG: class 8, id 1 */
+#define MFW_EL_INHFILTER            173 /**< INHFILTER: class 8, id 2 */
+#define MFW_EL_CLIPINH              174 /**< CLIPINH: class 8, id 3 */
+#define MFW_EL_SEGTRAN              175 /**< SEGTRAN: class 8, id 4 */
+#define MFW_EL_SEGHIGHL             176 /**< SEGHIGHL: class 8, id 5 */
+#define MFW_EL_SEGDISPPRI           177 /**< SEGDISPPRI: class 8, id 6 */
+#define MFW_EL_SEGPICKPRI           178 /**< SEGPICKPRI: class 8, id 7 */
+#define MFW_EL_PICDIR               179 /**< PICDIR: class 1, id 24 */
+#define MFW_EL_APSDIR               180 /**< APSDIR: class 2, id 20 */
+#define MFW_EL_VERSION2             181 /**< element-set name VERSION2 (element list entry -1, 2): MFW_MFElementList only */
+#define MFW_EL_EXTDPRIM             182 /**< element-set name EXTDPRIM (element list entry -1, 3): MFW_MFElementList only */
+#define MFW_EL_VERSION2GKSM         183 /**< element-set name VERSION2GKSM (element list entry -1, 4): MFW_MFElementList only */
+#define MFW_EL_VERSION3             184 /**< element-set name VERSION3 (element list entry -1, 5): MFW_MFElementList only */
+#define MFW_EL_VERSION4             185 /**< element-set name VERSION4 (element list entry -1, 6): MFW_MFElementList only */
+#define MFW_EL_SYMBOLLIST           186 /**< SYMBOLLIST: class 1, id 25 */
+#define MFW_EL_SYMBOLINDEX          187 /**< SYMBOLINDEX: class 5, id 52 */
+#define MFW_EL_OBSAPSATTR           188 /**< OBSAPSATTR: class 7, id 3 */
+#define MFW_ELEMENT_COUNT           189 /**< element indices are 0 .. MFW_ELEMENT_COUNT - 1 */
 
 /* ------------------------------------------------------------------------
  * Shared cell types
  * ---------------------------------------------------------------------- */
 
-/* A VDC (virtual device coordinate) value: read as `integer` while the
+/** A VDC (virtual device coordinate) value: read as `integer` while the
  * active metafile's VDC type is integer (the default), as `real` once
- * MFW_VdcType(1) has been written. Always 8 bytes. */
+ * MFW_VdcType(1) has been written. Always 8 bytes. In C89 a brace
+ * initialiser sets `integer`: `VdcValue v = { 30 };`. */
 typedef union VdcValue {
-    int integer;
-    double real;
+    int integer; /**< the value while VDCs are integers */
+    double real; /**< the value while VDCs are reals */
 } VdcValue;
 
-/* A point, or a vector (dx, dy). */
+/** A point, or a vector (dx, dy). */
 typedef struct VdcPoint {
-    VdcValue x;
-    VdcValue y;
+    VdcValue x; /**< x, or dx of a vector */
+    VdcValue y; /**< y, or dy of a vector */
 } VdcPoint;
 
-/* A colour: is_direct 0 makes c0 a colour index; any other value makes
+/** A colour: is_direct 0 makes c0 a colour index; any other value makes
  * c0, c1, c2 the red, green and blue components. */
 typedef struct ColourValue {
-    int is_direct;
-    int c0;
-    int c1;
-    int c2;
+    int is_direct; /**< 0 colour index in c0, else direct colour */
+    int c0;        /**< colour index, or red */
+    int c1;        /**< green (direct colour only) */
+    int c2;        /**< blue (direct colour only) */
 } ColourValue;
 
-/* A counted string, not NUL-terminated. In the binary encoding a string is
+/** A counted string, not NUL-terminated. In the binary encoding a string is
  * at most 32704 bytes: a longer one is cut, and its `length` is set to 32704
  * by the call that writes it. */
 typedef struct CgmString {
-    int length;
-    const char *text;
+    int length;       /**< bytes at `text`; negative lengths are refused (MFW_ERR_COUNT) */
+    const char *text; /**< the bytes, any values; may be NULL when `length` is 0 */
 } CgmString;
 
-/* One member of a structured data record (ISO/IEC 8632-1 SDR): a data type
+/** One member of a structured data record (ISO/IEC 8632-1 SDR): a data type
  * 1..22, a count, and `count` data elements at `data`, laid out by the
  * member's category:
  *   0 SdrMember (one nested record per element)   1 int (signed)
@@ -357,107 +366,237 @@ typedef struct CgmString {
  * 7 (and any type outside 1..22) the caller sets it. Member arrays must
  * therefore be writable. */
 typedef struct SdrMember {
-    int data_type;
-    int count;
-    int category;
-    void *data;
+    int data_type; /**< ISO/IEC 8632-1 data type: 1 SDR, 2 colour index, 3 direct colour, 4 name, 5 enumerated,
+                        6 integer, 8..10 signed 8/16/32-bit, 11 index, 12 real, 13 string, 14 fixed string,
+                        15 viewport coordinate, 16 VDC, 17 colour component, 18/19/22 unsigned 8/32/16-bit,
+                        20 bit stream, 21 colour list */
+    int count;     /**< data elements at `data`; negative counts are refused (MFW_ERR_COUNT) */
+    int category;  /**< MFW_SDR_ layout of `data`; written by the library for data types 1..6 and 8..22 */
+    void *data;    /**< `count` elements of the category's C type */
 } SdrMember;
 
-#define MFW_SDR_NESTED   0
-#define MFW_SDR_SIGNED   1
-#define MFW_SDR_UNSIGNED 2
-#define MFW_SDR_COLOUR   3
-#define MFW_SDR_REAL     4
-#define MFW_SDR_STRING   5
-#define MFW_SDR_VDC      6
+/** @name Structured data member categories
+ * The C type of one data element of an SdrMember.
+ * @{ */
+#define MFW_SDR_NESTED   0 /**< SdrMember: a nested record of one member */
+#define MFW_SDR_SIGNED   1 /**< int */
+#define MFW_SDR_UNSIGNED 2 /**< int, written unsigned */
+#define MFW_SDR_COLOUR   3 /**< three ints: red, green, blue */
+#define MFW_SDR_REAL     4 /**< double */
+#define MFW_SDR_STRING   5 /**< CgmString */
+#define MFW_SDR_VDC      6 /**< VdcValue */
+/** @} */
 
-/* Allocation hooks for MFW_Initialize. */
+/** Allocation hook for MFW_Initialize: returns a block of `byte_count` bytes,
+ * or NULL (the call that needed it then fails with MFW_ERR_NO_MEMORY). */
 typedef void *(MFW_CALL *MFW_AllocHook)(int byte_count);
+/** Release hook for MFW_Initialize: takes back a block of the alloc hook. */
 typedef void (MFW_CALL *MFW_ReleaseHook)(void *block);
 
 /* ------------------------------------------------------------------------
  * Lifecycle
  * ---------------------------------------------------------------------- */
 
-/* Initialises the library; call it before anything but MFW_GetLastError and
- * MFW_GetVersion. alloc_hook and release_hook may each be NULL (the C heap's
- * malloc/free then serves). A second call closes every metafile still open
- * first, exactly as MFW_Terminate does (their blocks go back through the
- * hooks they came from), then installs the new hooks. No metafile is active
- * afterwards. Returns 0.
+/**
+ * @brief Initialises the library.
  *
- *     MFW_Initialize(NULL, NULL);
+ * Call it before anything but MFW_GetLastError and MFW_GetVersion. A second
+ * call closes every metafile still open first, exactly as MFW_Terminate does
+ * (their blocks go back through the hooks they came from), then installs the
+ * new hooks. No metafile is active afterwards.
+ *
+ * @param alloc_hook   allocates the library's blocks; NULL: malloc
+ * @param release_hook releases them; NULL: free
+ * @return 0.
+ *
+ * @code
+ * MFW_Initialize(NULL, NULL);   // returns 0
+ * @endcode
  */
 MFW_API int MFW_CALL MFW_Initialize(MFW_AllocHook alloc_hook, MFW_ReleaseHook release_hook);
 
-/* Closes every open metafile in handle order (each one's buffer is written
- * out; a caller's stream is flushed and left open), removes the hooks and
- * leaves no metafile active. Returns 0, even when a final write failed. */
+/**
+ * @brief Closes every open metafile and removes the hooks.
+ *
+ * Metafiles are closed in handle order (each one's buffer is written out; a
+ * caller's stream is flushed and left open); no metafile is active
+ * afterwards.
+ *
+ * @return 0, even when a final write failed (close each metafile with
+ *         MFW_CloseCgmFile first to learn of that).
+ *
+ * @code
+ * MFW_Terminate();   // returns 0
+ * @endcode
+ */
 MFW_API int MFW_CALL MFW_Terminate(void);
 
-/* Creates (or truncates) the named file and opens a metafile on it in the
- * given encoding (MFW_ENCODING_BINARY or MFW_ENCODING_CLEARTEXT). The new
- * metafile is not made active. Costs two 32768-byte blocks and one record.
- * Returns the handle 0..9, or -1 with MFW_ERR_ENCODING (checked first,
- * nothing is created), MFW_ERR_NO_HANDLE (ten are open, nothing is
- * created), MFW_ERR_NO_STREAM (name is NULL or the file cannot be opened)
- * or MFW_ERR_NO_MEMORY (the file then stays on disk, empty).
+/**
+ * @brief Creates (or truncates) a file and opens a metafile on it.
  *
- *     int h = MFW_CreateCgmFile("drawing.cgm", MFW_ENCODING_BINARY);
- *     if (h < 0 || MFW_SetActiveHandle(h)) return MFW_GetLastError();
+ * The new metafile is not made active. Costs two 32768-byte blocks and one
+ * record, obtained through the allocation hook.
+ *
+ * @param file_name the file, opened with fopen(file_name, "wb")
+ * @param encoding  MFW_ENCODING_BINARY or MFW_ENCODING_CLEARTEXT
+ * @return the handle 0..9, or -1 with MFW_GetLastError():
+ *   - MFW_ERR_ENCODING: encoding other than 2 or 3 (checked first, nothing is created)
+ *   - MFW_ERR_NO_HANDLE: ten metafiles are open (nothing is created)
+ *   - MFW_ERR_NO_STREAM: file_name is NULL, or the file cannot be opened
+ *   - MFW_ERR_NO_MEMORY: a block cannot be obtained (the file then stays on disk, empty)
+ *
+ * @code
+ * int h = MFW_CreateCgmFile("drawing.cgm", MFW_ENCODING_BINARY);   // 0 for the first one
+ * if (h < 0 || MFW_SetActiveHandle(h)) return MFW_GetLastError();
+ * MFW_CreateCgmFile("drawing.cgm", 4);   // -1, MFW_ERR_ENCODING
+ * @endcode
  */
 MFW_API int MFW_CALL MFW_CreateCgmFile(const char *file_name, int encoding);
 
-/* As MFW_CreateCgmFile, on a stream the caller has opened (for writing, in
- * binary mode). The library writes at the stream's current position, flushes
- * it at close and never closes it. Returns the handle, or -1 with
- * MFW_ERR_ENCODING, MFW_ERR_NO_STREAM (stream is NULL), MFW_ERR_NO_HANDLE or
- * MFW_ERR_NO_MEMORY. */
+/**
+ * @brief Opens a metafile on a stream the caller has opened.
+ *
+ * As MFW_CreateCgmFile, on a stream open for writing in binary mode. The
+ * library writes at the stream's current position, flushes it at close and
+ * never closes it.
+ *
+ * @param stream   the caller's stream; it must stay open until the metafile is closed
+ * @param encoding MFW_ENCODING_BINARY or MFW_ENCODING_CLEARTEXT
+ * @return the handle 0..9, or -1 with MFW_ERR_ENCODING, MFW_ERR_NO_STREAM
+ *         (stream is NULL), MFW_ERR_NO_HANDLE or MFW_ERR_NO_MEMORY.
+ *
+ * @code
+ * int h = MFW_CreateRemoteCgmFile(stdout, MFW_ENCODING_CLEARTEXT);
+ * MFW_CreateRemoteCgmFile(NULL, MFW_ENCODING_BINARY);   // -1, MFW_ERR_NO_STREAM
+ * @endcode
+ */
 MFW_API int MFW_CALL MFW_CreateRemoteCgmFile(FILE *stream, int encoding);
 
-/* Writes out the metafile's buffered bytes, releases its blocks and empties
+/**
+ * @brief Writes out a metafile and closes it.
+ *
+ * Writes out the buffered bytes, releases the metafile's blocks and empties
  * the handle; the library's own stream is closed, a caller's stream is
  * flushed and left open. Closing the active metafile leaves none active.
- * Returns 0, or 1 with MFW_ERR_BAD_HANDLE (outside 0..9), MFW_ERR_NOT_OPEN
- * (nothing changes), or MFW_ERR_WRITE when the last write, the flush or the
- * close of the stream failed: the handle is released all the same, but the
- * file is incomplete. Bytes staged for an unfinished defaults replacement
- * are dropped. */
+ * Bytes staged for an unfinished defaults replacement are dropped.
+ *
+ * @param handle a handle of MFW_CreateCgmFile or MFW_CreateRemoteCgmFile
+ * @return 0, or 1 with MFW_GetLastError():
+ *   - MFW_ERR_BAD_HANDLE: handle outside 0..9
+ *   - MFW_ERR_NOT_OPEN: no metafile on the handle (nothing changes)
+ *   - MFW_ERR_WRITE: the last write, the flush or the close of the stream
+ *     failed: the handle is released all the same, but the file is incomplete
+ *
+ * @code
+ * MFW_CloseCgmFile(h);   // 0
+ * MFW_CloseCgmFile(h);   // 1, MFW_ERR_NOT_OPEN
+ * @endcode
+ */
 MFW_API int MFW_CALL MFW_CloseCgmFile(int handle);
 
-/* Makes an open metafile the one every element call writes to. Returns 0, or
- * 1 with MFW_ERR_BAD_HANDLE or MFW_ERR_NOT_OPEN (the active metafile stays
- * as it was). */
+/**
+ * @brief Makes an open metafile the one every element call writes to.
+ *
+ * @param handle a handle of an open metafile
+ * @return 0, or 1 with MFW_ERR_BAD_HANDLE (outside 0..9) or MFW_ERR_NOT_OPEN
+ *         (no metafile on it); the active metafile then stays as it was.
+ *
+ * @code
+ * MFW_SetActiveHandle(10);   // 1, MFW_ERR_BAD_HANDLE
+ * @endcode
+ */
 MFW_API int MFW_CALL MFW_SetActiveHandle(int handle);
 
-/* Returns the code of the last failing call (3000..3018), or -1 when the last
- * call succeeded. Does not change it. */
+/**
+ * @brief The code of the last failing call.
+ *
+ * Does not change the code, and may be called before MFW_Initialize.
+ *
+ * @return an MFW_ERR_ code (3000..3018), or MFW_NO_ERROR (-1) when the last
+ *         call succeeded.
+ *
+ * @code
+ * MFW_SetDebug(8);
+ * MFW_GetLastError();   // 3000, MFW_ERR_DEBUG_LEVEL
+ * @endcode
+ */
 MFW_API int MFW_CALL MFW_GetLastError(void);
 
-/* Copies the four bytes "6.0\0" to the 4-byte cell at `version`. Returns 0,
- * or 1 for a NULL address. Leaves the last-error code alone. */
+/**
+ * @brief The library's version, "MAJOR.MINOR" of the library loaded.
+ *
+ * Copies the four bytes "6.0\0" to the 4-byte cell at `version`. Leaves the
+ * last-error code alone, and may be called before MFW_Initialize.
+ *
+ * @param version a cell of at least 4 bytes
+ * @return 0, or 1 for a NULL address.
+ *
+ * @code
+ * char v[4];
+ * MFW_GetVersion(v);   // 0; v holds "6.0"
+ * @endcode
+ */
 MFW_API int MFW_CALL MFW_GetVersion(void *version);
 
-/* Stores a debug level 0..7 (nothing reads it; the library never prints).
- * Returns 0, or 1 with MFW_ERR_DEBUG_LEVEL. */
+/**
+ * @brief Stores a debug level (nothing reads it; the library never prints).
+ *
+ * @param level 0..7
+ * @return 0, or 1 with MFW_ERR_DEBUG_LEVEL.
+ *
+ * @code
+ * MFW_SetDebug(0);   // 0
+ * MFW_SetDebug(8);   // 1, MFW_ERR_DEBUG_LEVEL
+ * @endcode
+ */
 MFW_API int MFW_CALL MFW_SetDebug(int level);
 
 /* ------------------------------------------------------------------------
- * Elements without parameters
+ * Element calls
+ *
+ * Every function below writes one element (MFW_BeginMFDefaults and
+ * MFW_EndMFDefaults: see there) into the active metafile and returns 0, or 1
+ * with one of these codes, besides the ones each lists:
+ *   MFW_ERR_NOT_OPEN      no metafile is active, or MFW_Initialize was not called
+ *   MFW_ERR_RANGE         (functions taking an element index) an index
+ *                         outside 0..188, or an element-set name
+ *   MFW_ERR_CLEARTEXT_ONLY (functions taking an element index) an incremental
+ *                         form or MFW_EL_ENDMFDEFAULTS on a binary metafile
+ *   MFW_ERR_LAYOUT        the binary element would have a value cut by a
+ *                         partition, or more than 2^31-1 parameter bytes
+ *   MFW_ERR_FORMAT_REAL   a real argument that is not finite, on a clear-text metafile
+ *   MFW_ERR_STAGING_FULL  the element does not fit what is left of a binary
+ *                         defaults replacement (32767 bytes)
+ *   MFW_ERR_WRITE         the stream took fewer bytes than offered when the
+ *                         buffer was handed over (the element is kept)
+ *   MFW_ERR_NO_MEMORY     (functions writing strings) a clear-text string
+ *                         holding both ' and " needs a copy, and the
+ *                         allocation hook gave none
+ * All but MFW_ERR_WRITE and MFW_ERR_NO_MEMORY are found before anything is
+ * written. Examples show the bytes (hex) each writes on a fresh binary
+ * metafile with the default precisions (16-bit integers, indices and integer
+ * VDCs, 8-bit colours and colour indices, 32-bit fixed-point reals), and the
+ * line it writes on a fresh clear-text one.
  * ---------------------------------------------------------------------- */
 
-/* Writes an element with an empty parameter list: MFW_EL_ENDMF,
- * MFW_EL_BEGPICBODY, MFW_EL_ENDPIC, MFW_EL_BEGAPSBODY, MFW_EL_ENDAPS,
- * MFW_EL_ENDTILEARRAY and the like. After MFW_EL_ENDMF the whole metafile is
- * handed to the stream. Returns 0, or 1 with MFW_ERR_RANGE (index outside
- * 0..188, or an element-set name), MFW_ERR_CLEARTEXT_ONLY (an incremental
- * form or MFW_EL_ENDMFDEFAULTS on a binary metafile), MFW_ERR_NOT_OPEN,
- * MFW_ERR_WRITE (also when
- * only the flush after ENDMF failed; the element's bytes then stay buffered
- * and go out at the next successful flush) or MFW_ERR_STAGING_FULL.
+/**
+ * @brief An element without parameters.
  *
- *     MFW_Term(MFW_EL_ENDPIC);
- *     MFW_Term(MFW_EL_ENDMF);
+ * MFW_EL_ENDMF, MFW_EL_BEGPICBODY, MFW_EL_ENDPIC, MFW_EL_BEGAPSBODY,
+ * MFW_EL_ENDAPS, MFW_EL_ENDTILEARRAY, MFW_EL_ENDSEG, MFW_EL_ENDFIGURE and
+ * the other elements of no parameters; MFW_EL_ENDMFDEFAULTS in clear text
+ * only. Any other index writes that element's header with no parameters.
+ * After MFW_EL_ENDMF the whole metafile is handed to the stream.
+ *
+ * @param element the element index
+ * @return 0, or 1 with the element-call codes; MFW_ERR_WRITE also when only
+ *         the flush after ENDMF failed (the element's bytes then stay
+ *         buffered and go out at the next successful flush).
+ *
+ * @code
+ * MFW_Term(MFW_EL_ENDPIC);
+ * @endcode
+ * Binary `00 A0`; clear text `ENDPIC;`
  */
 MFW_API int MFW_CALL MFW_Term(int element);
 
@@ -472,96 +611,279 @@ MFW_API int MFW_CALL MFW_Term(int element);
  * 0..188, or an element-set name, gives MFW_ERR_RANGE.
  * ---------------------------------------------------------------------- */
 
+/** A list of strings (MFW_StringList). */
 typedef struct StringListRecord {
-    int count;
-    CgmString *strings;
+    int count;           /**< strings at `strings`, at least 1 */
+    CgmString *strings;  /**< the strings; a binary string longer than 32704 bytes is cut in place */
 } StringListRecord;
 
+/** A metafile element list (MFW_MFElementList). */
 typedef struct ElementListRecord {
-    int count;
-    const int *elements; /* MFW_EL_ indices 0..187 */
+    int count;           /**< entries at `elements`, at least 1 */
+    const int *elements; /**< MFW_EL_ indices 0..187, element-set names included */
 } ElementListRecord;
 
+/** A character set list (MFW_CharSetList). */
 typedef struct CharSetListRecord {
-    int count;
-    const int *types;     /* 0 STD94, 1 STD96, 2 STD94MULTIBYTE, 3 STD96MULTIBYTE, 4 COMPLETECODE */
-    CgmString *names;     /* designation sequence tails, one per type */
+    int count;            /**< entries in `types` and `names`, at least 1 */
+    const int *types;     /**< 0 STD94, 1 STD96, 2 STD94MULTIBYTE, 3 STD96MULTIBYTE, 4 COMPLETECODE */
+    CgmString *names;     /**< designation sequence tails, one per type */
 } CharSetListRecord;
 
-/* An element whose one parameter is a string: MFW_EL_BEGMF, MFW_EL_BEGPIC,
- * MFW_EL_MFDESC and the like.
+/**
+ * @brief An element whose one parameter is a string.
  *
- *     CgmString name = { 7, "drawing" };
- *     MFW_String(MFW_EL_BEGMF, &name);
+ * MFW_EL_BEGMF, MFW_EL_BEGPIC, MFW_EL_MFDESC, MFW_EL_SYMBOLLIBLIST-like
+ * lists of one and the like: the string is written as the element's one
+ * string parameter. In binary a string longer than 32704 bytes is cut, and its
+ * `length` set to 32704.
+ *
+ * @param element the element index
+ * @param string  the string (its length may be changed, see above)
+ * @return 0, or 1 with MFW_ERR_COUNT (NULL string, negative length, NULL
+ *         text with a positive length) or an element-call code.
+ *
+ * @code
+ * CgmString name = { 7, "drawing" };
+ * MFW_String(MFW_EL_BEGMF, &name);
+ * @endcode
+ * Binary `00 28 07 64 72 61 77 69 6E 67`; clear text `BEGMF "drawing";`
  */
 MFW_API int MFW_CALL MFW_String(int element, CgmString *string);
 
-/* An element whose parameters are a list of strings: MFW_EL_FONTLIST. */
+/**
+ * @brief An element whose parameters are a list of strings: MFW_EL_FONTLIST.
+ *
+ * @param element the element index
+ * @param list    the strings (binary: each cut to 32704 bytes in place)
+ * @return 0, or 1 with MFW_ERR_COUNT (NULL list or array, count below 1, a
+ *         bad string) or an element-call code.
+ *
+ * @code
+ * CgmString fonts[2] = { { 9, "Helvetica" }, { 5, "Times" } };
+ * StringListRecord list = { 2, fonts };
+ * MFW_StringList(MFW_EL_FONTLIST, &list);
+ * @endcode
+ * Binary `11 B0 09 48 65 6C 76 65 74 69 63 61 05 54 69 6D 65 73`;
+ * clear text `FONTLIST "Helvetica" "Times";`
+ */
 MFW_API int MFW_CALL MFW_StringList(int element, StringListRecord *list);
 
-/* An element whose one parameter is an integer: MFW_EL_MFVERSION (version),
- * MFW_EL_COLRPREC and MFW_EL_COLRINDEXPREC (bits in binary: 8, 16, 24 or 32
- * also set the precision; the largest value in clear text), MFW_EL_MAXCOLRINDEX,
- * and index elements such as MFW_EL_LINEINDEX. */
+/**
+ * @brief An element whose one parameter is an integer.
+ *
+ * MFW_EL_MFVERSION, MFW_EL_COLRPREC and MFW_EL_COLRINDEXPREC (integers;
+ * in binary the bit widths 8, 16, 24 and 32 also set the precision of later
+ * colours; in clear text the value is the largest component or index);
+ * MFW_EL_MAXCOLRINDEX (a colour index); and index elements such as
+ * MFW_EL_LINEINDEX, MFW_EL_LINETYPE, MFW_EL_MARKERTYPE, MFW_EL_HATCHINDEX,
+ * MFW_EL_EDGETYPE, MFW_EL_TEXTFONTINDEX (index precision).
+ *
+ * @param element the element index
+ * @param value   the value, written in the element's precision
+ * @return 0, or 1 with an element-call code.
+ *
+ * @code
+ * MFW_Integer(MFW_EL_MAXCOLRINDEX, 63);
+ * @endcode
+ * Binary `11 21 3F 00`; clear text `MAXCOLRINDEX 63;`
+ */
 MFW_API int MFW_CALL MFW_Integer(int element, int value);
 
-/* MFW_EL_INTEGERPREC or MFW_EL_VDCINTEGERPREC. Binary: `first` is the width
- * in bits (8, 16, 24 or 32 set the precision; `second` is ignored). Clear
- * text: the smallest and largest value, both written. */
+/**
+ * @brief MFW_EL_INTEGERPREC or MFW_EL_VDCINTEGERPREC.
+ *
+ * Binary: `first` is the width in bits (8, 16, 24 or 32 set the precision of
+ * later integers or integer VDCs; `second` is ignored). Clear text: the
+ * smallest and largest value, both written.
+ *
+ * @param element MFW_EL_INTEGERPREC or MFW_EL_VDCINTEGERPREC
+ * @param first   binary: bits; clear text: smallest value
+ * @param second  clear text: largest value
+ * @return 0, or 1 with an element-call code.
+ *
+ * @code
+ * MFW_IntPrec(MFW_EL_INTEGERPREC, 32, 0);          // binary
+ * MFW_IntPrec(MFW_EL_INTEGERPREC, -32768, 32767);  // clear text
+ * @endcode
+ * Binary `10 82 00 20`; clear text `INTEGERPREC -32768 32767;`
+ */
 MFW_API int MFW_CALL MFW_IntPrec(int element, int first, int second);
 
-/* MFW_EL_INDEXPREC, with the arguments of MFW_IntPrec. */
+/**
+ * @brief MFW_EL_INDEXPREC, with the arguments of MFW_IntPrec.
+ *
+ * @param first  binary: bits (8, 16, 24, 32 set the precision of later indices); clear text: smallest value
+ * @param second clear text: largest value
+ * @return 0, or 1 with an element-call code.
+ *
+ * @code
+ * MFW_IndexPrec(8, 0);     // binary
+ * MFW_IndexPrec(0, 255);   // clear text
+ * @endcode
+ * Binary `10 C2 00 08`; clear text `INDEXPREC 0 255;`
+ */
 MFW_API int MFW_CALL MFW_IndexPrec(int first, int second);
 
-/* MFW_EL_REALPREC or MFW_EL_VDCREALPREC. Binary: a is the form (0 floating,
- * 1 fixed), b the exponent or whole-part width, c the fraction width, in
- * bits, a and b truncated toward zero (saturating; NaN counts as 0);
- * (0,9,23), (0,12,52), (1,16,16) and (1,32,32) select the form of later
- * reals. Clear text: the smallest and largest real, and the digits written
- * after the decimal point of later reals (a negative count prints 6). */
+/**
+ * @brief MFW_EL_REALPREC or MFW_EL_VDCREALPREC.
+ *
+ * Binary: a is the form (0 floating, 1 fixed), b the exponent or whole-part
+ * width, c the fraction width, in bits, a and b truncated toward zero
+ * (saturating; NaN counts as 0); (0,9,23), (0,12,52), (1,16,16) and
+ * (1,32,32) select the form of later reals. Clear text: the smallest and
+ * largest real, and the digits written after the decimal point of later
+ * reals (a negative count prints 6).
+ *
+ * @param element MFW_EL_REALPREC or MFW_EL_VDCREALPREC
+ * @param a binary: form; clear text: smallest real
+ * @param b binary: exponent or whole-part bits; clear text: largest real
+ * @param c binary: fraction bits; clear text: digits after the point
+ * @return 0, or 1 with an element-call code.
+ *
+ * @code
+ * MFW_RealPrecision(MFW_EL_VDCREALPREC, 0, 12, 52);          // binary: IEEE double
+ * MFW_RealPrecision(MFW_EL_VDCREALPREC, -1000.0, 1000.0, 3); // clear text
+ * @endcode
+ * Binary `30 46 00 00 00 0C 00 34`; clear text `VDCREALPREC -1000.0 1000.0 3;`
+ */
 MFW_API int MFW_CALL MFW_RealPrecision(int element, double a, double b, int c);
 
-/* MFW_EL_VDCTYPE: 0 integer, 1 real. Else MFW_ERR_RANGE. */
+/**
+ * @brief MFW_EL_VDCTYPE: 0 integer, 1 real.
+ *
+ * From then on VdcValue cells are read as `integer` or as `real`.
+ *
+ * @param type 0 or 1
+ * @return 0, or 1 with MFW_ERR_RANGE (type outside 0..1) or an element-call code.
+ *
+ * @code
+ * MFW_VdcType(1);
+ * @endcode
+ * Binary `10 62 00 01`; clear text `VDCTYPE REAL;`
+ */
 MFW_API int MFW_CALL MFW_VdcType(int type);
 
-/* MFW_EL_COLRMODE (0 indexed, 1 direct), MFW_EL_LINEWIDTHMODE,
- * MFW_EL_MARKERSIZEMODE, MFW_EL_EDGEWIDTHMODE (0 absolute, 1 scaled).
- * A value other than 0 or 1 gives MFW_ERR_RANGE. */
+/**
+ * @brief A mode element: colour selection or a width specification mode.
+ *
+ * MFW_EL_COLRMODE (0 indexed, 1 direct), MFW_EL_LINEWIDTHMODE,
+ * MFW_EL_MARKERSIZEMODE, MFW_EL_EDGEWIDTHMODE (0 absolute, 1 scaled); the
+ * mode decides how later colours and widths are written.
+ *
+ * @param element one of the four
+ * @param value   0 or 1
+ * @return 0, or 1 with MFW_ERR_RANGE (value other than 0 or 1) or an element-call code.
+ *
+ * @code
+ * MFW_Mode(MFW_EL_COLRMODE, 1);
+ * @endcode
+ * Binary `20 42 00 01`; clear text `COLRMODE DIRECT;`
+ */
 MFW_API int MFW_CALL MFW_Mode(int element, int value);
 
-/* MFW_EL_SCALEMODE: mode 0 abstract, 1 metric, and the metric scale factor. */
+/**
+ * @brief MFW_EL_SCALEMODE.
+ *
+ * @param mode   0 abstract, 1 metric
+ * @param factor millimetres per VDC unit (metric), written as a 32-bit floating-point real in binary
+ * @return 0, or 1 with MFW_ERR_RANGE (mode outside 0..1) or an element-call code.
+ *
+ * @code
+ * MFW_ScaleMode(1, 0.5);
+ * @endcode
+ * Binary `20 26 00 01 3F 00 00 00`; clear text `SCALEMODE METRIC 0.50;`
+ */
 MFW_API int MFW_CALL MFW_ScaleMode(int mode, double factor);
 
-/* MFW_EL_CHARCODING: 0 BASIC7BIT, 1 BASIC8BIT, 2 EXTD7BIT, 3 EXTD8BIT. */
+/**
+ * @brief MFW_EL_CHARCODING: the character coding announcer.
+ *
+ * @param code 0 BASIC7BIT, 1 BASIC8BIT, 2 EXTD7BIT, 3 EXTD8BIT
+ * @return 0, or 1 with MFW_ERR_RANGE (code outside 0..3) or an element-call code.
+ *
+ * @code
+ * MFW_CharCodeAnnounce(1);
+ * @endcode
+ * Binary `11 E2 00 01`; clear text `CHARCODING BASIC8BIT;`
+ */
 MFW_API int MFW_CALL MFW_CharCodeAnnounce(int code);
 
-/* MFW_EL_CHARSETLIST. Every type is checked (MFW_ERR_RANGE) first. */
+/**
+ * @brief MFW_EL_CHARSETLIST.
+ *
+ * @param list the types and designation tails
+ * @return 0, or 1 with MFW_ERR_COUNT (NULL record or arrays, count below 1,
+ *         a bad string), MFW_ERR_RANGE (any type outside 0..4, all checked
+ *         first) or an element-call code.
+ *
+ * @code
+ * int types[1] = { 0 };
+ * CgmString tails[1] = { { 1, "B" } };
+ * CharSetListRecord list = { 1, types, tails };
+ * MFW_CharSetList(&list);
+ * @endcode
+ * Binary `11 C4 00 00 01 42`; clear text `CHARSETLIST STD94 "B";`
+ */
 MFW_API int MFW_CALL MFW_CharSetList(CharSetListRecord *list);
 
-/* MFW_EL_MFELEMLIST. Entries are element indices 0..187 (MFW_ERR_RANGE
- * otherwise), element-set names included. The binary list leaves
- * MFW_EL_ENDMFDEFAULTS out (a list of nothing else gives MFW_ERR_COUNT).
+/**
+ * @brief MFW_EL_MFELEMLIST.
  *
- *     int list[] = { MFW_EL_DRAWINGSET };
- *     ElementListRecord r = { 1, list };  MFW_MFElementList(&r);
+ * Entries are element indices 0..187, element-set names included. The binary
+ * list leaves MFW_EL_ENDMFDEFAULTS out, since that element has no binary form.
+ *
+ * @param list the entries
+ * @return 0, or 1 with MFW_ERR_COUNT (NULL record or array, count below 1,
+ *         or in binary a list of nothing but MFW_EL_ENDMFDEFAULTS),
+ *         MFW_ERR_RANGE (an entry outside 0..187) or an element-call code.
+ *
+ * @code
+ * int sets[1] = { MFW_EL_DRAWINGPLUS };
+ * ElementListRecord list = { 1, sets };
+ * MFW_MFElementList(&list);
+ * @endcode
+ * Binary `11 66 00 01 FF FF 00 01`; clear text `MFELEMLIST "DRAWINGPLUS";`
  */
 MFW_API int MFW_CALL MFW_MFElementList(ElementListRecord *list);
 
-/* Opens a metafile defaults replacement. Binary: the elements that follow are
- * collected (at most 32767 bytes; an element that would not fit is refused
- * whole with MFW_ERR_STAGING_FULL) and written by MFW_EndMFDefaults as one
- * BEGMFDEFAULTS element. Clear text: writes BEGMFDEFAULTS; the elements that
- * follow are written as usual. In binary a replacement cannot begin while
- * another is open, or while the elements of one whose MFW_EndMFDefaults
- * failed still wait: MFW_ERR_STAGING_FULL, and the collected elements stay
- * as they are. */
+/**
+ * @brief Opens a metafile defaults replacement.
+ *
+ * Binary: the elements that follow are collected (at most 32767 bytes; an
+ * element that would not fit is refused whole with MFW_ERR_STAGING_FULL)
+ * and written by MFW_EndMFDefaults as one BEGMFDEFAULTS element. Clear text:
+ * writes BEGMFDEFAULTS; the elements that follow are written as usual. In
+ * binary a replacement cannot begin while another is open, or while the
+ * elements of one whose MFW_EndMFDefaults failed still wait:
+ * MFW_ERR_STAGING_FULL, and the collected elements stay as they are.
+ * Structure attributes and tiles are refused inside a binary replacement
+ * (MFW_ERR_STAGING_FULL).
+ *
+ * @return 0, or 1 with MFW_ERR_STAGING_FULL (see above) or an element-call code.
+ *
+ * @code
+ * MFW_BeginMFDefaults();
+ * MFW_Integer(MFW_EL_LINEINDEX, 2);
+ * MFW_EndMFDefaults();
+ * @endcode
+ * Binary `11 84 50 22 00 02` (one element holding LINEINDEX 2); clear text
+ * `BEGMFDEFAULTS;`, `LINEINDEX 2;`, `ENDMFDEFAULTS;`
+ */
 MFW_API int MFW_CALL MFW_BeginMFDefaults(void);
 
-/* Closes the metafile defaults replacement (see MFW_BeginMFDefaults). Binary:
- * writes BEGMFDEFAULTS holding the collected elements; when that fails they
- * stay collected and the next MFW_EndMFDefaults writes them; with none
- * collected and none open it writes an empty BEGMFDEFAULTS. Clear text:
- * writes ENDMFDEFAULTS. */
+/**
+ * @brief Closes the metafile defaults replacement (see MFW_BeginMFDefaults).
+ *
+ * Binary: writes BEGMFDEFAULTS holding the collected elements; when that
+ * fails they stay collected and the next MFW_EndMFDefaults writes them; with
+ * none collected and none open it writes an empty BEGMFDEFAULTS. Clear text:
+ * writes ENDMFDEFAULTS.
+ *
+ * @return 0, or 1 with an element-call code.
+ *
+ * See MFW_BeginMFDefaults for the example.
+ */
 MFW_API int MFW_CALL MFW_EndMFDefaults(void);
 
 /* ------------------------------------------------------------------------
@@ -572,243 +894,659 @@ MFW_API int MFW_CALL MFW_EndMFDefaults(void);
  * range gives MFW_ERR_RANGE; both before anything is written.
  * ---------------------------------------------------------------------- */
 
+/** Points in a row (MFW_Poly). */
 typedef struct PointListRecord {
-    int count;
-    int reserved; /* not read */
-    const VdcPoint *points;
+    int count;              /**< points at `points`, 0 or more */
+    int reserved;           /**< not read */
+    const VdcPoint *points; /**< the points, written as given */
 } PointListRecord;
 
+/** A polybezier (MFW_PolyBezier). */
 typedef struct PolyBezierRecord {
-    int continuity; /* 1 discontinuous, 2 continuous */
-    int count;
-    const VdcPoint *points;
+    int continuity;         /**< 1 discontinuous (4 points a curve), 2 continuous (3 points a curve after the first); not checked */
+    int count;              /**< points at `points` */
+    const VdcPoint *points; /**< the control points */
 } PolyBezierRecord;
 
+/** One vertex of a polygon set. */
 typedef struct PolySetVertex {
-    VdcPoint point;
-    int edge_out; /* 0 invisible, 1 visible, 2 close invisible, 3 close visible */
+    VdcPoint point; /**< the vertex */
+    int edge_out;   /**< edge to the next vertex: 0 invisible, 1 visible, 2 close invisible, 3 close visible */
 } PolySetVertex;
 
+/** A polygon set (MFW_PolySet): polygons end at a "close" edge flag. */
 typedef struct PolySetRecord {
-    int count;
-    int reserved; /* not read */
-    const PolySetVertex *vertices;
+    int count;                     /**< vertices at `vertices` */
+    int reserved;                  /**< not read */
+    const PolySetVertex *vertices; /**< the vertices */
 } PolySetRecord;
 
+/** A circle (MFW_Circle). */
 typedef struct CircleRecord {
-    VdcPoint centre;
-    VdcValue radius;
+    VdcPoint centre; /**< the centre */
+    VdcValue radius; /**< the radius */
 } CircleRecord;
 
+/** A closed three-point arc (MFW_Arc3PtClose). */
 typedef struct Arc3PtCloseRecord {
-    VdcPoint start;
-    VdcPoint intermediate;
-    VdcPoint end;
-    int close_type; /* 0 pie, 1 chord */
+    VdcPoint start;        /**< where the arc starts */
+    VdcPoint intermediate; /**< a point the arc passes through */
+    VdcPoint end;          /**< where the arc ends */
+    int close_type;        /**< 0 pie, 1 chord */
 } Arc3PtCloseRecord;
 
+/** A circular arc by its centre (MFW_ArcCenter). */
 typedef struct ArcCenterRecord {
-    VdcPoint centre;
-    VdcPoint start_vector;
-    VdcPoint end_vector;
-    VdcValue radius;
+    VdcPoint centre;       /**< the centre */
+    VdcPoint start_vector; /**< direction of the start from the centre */
+    VdcPoint end_vector;   /**< direction of the end from the centre */
+    VdcValue radius;       /**< the radius */
 } ArcCenterRecord;
 
+/** A closed circular arc by its centre (MFW_ArcCenterClose). */
 typedef struct ArcCenterCloseRecord {
-    VdcPoint centre;
-    VdcPoint start_vector;
-    VdcPoint end_vector;
-    VdcValue radius;
-    int close_type; /* 0 pie, 1 chord */
+    VdcPoint centre;       /**< the centre */
+    VdcPoint start_vector; /**< direction of the start from the centre */
+    VdcPoint end_vector;   /**< direction of the end from the centre */
+    VdcValue radius;       /**< the radius */
+    int close_type;        /**< 0 pie, 1 chord */
 } ArcCenterCloseRecord;
 
+/** A closed elliptical arc (MFW_EllipticalArcClose). */
 typedef struct EllipticalArcCloseRecord {
-    VdcPoint centre;
-    VdcPoint first_cdp;  /* end point of the first conjugate diameter */
-    VdcPoint second_cdp; /* end point of the second conjugate diameter */
-    VdcPoint start_vector;
-    VdcPoint end_vector;
-    int close_type; /* 0 pie, 1 chord */
+    VdcPoint centre;       /**< the centre */
+    VdcPoint first_cdp;    /**< end point of the first conjugate diameter */
+    VdcPoint second_cdp;   /**< end point of the second conjugate diameter */
+    VdcPoint start_vector; /**< direction of the start from the centre */
+    VdcPoint end_vector;   /**< direction of the end from the centre */
+    int close_type;        /**< 0 pie, 1 chord */
 } EllipticalArcCloseRecord;
 
+/** A text (MFW_Text). */
 typedef struct TextRecord {
-    VdcPoint position;
-    int final_flag; /* 0 not final, 1 final */
-    CgmString text;
+    VdcPoint position; /**< the text's alignment point */
+    int final_flag;    /**< 0 not final (APPEND TEXT may follow), 1 final */
+    CgmString text;    /**< the string; binary: cut to 32704 bytes in place */
 } TextRecord;
 
+/** An appended text (MFW_AppendText). */
 typedef struct AppendTextRecord {
-    int final_flag;
-    CgmString text;
+    int final_flag; /**< 0 not final, 1 final */
+    CgmString text; /**< the string; binary: cut to 32704 bytes in place */
 } AppendTextRecord;
 
+/** A restricted text (MFW_RestrictedText). */
 typedef struct RestrictedTextRecord {
-    VdcValue delta_width;
-    VdcValue delta_height;
-    VdcPoint position;
-    int final_flag;
-    CgmString text;
+    VdcValue delta_width;  /**< width of the box the text must fit */
+    VdcValue delta_height; /**< height of the box */
+    VdcPoint position;     /**< the text's alignment point */
+    int final_flag;        /**< 0 not final, 1 final */
+    CgmString text;        /**< the string; binary: cut to 32704 bytes in place */
 } RestrictedTextRecord;
 
+/** A generalized drawing primitive (MFW_Gdp). */
 typedef struct GdpRecord {
-    int identifier;
-    int count;
-    const VdcPoint *points;
-    CgmString data;
+    int identifier;         /**< the GDP identifier */
+    int count;              /**< points at `points` */
+    const VdcPoint *points; /**< the points */
+    CgmString data;         /**< the data record, as a string */
 } GdpRecord;
 
-/* MFW_EL_LINE, MFW_EL_POLYGON, MFW_EL_DISJTLINE, MFW_EL_MARKER; in clear text
+/**
+ * @brief Points in a row: polyline, polygon, disjoint polyline, polymarker.
+ *
+ * MFW_EL_LINE, MFW_EL_POLYGON, MFW_EL_DISJTLINE, MFW_EL_MARKER; in clear text
  * also MFW_EL_INCRLINE, MFW_EL_INCRPOLYGON, MFW_EL_INCRDISJTLINE and
  * MFW_EL_INCRMARKER (binary: MFW_ERR_CLEARTEXT_ONLY). Points are written as
- * given.
+ * given, in the VDC type and precision of the metafile.
  *
- *     VdcPoint p[2]; p[0].x.integer = 0; ... 
- *     PointListRecord r = { 2, 0, p };  MFW_Poly(MFW_EL_LINE, &r);
+ * @param element the element index
+ * @param points  the points
+ * @return 0, or 1 with MFW_ERR_COUNT or an element-call code.
+ *
+ * @code
+ * VdcPoint p[2] = { { {0}, {0} }, { {100}, {50} } };
+ * PointListRecord line = { 2, 0, p };
+ * MFW_Poly(MFW_EL_LINE, &line);
+ * @endcode
+ * Binary `40 28 00 00 00 00 00 64 00 32`; clear text `LINE 0 0 100 50;`
  */
 MFW_API int MFW_CALL MFW_Poly(int element, const PointListRecord *points);
 
-/* MFW_EL_POLYGONSET; in clear text also MFW_EL_INCRPOLYGONSET. Every edge-out
- * flag is checked (0..3) before anything is written. */
+/**
+ * @brief MFW_EL_POLYGONSET; in clear text also MFW_EL_INCRPOLYGONSET.
+ *
+ * @param element the element index
+ * @param set     the vertices and their edge flags
+ * @return 0, or 1 with MFW_ERR_COUNT, MFW_ERR_RANGE (an edge-out flag outside
+ *         0..3; every flag is checked before anything is written) or an
+ *         element-call code.
+ *
+ * @code
+ * PolySetVertex v[3] = { { { {0}, {0} }, 1 }, { { {100}, {0} }, 1 }, { { {50}, {80} }, 3 } };
+ * PolySetRecord set = { 3, 0, v };
+ * MFW_PolySet(MFW_EL_POLYGONSET, &set);
+ * @endcode
+ * Binary `41 12 00 00 00 00 00 01 00 64 00 00 00 01 00 32 00 50 00 03`;
+ * clear text `POLYGONSET 0 0 VIS 100 0 VIS 50 80 CLOSEVIS;`
+ */
 MFW_API int MFW_CALL MFW_PolySet(int element, const PolySetRecord *set);
 
-/* MFW_EL_POLYBEZIER. */
+/**
+ * @brief MFW_EL_POLYBEZIER.
+ *
+ * @param curve the continuity and the control points
+ * @return 0, or 1 with MFW_ERR_COUNT or an element-call code (the continuity
+ *         is written as given).
+ *
+ * @code
+ * VdcPoint p[4] = { { {0}, {0} }, { {10}, {20} }, { {30}, {20} }, { {40}, {0} } };
+ * PolyBezierRecord curve = { 1, 4, p };
+ * MFW_PolyBezier(&curve);
+ * @endcode
+ * Binary `43 52 00 01 00 00 00 00 00 0A 00 14 00 1E 00 14 00 28 00 00`;
+ * clear text `POLYBEZIER 1 0 0 10 20 30 20 40 0;`
+ */
 MFW_API int MFW_CALL MFW_PolyBezier(const PolyBezierRecord *curve);
 
-/* An element of two VDC points: MFW_EL_RECT, MFW_EL_VDCEXT, MFW_EL_CLIPRECT,
- * MFW_EL_MAXVDCEXT. `corners` points at two consecutive points. */
+/**
+ * @brief An element of two VDC points.
+ *
+ * MFW_EL_RECT, MFW_EL_VDCEXT, MFW_EL_CLIPRECT, MFW_EL_MAXVDCEXT.
+ *
+ * @param element the element index
+ * @param corners two consecutive points
+ * @return 0, or 1 with MFW_ERR_COUNT (corners NULL) or an element-call code.
+ *
+ * @code
+ * VdcPoint corners[2] = { { {0}, {0} }, { {1600}, {900} } };
+ * MFW_Rect(MFW_EL_VDCEXT, corners);
+ * @endcode
+ * Binary `20 C8 00 00 00 00 06 40 03 84`; clear text `VDCEXT 0 0 1600 900;`
+ */
 MFW_API int MFW_CALL MFW_Rect(int element, const VdcPoint *corners);
 
-/* MFW_EL_CIRCLE. */
+/**
+ * @brief MFW_EL_CIRCLE.
+ *
+ * @param circle the centre and radius
+ * @return 0, or 1 with MFW_ERR_COUNT (NULL) or an element-call code.
+ *
+ * @code
+ * CircleRecord c = { { {100}, {200} }, {50} };
+ * MFW_Circle(&c);
+ * @endcode
+ * Binary `41 86 00 64 00 C8 00 32`; clear text `CIRCLE 100 200 50;`
+ */
 MFW_API int MFW_CALL MFW_Circle(const CircleRecord *circle);
 
-/* MFW_EL_ARC3PT: three consecutive points, start, intermediate, end. */
+/**
+ * @brief MFW_EL_ARC3PT: a circular arc through three points.
+ *
+ * @param points three consecutive points: start, intermediate, end
+ * @return 0, or 1 with MFW_ERR_COUNT (NULL) or an element-call code.
+ *
+ * @code
+ * VdcPoint p[3] = { { {0}, {0} }, { {50}, {50} }, { {100}, {0} } };
+ * MFW_Arc3Pt(p);
+ * @endcode
+ * Binary `41 AC 00 00 00 00 00 32 00 32 00 64 00 00`; clear text `ARC3PT 0 0 50 50 100 0;`
+ */
 MFW_API int MFW_CALL MFW_Arc3Pt(const VdcPoint *points);
 
-/* MFW_EL_ARC3PTCLOSE. */
+/**
+ * @brief MFW_EL_ARC3PTCLOSE.
+ *
+ * @param arc the three points and the close type
+ * @return 0, or 1 with MFW_ERR_COUNT (NULL), MFW_ERR_RANGE (close type
+ *         outside 0..1) or an element-call code.
+ *
+ * @code
+ * Arc3PtCloseRecord a = { { {0}, {0} }, { {50}, {50} }, { {100}, {0} }, 1 };
+ * MFW_Arc3PtClose(&a);
+ * @endcode
+ * Binary `41 CE 00 00 00 00 00 32 00 32 00 64 00 00 00 01`;
+ * clear text `ARC3PTCLOSE 0 0 50 50 100 0 CHORD;`
+ */
 MFW_API int MFW_CALL MFW_Arc3PtClose(const Arc3PtCloseRecord *arc);
 
-/* MFW_EL_ARCCTR. */
+/**
+ * @brief MFW_EL_ARCCTR.
+ *
+ * @param arc centre, start and end vectors, radius
+ * @return 0, or 1 with MFW_ERR_COUNT (NULL) or an element-call code.
+ *
+ * @code
+ * ArcCenterRecord a = { { {0}, {0} }, { {1}, {0} }, { {0}, {1} }, {100} };
+ * MFW_ArcCenter(&a);
+ * @endcode
+ * Binary `41 EE 00 00 00 00 00 01 00 00 00 00 00 01 00 64`; clear text `ARCCTR 0 0 1 0 0 1 100;`
+ */
 MFW_API int MFW_CALL MFW_ArcCenter(const ArcCenterRecord *arc);
 
-/* MFW_EL_ARCCTRCLOSE. */
+/**
+ * @brief MFW_EL_ARCCTRCLOSE.
+ *
+ * @param arc centre, start and end vectors, radius, close type
+ * @return 0, or 1 with MFW_ERR_COUNT (NULL), MFW_ERR_RANGE (close type
+ *         outside 0..1) or an element-call code.
+ *
+ * @code
+ * ArcCenterCloseRecord a = { { {0}, {0} }, { {1}, {0} }, { {0}, {1} }, {100}, 0 };
+ * MFW_ArcCenterClose(&a);
+ * @endcode
+ * Binary `42 10 00 00 00 00 00 01 00 00 00 00 00 01 00 64 00 00`;
+ * clear text `ARCCTRCLOSE 0 0 1 0 0 1 100 PIE;`
+ */
 MFW_API int MFW_CALL MFW_ArcCenterClose(const ArcCenterCloseRecord *arc);
 
-/* MFW_EL_ELLIPSE: three consecutive points, centre and the end points of the
- * two conjugate diameters. */
+/**
+ * @brief MFW_EL_ELLIPSE.
+ *
+ * @param points three consecutive points: the centre and the end points of
+ *               the two conjugate diameters
+ * @return 0, or 1 with MFW_ERR_COUNT (NULL) or an element-call code.
+ *
+ * @code
+ * VdcPoint p[3] = { { {0}, {0} }, { {100}, {0} }, { {0}, {50} } };
+ * MFW_Ellipse(p);
+ * @endcode
+ * Binary `42 2C 00 00 00 00 00 64 00 00 00 00 00 32`; clear text `ELLIPSE 0 0 100 0 0 50;`
+ */
 MFW_API int MFW_CALL MFW_Ellipse(const VdcPoint *points);
 
-/* MFW_EL_ELLIPARC: the three points of MFW_Ellipse, then start and end vector. */
+/**
+ * @brief MFW_EL_ELLIPARC.
+ *
+ * @param points five consecutive points: those of MFW_Ellipse, then the
+ *               start and end vectors
+ * @return 0, or 1 with MFW_ERR_COUNT (NULL) or an element-call code.
+ *
+ * @code
+ * VdcPoint p[5] = { { {0}, {0} }, { {100}, {0} }, { {0}, {50} }, { {1}, {0} }, { {0}, {1} } };
+ * MFW_EllipticalArc(p);
+ * @endcode
+ * Binary `42 54 00 00 00 00 00 64 00 00 00 00 00 32 00 01 00 00 00 00 00 01`;
+ * clear text `ELLIPARC 0 0 100 0 0 50 1 0 0 1;`
+ */
 MFW_API int MFW_CALL MFW_EllipticalArc(const VdcPoint *points);
 
-/* MFW_EL_ELLIPARCCLOSE. */
+/**
+ * @brief MFW_EL_ELLIPARCCLOSE.
+ *
+ * @param arc the ellipse, the start and end vectors, the close type
+ * @return 0, or 1 with MFW_ERR_COUNT (NULL), MFW_ERR_RANGE (close type
+ *         outside 0..1) or an element-call code.
+ *
+ * @code
+ * EllipticalArcCloseRecord a = { { {0}, {0} }, { {100}, {0} }, { {0}, {50} }, { {1}, {0} }, { {0}, {1} }, 0 };
+ * MFW_EllipticalArcClose(&a);
+ * @endcode
+ * Binary `42 76 00 00 00 00 00 64 00 00 00 00 00 32 00 01 00 00 00 00 00 01 00 00`;
+ * clear text `ELLIPARCCLOSE 0 0 100 0 0 50 1 0 0 1 PIE;`
+ */
 MFW_API int MFW_CALL MFW_EllipticalArcClose(const EllipticalArcCloseRecord *arc);
 
-/* MFW_EL_TEXT. In binary a text longer than 32704 bytes is cut, and its
- * length field set to 32704. */
+/**
+ * @brief MFW_EL_TEXT.
+ *
+ * In binary a text longer than 32704 bytes is cut, and its length field set
+ * to 32704.
+ *
+ * @param text position, final flag and string
+ * @return 0, or 1 with MFW_ERR_COUNT (NULL record, bad string), MFW_ERR_RANGE
+ *         (final flag outside 0..1) or an element-call code.
+ *
+ * @code
+ * TextRecord t = { { {10}, {20} }, 1, { 2, "Hi" } };
+ * MFW_Text(&t);
+ * @endcode
+ * Binary `40 89 00 0A 00 14 00 01 02 48 69 00`; clear text `TEXT 10 20 FINAL "Hi";`
+ */
 MFW_API int MFW_CALL MFW_Text(TextRecord *text);
 
-/* MFW_EL_APNDTEXT. */
+/**
+ * @brief MFW_EL_APNDTEXT.
+ *
+ * @param text final flag and string (binary: cut to 32704 bytes in place)
+ * @return 0, or 1 with MFW_ERR_COUNT, MFW_ERR_RANGE (final flag outside 0..1)
+ *         or an element-call code.
+ *
+ * @code
+ * AppendTextRecord t = { 1, { 6, " there" } };
+ * MFW_AppendText(&t);
+ * @endcode
+ * Binary `40 C9 00 01 06 20 74 68 65 72 65 00`; clear text `APNDTEXT FINAL " there";`
+ */
 MFW_API int MFW_CALL MFW_AppendText(AppendTextRecord *text);
 
-/* MFW_EL_RESTRTEXT. */
+/**
+ * @brief MFW_EL_RESTRTEXT.
+ *
+ * @param text the box, position, final flag and string (binary: cut to
+ *             32704 bytes in place)
+ * @return 0, or 1 with MFW_ERR_COUNT, MFW_ERR_RANGE (final flag outside 0..1)
+ *         or an element-call code.
+ *
+ * @code
+ * RestrictedTextRecord t = { {200}, {40}, { {10}, {20} }, 1, { 2, "Hi" } };
+ * MFW_RestrictedText(&t);
+ * @endcode
+ * Binary `40 AD 00 C8 00 28 00 0A 00 14 00 01 02 48 69 00`;
+ * clear text `RESTRTEXT 200 40 10 20 FINAL "Hi";`
+ */
 MFW_API int MFW_CALL MFW_RestrictedText(RestrictedTextRecord *text);
 
-/* MFW_EL_GDP. The point count is written in the binary encoding only. */
+/**
+ * @brief MFW_EL_GDP.
+ *
+ * The point count is written in the binary encoding only.
+ *
+ * @param gdp identifier, points and data string (binary: cut to 32704 bytes in place)
+ * @return 0, or 1 with MFW_ERR_COUNT or an element-call code.
+ *
+ * @code
+ * VdcPoint p[1] = { { {5}, {5} } };
+ * GdpRecord g = { 7, 1, p, { 2, "AB" } };
+ * MFW_Gdp(&g);
+ * @endcode
+ * Binary `41 4B 00 07 00 01 00 05 00 05 02 41 42 00`; clear text `GDP 7 5 5 "AB";`
+ */
 MFW_API int MFW_CALL MFW_Gdp(GdpRecord *gdp);
 
 /* ------------------------------------------------------------------------
  * Attribute elements
  * ---------------------------------------------------------------------- */
 
+/** A direct colour. */
 typedef struct RgbValue {
-    int red;
-    int green;
-    int blue;
+    int red;   /**< red, in the colour precision */
+    int green; /**< green */
+    int blue;  /**< blue */
 } RgbValue;
 
+/** Colour table entries (MFW_ColorTable). */
 typedef struct ColorTableRecord {
-    int start_index;
-    int count;
-    const RgbValue *colours;
+    int start_index;         /**< colour index of the first entry */
+    int count;               /**< entries at `colours`, 0 or more */
+    const RgbValue *colours; /**< the entries */
 } ColorTableRecord;
 
+/** A width or size (MFW_Width). */
 typedef struct WidthRecord {
-    double reserved; /* not read */
-    VdcValue width;  /* read as a double in scaled mode, as a VDC in absolute mode */
+    double reserved; /**< not read */
+    VdcValue width;  /**< read as a double (`real`) in scaled mode, as a VDC in absolute mode */
 } WidthRecord;
 
+/** Text alignment (MFW_TextAlign). */
 typedef struct TextAlignRecord {
-    int horizontal; /* 0 NORMHORIZ, 1 LEFT, 2 CTR, 3 RIGHT, 4 CONTHORIZ */
-    int vertical;   /* 0 NORMVERT, 1 TOP, 2 CAP, 3 HALF, 4 BASE, 5 BOTTOM, 6 CONTVERT */
-    double continuous_horizontal;
-    double continuous_vertical;
+    int horizontal; /**< 0 NORMHORIZ, 1 LEFT, 2 CTR, 3 RIGHT, 4 CONTHORIZ */
+    int vertical;   /**< 0 NORMVERT, 1 TOP, 2 CAP, 3 HALF, 4 BASE, 5 BOTTOM, 6 CONTVERT */
+    double continuous_horizontal; /**< fraction of the text's width, for CONTHORIZ */
+    double continuous_vertical;   /**< fraction of the text's height, for CONTVERT */
 } TextAlignRecord;
 
+/** Aspect source flags (MFW_AsfList). */
 typedef struct AsfListRecord {
-    int count;
-    const int *types;  /* 0..17 single flags, 18..23 ALL, ALLLINE, ALLMARKER, ALLTEXT, ALLFILL, ALLEDGE */
-    const int *values; /* 0 individual, 1 bundled */
+    int count;         /**< entries in `types` and `values`, at least 1 */
+    const int *types;  /**< 0..17 single flags, 18..23 ALL, ALLLINE, ALLMARKER, ALLTEXT, ALLFILL, ALLEDGE */
+    const int *values; /**< 0 individual, 1 bundled */
 } AsfListRecord;
 
+/** Transparent cell colour (MFW_TransparentCellColor). */
 typedef struct TransparentCellColorRecord {
-    int indicator; /* 0 off, 1 on */
-    ColourValue colour;
+    int indicator;      /**< 0 off, 1 on */
+    ColourValue colour; /**< the colour cells of which are transparent */
 } TransparentCellColorRecord;
 
-/* A colour attribute: MFW_EL_LINECOLR, MFW_EL_MARKERCOLR, MFW_EL_TEXTCOLR,
- * MFW_EL_FILLCOLR, MFW_EL_EDGECOLR, MFW_EL_AUXCOLR, MFW_EL_SYMBOLCOLR, and
- * MFW_EL_BACKCOLR (always written direct, whatever the flag). */
+/**
+ * @brief A colour attribute.
+ *
+ * MFW_EL_LINECOLR, MFW_EL_MARKERCOLR, MFW_EL_TEXTCOLR, MFW_EL_FILLCOLR,
+ * MFW_EL_EDGECOLR, MFW_EL_AUXCOLR, MFW_EL_SYMBOLCOLR, and MFW_EL_BACKCOLR
+ * (always written direct, whatever the flag). The colour's own flag decides
+ * its form: an index in the colour index precision, or three components in
+ * the colour precision.
+ *
+ * @param element the element index
+ * @param colour  the colour
+ * @return 0, or 1 with MFW_ERR_COUNT (NULL) or an element-call code.
+ *
+ * @code
+ * ColourValue index3 = { 0, 3, 0, 0 };
+ * MFW_Color(MFW_EL_FILLCOLR, &index3);
+ * @endcode
+ * Binary `52 E1 03 00`; clear text `FILLCOLR 3;`
+ */
 MFW_API int MFW_CALL MFW_Color(int element, const ColourValue *colour);
 
-/* MFW_EL_COLRVALUEEXT: the minimum and maximum direct colour. */
+/**
+ * @brief MFW_EL_COLRVALUEEXT: the minimum and maximum direct colour.
+ *
+ * @param minimum the black point
+ * @param maximum the white point
+ * @return 0, or 1 with MFW_ERR_COUNT (either NULL) or an element-call code.
+ *
+ * @code
+ * RgbValue lowest = { 0, 0, 0 }, highest = { 255, 255, 255 };
+ * MFW_ColorExtent(&lowest, &highest);
+ * @endcode
+ * Binary `11 46 00 00 00 FF FF FF`; clear text `COLRVALUEEXT 0 0 0 255 255 255;`
+ */
 MFW_API int MFW_CALL MFW_ColorExtent(const RgbValue *minimum, const RgbValue *maximum);
 
-/* MFW_EL_COLRTABLE. A negative count gives MFW_ERR_COUNT. */
+/**
+ * @brief MFW_EL_COLRTABLE.
+ *
+ * @param table start index and entries
+ * @return 0, or 1 with MFW_ERR_COUNT (NULL record, negative count, NULL
+ *         entries behind a positive count) or an element-call code.
+ *
+ * @code
+ * RgbValue colours[2] = { { 255, 255, 255 }, { 0, 0, 0 } };
+ * ColorTableRecord table = { 0, 2, colours };
+ * MFW_ColorTable(&table);
+ * @endcode
+ * Binary `54 47 00 FF FF FF 00 00 00 00`; clear text `COLRTABLE 0 255 255 255 0 0 0;`
+ */
 MFW_API int MFW_CALL MFW_ColorTable(const ColorTableRecord *table);
 
-/* MFW_EL_LINEWIDTH, MFW_EL_MARKERSIZE or MFW_EL_EDGEWIDTH, as a real in the
- * scaled width mode and as a VDC in the absolute one. Any other element
- * returns 1 and leaves the last-error code at -1. */
+/**
+ * @brief Line width, marker size or edge width.
+ *
+ * MFW_EL_LINEWIDTH, MFW_EL_MARKERSIZE or MFW_EL_EDGEWIDTH, as a real in the
+ * scaled width mode (the default) and as a VDC in the absolute one (see
+ * MFW_Mode). Any other element returns 1 and leaves the last-error code at
+ * -1.
+ *
+ * @param element one of the three
+ * @param width   the width
+ * @return 0, or 1 with MFW_ERR_COUNT (NULL) or an element-call code.
+ *
+ * @code
+ * WidthRecord w = { 0.0, { .real = 2.0 } };   // C99: scaled mode reads `real`
+ * MFW_Width(MFW_EL_LINEWIDTH, &w);
+ * @endcode
+ * Binary `50 64 00 02 00 00`; clear text `LINEWIDTH 2.0;`
+ */
 MFW_API int MFW_CALL MFW_Width(int element, const WidthRecord *width);
 
-/* An element of one real: MFW_EL_CHAREXPAN, MFW_EL_CHARSPACE,
- * MFW_EL_MITRELIMIT, MFW_EL_LINETYPEINITOFFSET, MFW_EL_EDGETYPEINITOFFSET. */
+/**
+ * @brief An element of one real.
+ *
+ * MFW_EL_CHAREXPAN, MFW_EL_CHARSPACE, MFW_EL_MITRELIMIT,
+ * MFW_EL_LINETYPEINITOFFSET, MFW_EL_EDGETYPEINITOFFSET.
+ *
+ * @param element the element index
+ * @param value   the real, in the real precision
+ * @return 0, or 1 with an element-call code.
+ *
+ * @code
+ * MFW_Real(MFW_EL_CHAREXPAN, 1.5);
+ * @endcode
+ * Binary `51 84 00 01 80 00`; clear text `CHAREXPAN 1.50;`
+ */
 MFW_API int MFW_CALL MFW_Real(int element, double value);
 
-/* An off/on switch: MFW_EL_CLIP, MFW_EL_TRANSPARENCY, MFW_EL_EDGEVIS. */
+/**
+ * @brief An off/on switch: MFW_EL_CLIP, MFW_EL_TRANSPARENCY, MFW_EL_EDGEVIS.
+ *
+ * @param element the element index
+ * @param value   0 off, 1 on
+ * @return 0, or 1 with MFW_ERR_RANGE (value outside 0..1) or an element-call code.
+ *
+ * @code
+ * MFW_OffOn(MFW_EL_EDGEVIS, 1);
+ * @endcode
+ * Binary `53 C2 00 01`; clear text `EDGEVIS ON;`
+ */
 MFW_API int MFW_CALL MFW_OffOn(int element, int value);
 
-/* MFW_EL_CHARORI or MFW_EL_SYMBOLORI: up vector then base vector. */
+/**
+ * @brief MFW_EL_CHARORI or MFW_EL_SYMBOLORI.
+ *
+ * @param element the element index
+ * @param vectors two consecutive vectors: up, then base
+ * @return 0, or 1 with MFW_ERR_COUNT (NULL) or an element-call code.
+ *
+ * @code
+ * VdcPoint up_base[2] = { { {0}, {1} }, { {1}, {0} } };
+ * MFW_Orient(MFW_EL_CHARORI, up_base);
+ * @endcode
+ * Binary `52 08 00 00 00 01 00 01 00 00`; clear text `CHARORI 0 1 1 0;`
+ */
 MFW_API int MFW_CALL MFW_Orient(int element, const VdcPoint *vectors);
 
-/* MFW_EL_INTSTYLE: 0 HOLLOW, 1 SOLID, 2 PAT, 3 HATCH, 4 EMPTY. */
+/**
+ * @brief MFW_EL_INTSTYLE.
+ *
+ * @param style 0 HOLLOW, 1 SOLID, 2 PAT, 3 HATCH, 4 EMPTY
+ * @return 0, or 1 with MFW_ERR_RANGE (style outside 0..4) or an element-call code.
+ *
+ * @code
+ * MFW_InteriorStyle(1);
+ * @endcode
+ * Binary `52 C2 00 01`; clear text `INTSTYLE SOLID;`
+ */
 MFW_API int MFW_CALL MFW_InteriorStyle(int style);
 
-/* MFW_EL_TEXTALIGN. */
+/**
+ * @brief MFW_EL_TEXTALIGN.
+ *
+ * @param align horizontal and vertical alignment, continuous fractions
+ * @return 0, or 1 with MFW_ERR_COUNT (NULL), MFW_ERR_RANGE (horizontal
+ *         outside 0..4, vertical outside 0..6) or an element-call code.
+ *
+ * @code
+ * TextAlignRecord a = { 2, 1, 0.0, 0.0 };   // centre, top
+ * MFW_TextAlign(&a);
+ * @endcode
+ * Binary `52 4C 00 02 00 01 00 00 00 00 00 00 00 00`; clear text `TEXTALIGN CTR TOP 0.0 0.0;`
+ */
 MFW_API int MFW_CALL MFW_TextAlign(const TextAlignRecord *align);
 
-/* MFW_EL_TEXTPATH: 0 RIGHT, 1 LEFT, 2 UP, 3 DOWN. */
+/**
+ * @brief MFW_EL_TEXTPATH.
+ *
+ * @param path 0 RIGHT, 1 LEFT, 2 UP, 3 DOWN
+ * @return 0, or 1 with MFW_ERR_RANGE (path outside 0..3) or an element-call code.
+ *
+ * @code
+ * MFW_TextPath(2);
+ * @endcode
+ * Binary `52 22 00 02`; clear text `TEXTPATH UP;`
+ */
 MFW_API int MFW_CALL MFW_TextPath(int path);
 
-/* MFW_EL_TEXTPREC: 0 STRING, 1 CHAR, 2 STROKE. */
+/**
+ * @brief MFW_EL_TEXTPREC.
+ *
+ * @param precision 0 STRING, 1 CHAR, 2 STROKE
+ * @return 0, or 1 with MFW_ERR_RANGE (outside 0..2) or an element-call code.
+ *
+ * @code
+ * MFW_TextPrec(2);
+ * @endcode
+ * Binary `51 62 00 02`; clear text `TEXTPREC STROKE;`
+ */
 MFW_API int MFW_CALL MFW_TextPrec(int precision);
 
-/* MFW_EL_CHARHEIGHT. */
+/**
+ * @brief MFW_EL_CHARHEIGHT.
+ *
+ * @param height the character height, a VDC
+ * @return 0, or 1 with MFW_ERR_COUNT (NULL) or an element-call code.
+ *
+ * @code
+ * VdcValue h = { 30 };
+ * MFW_CharHeight(&h);
+ * @endcode
+ * Binary `51 E2 00 1E`; clear text `CHARHEIGHT 30;`
+ */
 MFW_API int MFW_CALL MFW_CharHeight(const VdcValue *height);
 
-/* MFW_EL_FILLREFPT. */
+/**
+ * @brief MFW_EL_FILLREFPT.
+ *
+ * @param point the fill reference point
+ * @return 0, or 1 with MFW_ERR_COUNT (NULL) or an element-call code.
+ *
+ * @code
+ * VdcPoint p = { {10}, {20} };
+ * MFW_FillRefPoint(&p);
+ * @endcode
+ * Binary `53 E4 00 0A 00 14`; clear text `FILLREFPT 10 20;`
+ */
 MFW_API int MFW_CALL MFW_FillRefPoint(const VdcPoint *point);
 
-/* MFW_EL_ASF. In binary the group types 18..23 are written as the single
- * flags they stand for; a list may have any length. A count below 1 gives
- * MFW_ERR_COUNT, any type outside 0..23 or value outside 0..1 MFW_ERR_RANGE. */
+/**
+ * @brief MFW_EL_ASF: aspect source flags.
+ *
+ * In binary the group types 18..23 are written as the single flags they
+ * stand for; a list may have any length.
+ *
+ * @param list the types and their values
+ * @return 0, or 1 with MFW_ERR_COUNT (count below 1, NULL record or
+ *         arrays), MFW_ERR_RANGE (any type outside 0..23 or value outside
+ *         0..1) or an element-call code.
+ *
+ * @code
+ * int types[2] = { 0, 2 }, values[2] = { 1, 0 };
+ * AsfListRecord list = { 2, types, values };
+ * MFW_AsfList(&list);
+ * @endcode
+ * Binary `54 68 00 00 00 01 00 02 00 00`; clear text `ASF LINETYPE BUNDLED LINECOLR INDIV;`
+ */
 MFW_API int MFW_CALL MFW_AsfList(const AsfListRecord *list);
 
-/* MFW_EL_TRANSPCELLCOLR. */
+/**
+ * @brief MFW_EL_TRANSPCELLCOLR.
+ *
+ * @param colour indicator and colour
+ * @return 0, or 1 with MFW_ERR_COUNT (NULL), MFW_ERR_RANGE (indicator
+ *         outside 0..1) or an element-call code.
+ *
+ * @code
+ * TransparentCellColorRecord t = { 1, { 0, 5, 0, 0 } };
+ * MFW_TransparentCellColor(&t);
+ * @endcode
+ * Binary `32 83 00 01 05 00`; clear text `TRANSPCELLCOLR ON 5;`
+ */
 MFW_API int MFW_CALL MFW_TransparentCellColor(const TransparentCellColorRecord *colour);
 
-/* MFW_EL_NOOP of `byte_count` zero bytes (binary only; clear text writes
- * nothing and returns 0). A negative count gives MFW_ERR_COUNT. */
+/**
+ * @brief MFW_EL_NOOP of `byte_count` zero bytes.
+ *
+ * Binary only; on a clear-text metafile it writes nothing and returns 0.
+ *
+ * @param byte_count parameter bytes, 0 or more
+ * @return 0, or 1 with MFW_ERR_COUNT (negative) or an element-call code.
+ *
+ * @code
+ * MFW_NoOp(4);
+ * @endcode
+ * Binary `00 04 00 00 00 00`; clear text: nothing
+ */
 MFW_API int MFW_CALL MFW_NoOp(int byte_count);
 
 /* ------------------------------------------------------------------------
@@ -823,122 +1561,222 @@ MFW_API int MFW_CALL MFW_NoOp(int byte_count);
  * is written.
  * ---------------------------------------------------------------------- */
 
+/** A cell array (MFW_CellArray). */
 typedef struct CellArrayRecord {
-    int colour_mode; /* 1 direct, any other value indexed */
-    VdcPoint p;
-    VdcPoint q;
-    VdcPoint r;
-    int nx;
-    int ny;
-    int precision; /* local colour precision in bits, 0 for the file's */
-    int representation_mode;
-    int byte_count;
-    const unsigned char *data;
-    int row_alignment; /* 0..3: rows aligned to 8, 16, 24, 32 bits */
+    int colour_mode; /**< 1 direct (three components a cell), any other value indexed */
+    VdcPoint p;      /**< corner of the first cell */
+    VdcPoint q;      /**< the opposite corner, of the last cell */
+    VdcPoint r;      /**< the corner at the end of the first row */
+    int nx;          /**< cells in a row */
+    int ny;          /**< rows */
+    int precision;   /**< local colour precision in bits (1, 8, 16, 24, 32), 0 for the file's colour precision */
+    int representation_mode; /**< 0 run length, 1 packed: written as given */
+    int byte_count;  /**< bytes at `data` */
+    const unsigned char *data; /**< the cells as ISO/IEC 8632-3 lays them out (binary: copied unchanged, so each row
+                                    must start on a 16-bit boundary) */
+    int row_alignment; /**< clear text: rows in `data` are aligned to 8, 16, 24 or 32 bits (0..3) */
 } CellArrayRecord;
 
+/** A pattern table entry (MFW_PatternTable). */
 typedef struct PatternTableRecord {
-    int colour_mode;
-    int index;
-    int nx;
-    int ny;
-    int precision;
-    int byte_count;
-    const unsigned char *data;
+    int colour_mode; /**< 1 direct, any other value indexed */
+    int index;       /**< pattern table index */
+    int nx;          /**< cells in a row of the pattern */
+    int ny;          /**< rows */
+    int precision;   /**< local colour precision in bits, 0 for the file's colour precision */
+    int byte_count;  /**< bytes at `data` */
+    const unsigned char *data; /**< the cells, as for a cell array */
 } PatternTableRecord;
 
+/** The start of a tile array (MFW_BeginTileArray). */
 typedef struct BeginTileArrayRecord {
-    double reserved; /* not read */
-    VdcPoint position;
-    int cell_path;        /* 0, 90, 180, 270 degrees as 0..3 */
-    int line_progression; /* 0: 90 degrees, 1: 270 degrees */
-    int tiles_path;
-    int tiles_line;
-    int cells_path;
-    int cells_line;
-    double cell_size_path;
-    double cell_size_line;
-    int image_offset_path;
-    int image_offset_line;
-    int image_cells_path;
-    int image_cells_line;
+    double reserved;       /**< not read */
+    VdcPoint position;     /**< position of the tile array */
+    int cell_path;         /**< cell path direction 0, 90, 180, 270 degrees as 0..3 */
+    int line_progression;  /**< line progression direction: 0 90 degrees, 1 270 degrees */
+    int tiles_path;        /**< tiles in the path direction */
+    int tiles_line;        /**< tiles in the line progression direction */
+    int cells_path;        /**< cells per tile in the path direction */
+    int cells_line;        /**< cells per tile in the line progression direction */
+    double cell_size_path; /**< cell size in the path direction */
+    double cell_size_line; /**< cell size in the line progression direction */
+    int image_offset_path; /**< image offset in the path direction */
+    int image_offset_line; /**< image offset in the line progression direction */
+    int image_cells_path;  /**< image cells in the path direction */
+    int image_cells_line;  /**< image cells in the line progression direction */
 } BeginTileArrayRecord;
 
+/** A bitonal tile (MFW_BitonalTile). */
 typedef struct BitonalTileRecord {
-    int colour_flag; /* 0 indexed, else direct, for both colours */
-    int compression_type; /* 0..6 or 8 */
-    int row_padding;
-    ColourValue background; /* own flag not read */
-    ColourValue foreground; /* own flag not read */
-    SdrMember *parameters;  /* one member: the compression parameters */
-    int byte_count;         /* set to 0 by the call for compression types 0 and 1 */
-    const unsigned char *data;
+    int colour_flag;        /**< 0 indexed, else direct, for both colours */
+    int compression_type;   /**< 0 null background, 1 null foreground, 2 T6, 3 T4 1-D, 4 T4 2-D, 5 bitmap, 6 run length, 8 baseline JPEG */
+    int row_padding;        /**< row padding indicator */
+    ColourValue background; /**< cell background colour; own flag not read */
+    ColourValue foreground; /**< cell foreground colour; own flag not read */
+    SdrMember *parameters;  /**< one member: the compression parameters (categories are written) */
+    int byte_count;         /**< bytes at `data`; set to 0 by the call for compression types 0 and 1 */
+    const unsigned char *data; /**< the compressed tile */
 } BitonalTileRecord;
 
+/** A tile (MFW_Tile). */
 typedef struct TileRecord {
-    int reserved; /* not read */
-    int compression_type; /* 0..6 or 8 */
-    int row_padding;
-    int precision; /* cell colour precision in bits, 0 for the file's */
-    SdrMember *parameters;
-    int byte_count;
-    const unsigned char *data;
+    int reserved;         /**< not read */
+    int compression_type; /**< 0..6 or 8, as for BitonalTileRecord */
+    int row_padding;      /**< row padding indicator */
+    int precision;        /**< cell colour precision in bits, 0 for the file's */
+    SdrMember *parameters; /**< one member: the compression parameters (categories are written) */
+    int byte_count;       /**< bytes at `data` (binary only: clear text refuses data) */
+    const unsigned char *data; /**< the compressed tile */
 } TileRecord;
 
-/* MFW_EL_CELLARRAY. */
+/**
+ * @brief MFW_EL_CELLARRAY.
+ *
+ * @param cells the corners, dimensions, precision and data
+ * @return 0, or 1 with MFW_ERR_COUNT, MFW_ERR_LAYOUT, MFW_ERR_CELL_PRECISION
+ *         (clear text: a precision other than 0, 1, 8, 16, 24, 32) or an
+ *         element-call code.
+ *
+ * @code
+ * static const unsigned char cells[4] = { 1, 2, 3, 4 };   // 2 x 2 colour indices
+ * CellArrayRecord r = { 0, { {0}, {10} }, { {20}, {0} }, { {20}, {10} }, 2, 2, 8, 1, 4, cells, 0 };
+ * MFW_CellArray(&r);
+ * @endcode
+ * Binary `41 38 00 00 00 0A 00 14 00 00 00 14 00 0A 00 02 00 02 00 08 00 01 01 02 03 04`;
+ * clear text `CELLARRAY 0 10 20 0 20 10 2 2 255 1 2 3 4;`
+ */
 MFW_API int MFW_CALL MFW_CellArray(const CellArrayRecord *cells);
 
-/* MFW_EL_PATTABLE. */
+/**
+ * @brief MFW_EL_PATTABLE.
+ *
+ * @param pattern index, dimensions, precision and data
+ * @return 0, or 1 with MFW_ERR_COUNT, MFW_ERR_LAYOUT, MFW_ERR_CELL_PRECISION
+ *         or an element-call code.
+ *
+ * @code
+ * static const unsigned char pattern[4] = { 1, 2, 3, 4 };
+ * PatternTableRecord r = { 0, 1, 2, 2, 8, 4, pattern };
+ * MFW_PatternTable(&r);
+ * @endcode
+ * Binary `54 0C 00 01 00 02 00 02 00 08 01 02 03 04`; clear text `PATTABLE 1 2 2 255 1 2 3 4;`
+ */
 MFW_API int MFW_CALL MFW_PatternTable(const PatternTableRecord *pattern);
 
-/* MFW_EL_BEGTILEARRAY; close the array with MFW_Term(MFW_EL_ENDTILEARRAY). */
+/**
+ * @brief MFW_EL_BEGTILEARRAY; close the array with MFW_Term(MFW_EL_ENDTILEARRAY).
+ *
+ * @param array the tile array's layout
+ * @return 0, or 1 with MFW_ERR_COUNT (NULL), MFW_ERR_RANGE (cell path outside
+ *         0..3, line progression outside 0..1) or an element-call code.
+ *
+ * @code
+ * BeginTileArrayRecord r = { 0.0, { {0}, {0} }, 0, 1, 2, 1, 64, 64, 1.0, 1.0, 0, 0, 128, 64 };
+ * MFW_BeginTileArray(&r);
+ * @endcode
+ * Binary `02 7F 00 20 00 00 00 00 00 00 00 01 00 02 00 01 00 40 00 40 00 01 00 00 00 01 00 00
+ * 00 00 00 00 00 80 00 40`; clear text `BEGTILEARRAY 0 0 0 270 2 1 64 64 1.0 1.0 0 0 128 64;`
+ */
 MFW_API int MFW_CALL MFW_BeginTileArray(const BeginTileArrayRecord *array);
 
-/* MFW_EL_BITONALTILE. Writes the record's byte_count (0 for compression
- * types 0 and 1) and the parameter members' categories.
- * While a binary defaults replacement is being collected the call is refused
- * with MFW_ERR_STAGING_FULL before anything is written. */
+/**
+ * @brief MFW_EL_BITONALTILE.
+ *
+ * Writes the record's byte_count (0 for compression types 0 and 1) and the
+ * parameter members' categories. While a binary defaults replacement is
+ * being collected the call is refused with MFW_ERR_STAGING_FULL before
+ * anything is written.
+ *
+ * @param tile the tile
+ * @return 0, or 1 with MFW_ERR_COUNT, MFW_ERR_RANGE (compression type not
+ *         0..6 or 8), MFW_ERR_CELL_PRECISION (clear text:
+ *         tile data), MFW_ERR_STAGING_FULL or an element-call code.
+ *
+ * @code
+ * SdrMember none = { 6, 0, 0, NULL };   // no compression parameters
+ * BitonalTileRecord r = { 0, 0, 1, { 0, 0, 0, 0 }, { 0, 1, 0, 0 }, &none, 0, NULL };
+ * MFW_BitonalTile(&r);
+ * @endcode
+ * Binary `43 8B 00 00 00 01 00 01 04 00 06 00 00 00`; clear text `BITONALTILE 0 1 0 1 " 6 0";`
+ */
 MFW_API int MFW_CALL MFW_BitonalTile(BitonalTileRecord *tile);
 
-/* MFW_EL_TILE.
+/**
+ * @brief MFW_EL_TILE.
+ *
  * While a binary defaults replacement is being collected the call is refused
- * with MFW_ERR_STAGING_FULL before anything is written. */
+ * with MFW_ERR_STAGING_FULL before anything is written.
+ *
+ * @param tile the tile (its parameter members' categories are written)
+ * @return 0, or 1 with MFW_ERR_COUNT, MFW_ERR_RANGE (compression type not
+ *         0..6 or 8), MFW_ERR_CELL_PRECISION (clear text:
+ *         precision 1 or not 0, 8, 16, 24, 32, or tile data),
+ *         MFW_ERR_STAGING_FULL or an element-call code.
+ *
+ * @code
+ * SdrMember none = { 6, 0, 0, NULL };
+ * TileRecord r = { 0, 2, 1, 8, &none, 0, NULL };
+ * MFW_Tile(&r);
+ * @endcode
+ * Binary `43 AB 00 02 00 01 00 08 04 00 06 00 00 00`; clear text `TILE 2 1 255 " 6 0";`
+ */
 MFW_API int MFW_CALL MFW_Tile(TileRecord *tile);
 
 /* ------------------------------------------------------------------------
  * Application structures, escapes and messages
  * ---------------------------------------------------------------------- */
 
+/** The start of an application structure (MFW_BeginStructure). */
 typedef struct BeginStructureRecord {
-    CgmString identifier;
-    CgmString type;
-    int inheritance; /* 0 STLIST, 1 PIC */
+    CgmString identifier; /**< the structure's identifier */
+    CgmString type;       /**< the structure's type, e.g. "grobject" */
+    int inheritance;      /**< 0 STLIST, 1 PIC */
 } BeginStructureRecord;
 
+/** A structure attribute (MFW_StructureAttribute). */
 typedef struct StructureAttributeRecord {
-    CgmString attribute_type;
-    int member_count;
-    SdrMember *members;
+    CgmString attribute_type; /**< the attribute's name, e.g. "region" */
+    int member_count;         /**< members at `members`, 0 or more */
+    SdrMember *members;       /**< the structured data record; categories are written */
 } StructureAttributeRecord;
 
+/** An escape or application data element (MFW_EscAppl). */
 typedef struct EscApplRecord {
-    int identifier;
-    CgmString data;
+    int identifier; /**< escape or application data identifier */
+    CgmString data; /**< the data record, as a string */
 } EscApplRecord;
 
+/** A message (MFW_Message). */
 typedef struct MessageRecord {
-    int action; /* 0 no action, 1 action */
-    CgmString text;
+    int action;     /**< 0 no action, 1 action */
+    CgmString text; /**< the message */
 } MessageRecord;
 
-/* MFW_EL_BEGAPS; continue with MFW_Term(MFW_EL_BEGAPSBODY), close with
- * MFW_Term(MFW_EL_ENDAPS). */
+/**
+ * @brief MFW_EL_BEGAPS.
+ *
+ * Continue with MFW_Term(MFW_EL_BEGAPSBODY), close with MFW_Term(MFW_EL_ENDAPS).
+ *
+ * @param structure identifier, type, inheritance
+ * @return 0, or 1 with MFW_ERR_COUNT, MFW_ERR_RANGE (inheritance outside 0..1)
+ *         or an element-call code.
+ *
+ * @code
+ * BeginStructureRecord s = { { 8, "hotspot1" }, { 8, "grobject" }, 0 };
+ * MFW_BeginStructure(&s);
+ * @endcode
+ * Binary `02 B4 08 68 6F 74 73 70 6F 74 31 08 67 72 6F 62 6A 65 63 74 00 00`;
+ * clear text `BEGAPS "hotspot1" "grobject" STLIST;`
+ */
 MFW_API int MFW_CALL MFW_BeginStructure(BeginStructureRecord *structure);
 
-/* MFW_EL_APSATTR: the attribute type and one structured data record of the
- * members, side by side (nesting goes through members of data type 1).
- * Writes the category of each member whose data type has one. A
- * member_count of 0 writes an empty record.
+/**
+ * @brief MFW_EL_APSATTR: an attribute type and one structured data record.
+ *
+ * The attribute type and one structured data record of the members, side by
+ * side (nesting goes through members of data type 1). Writes the category of
+ * each member whose data type has one. A member_count of 0 writes an empty
+ * record.
  * Refused before anything is written: a first member whose data type is not
  * 1..6 or 8..22 (MFW_ERR_SDR_TYPE); a negative count, a missing member array,
  * data or string text anywhere in the record (MFW_ERR_COUNT); a binary record
@@ -948,15 +1786,52 @@ MFW_API int MFW_CALL MFW_BeginStructure(BeginStructureRecord *structure);
  * records are not nested in a replacement; the bytes collected for it stay
  * as they were). A clear-text record whose text turns out longer than the
  * staging buffer fails with MFW_ERR_STAGING_FULL after the attribute type;
- * the record is dropped and later elements are written normally. */
+ * the record is dropped and later elements are written normally.
+ *
+ * @param attribute the attribute type and members
+ * @return 0, or 1 with the codes above or an element-call code.
+ *
+ * @code
+ * int values[2] = { 5, 7 };
+ * SdrMember m[1] = { { 6, 2, 0, values } };   // two integers
+ * StructureAttributeRecord a = { { 6, "region" }, 1, m };
+ * MFW_StructureAttribute(&a);
+ * @endcode
+ * Binary `90 30 06 72 65 67 69 6F 6E 08 00 06 00 02 00 05 00 07`;
+ * clear text `APSATTR "region" " 6 2 5 7";`
+ */
 MFW_API int MFW_CALL MFW_StructureAttribute(StructureAttributeRecord *attribute);
 
-/* MFW_EL_ESCAPE or MFW_EL_APPLDATA: an identifier and a data string. Any
- * element index outside the element table, or naming an element set, is
- * refused with MFW_ERR_RANGE before anything is written. */
+/**
+ * @brief MFW_EL_ESCAPE or MFW_EL_APPLDATA: an identifier and a data string.
+ *
+ * @param element MFW_EL_ESCAPE or MFW_EL_APPLDATA (any index outside the
+ *                element table, or naming an element set, is refused with
+ *                MFW_ERR_RANGE before anything is written)
+ * @param record  identifier and data (binary: cut to 32704 bytes in place)
+ * @return 0, or 1 with MFW_ERR_COUNT, MFW_ERR_RANGE or an element-call code.
+ *
+ * @code
+ * EscApplRecord r = { 5, { 2, "AB" } };
+ * MFW_EscAppl(MFW_EL_ESCAPE, &r);
+ * @endcode
+ * Binary `60 25 00 05 02 41 42 00`; clear text `ESCAPE 5 "AB";`
+ */
 MFW_API int MFW_CALL MFW_EscAppl(int element, EscApplRecord *record);
 
-/* MFW_EL_MESSAGE. */
+/**
+ * @brief MFW_EL_MESSAGE.
+ *
+ * @param message action flag and text (binary: cut to 32704 bytes in place)
+ * @return 0, or 1 with MFW_ERR_COUNT, MFW_ERR_RANGE (action outside 0..1) or
+ *         an element-call code.
+ *
+ * @code
+ * MessageRecord m = { 1, { 2, "Hi" } };
+ * MFW_Message(&m);
+ * @endcode
+ * Binary `70 25 00 01 02 48 69 00`; clear text `MESSAGE ACTION "Hi";`
+ */
 MFW_API int MFW_CALL MFW_Message(MessageRecord *message);
 
 #ifdef __cplusplus

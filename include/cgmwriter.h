@@ -129,196 +129,396 @@ extern "C" {
  * VERSION4) are entries of the metafile element list only, never elements.
  * ---------------------------------------------------------------------- */
 
-#define MFW_EL_LINE                 0 /**< LINE: class 4, id 1 */
-#define MFW_EL_POLYGON              1 /**< POLYGON: class 4, id 7 */
-#define MFW_EL_TEXT                 2 /**< TEXT: class 4, id 4 */
-#define MFW_EL_RESTRTEXT            3 /**< RESTRTEXT: class 4, id 5 */
-#define MFW_EL_ELLIPSE              4 /**< ELLIPSE: class 4, id 17 */
-#define MFW_EL_ELLIPARC             5 /**< ELLIPARC: class 4, id 18 */
-#define MFW_EL_LINETYPE             6 /**< LINETYPE: class 5, id 2 */
-#define MFW_EL_LINEWIDTH            7 /**< LINEWIDTH: class 5, id 3 */
-#define MFW_EL_LINECOLR             8 /**< LINECOLR: class 5, id 4 */
-#define MFW_EL_INTSTYLE             9 /**< INTSTYLE: class 5, id 22 */
-#define MFW_EL_FILLCOLR             10 /**< FILLCOLR: class 5, id 23 */
-#define MFW_EL_EDGECOLR             11 /**< EDGECOLR: class 5, id 29 */
-#define MFW_EL_BEGMF                12 /**< BEGMF: class 0, id 1 */
-#define MFW_EL_ENDMF                13 /**< ENDMF: class 0, id 2 */
-#define MFW_EL_BEGPIC               14 /**< BEGPIC: class 0, id 3 */
-#define MFW_EL_BEGPICBODY           15 /**< BEGPICBODY: class 0, id 4 */
-#define MFW_EL_ENDPIC               16 /**< ENDPIC: class 0, id 5 */
-#define MFW_EL_MFVERSION            17 /**< MFVERSION: class 1, id 1 */
-#define MFW_EL_MFDESC               18 /**< MFDESC: class 1, id 2 */
-#define MFW_EL_VDCTYPE              19 /**< VDCTYPE: class 1, id 3 */
-#define MFW_EL_INTEGERPREC          20 /**< INTEGERPREC: class 1, id 4 */
-#define MFW_EL_REALPREC             21 /**< REALPREC: class 1, id 5 */
-#define MFW_EL_INDEXPREC            22 /**< INDEXPREC: class 1, id 6 */
-#define MFW_EL_COLRPREC             23 /**< COLRPREC: class 1, id 7 */
-#define MFW_EL_COLRINDEXPREC        24 /**< COLRINDEXPREC: class 1, id 8 */
-#define MFW_EL_MAXCOLRINDEX         25 /**< MAXCOLRINDEX: class 1, id 9 */
-#define MFW_EL_COLRVALUEEXT         26 /**< COLRVALUEEXT: class 1, id 10 */
-#define MFW_EL_MFELEMLIST           27 /**< MFELEMLIST: class 1, id 11 */
-#define MFW_EL_BEGMFDEFAULTS        28 /**< BEGMFDEFAULTS: class 1, id 12 */
-#define MFW_EL_ENDMFDEFAULTS        29 /**< ENDMFDEFAULTS: clear text only */
-#define MFW_EL_FONTLIST             30 /**< FONTLIST: class 1, id 13 */
-#define MFW_EL_CHARSETLIST          31 /**< CHARSETLIST: class 1, id 14 */
-#define MFW_EL_CHARCODING           32 /**< CHARCODING: class 1, id 15 */
-#define MFW_EL_SCALEMODE            33 /**< SCALEMODE: class 2, id 1 */
-#define MFW_EL_COLRMODE             34 /**< COLRMODE: class 2, id 2 */
-#define MFW_EL_LINEWIDTHMODE        35 /**< LINEWIDTHMODE: class 2, id 3 */
-#define MFW_EL_MARKERSIZEMODE       36 /**< MARKERSIZEMODE: class 2, id 4 */
-#define MFW_EL_EDGEWIDTHMODE        37 /**< EDGEWIDTHMODE: class 2, id 5 */
-#define MFW_EL_VDCEXT               38 /**< VDCEXT: class 2, id 6 */
-#define MFW_EL_BACKCOLR             39 /**< BACKCOLR: class 2, id 7 */
-#define MFW_EL_VDCINTEGERPREC       40 /**< VDCINTEGERPREC: class 3, id 1 */
-#define MFW_EL_VDCREALPREC          41 /**< VDCREALPREC: class 3, id 2 */
-#define MFW_EL_AUXCOLR              42 /**< AUXCOLR: class 3, id 3 */
-#define MFW_EL_TRANSPARENCY         43 /**< TRANSPARENCY: class 3, id 4 */
-#define MFW_EL_CLIPRECT             44 /**< CLIPRECT: class 3, id 5 */
-#define MFW_EL_CLIP                 45 /**< CLIP: class 3, id 6 */
-#define MFW_EL_INCRLINE             46 /**< INCRLINE: clear text only */
-#define MFW_EL_DISJTLINE            47 /**< DISJTLINE: class 4, id 2 */
-#define MFW_EL_INCRDISJTLINE        48 /**< INCRDISJTLINE: clear text only */
-#define MFW_EL_MARKER               49 /**< MARKER: class 4, id 3 */
-#define MFW_EL_INCRMARKER           50 /**< INCRMARKER: clear text only */
-#define MFW_EL_APNDTEXT             51 /**< APNDTEXT: class 4, id 6 */
-#define MFW_EL_INCRPOLYGON          52 /**< INCRPOLYGON: clear text only */
-#define MFW_EL_POLYGONSET           53 /**< POLYGONSET: class 4, id 8 */
-#define MFW_EL_INCRPOLYGONSET       54 /**< INCRPOLYGONSET: clear text only */
-#define MFW_EL_CELLARRAY            55 /**< CELLARRAY: class 4, id 9 */
-#define MFW_EL_GDP                  56 /**< GDP: class 4, id 10 */
-#define MFW_EL_RECT                 57 /**< RECT: class 4, id 11 */
-#define MFW_EL_CIRCLE               58 /**< CIRCLE: class 4, id 12 */
-#define MFW_EL_ARC3PT               59 /**< ARC3PT: class 4, id 13 */
-#define MFW_EL_ARC3PTCLOSE          60 /**< ARC3PTCLOSE: class 4, id 14 */
-#define MFW_EL_ARCCTR               61 /**< ARCCTR: class 4, id 15 */
-#define MFW_EL_ARCCTRCLOSE          62 /**< ARCCTRCLOSE: class 4, id 16 */
-#define MFW_EL_ELLIPARCCLOSE        63 /**< ELLIPARCCLOSE: class 4, id 19 */
-#define MFW_EL_LINEINDEX            64 /**< LINEINDEX: class 5, id 1 */
-#define MFW_EL_MARKERINDEX          65 /**< MARKERINDEX: class 5, id 5 */
-#define MFW_EL_MARKERTYPE           66 /**< MARKERTYPE: class 5, id 6 */
-#define MFW_EL_MARKERSIZE           67 /**< MARKERSIZE: class 5, id 7 */
-#define MFW_EL_MARKERCOLR           68 /**< MARKERCOLR: class 5, id 8 */
-#define MFW_EL_TEXTINDEX            69 /**< TEXTINDEX: class 5, id 9 */
-#define MFW_EL_TEXTFONTINDEX        70 /**< TEXTFONTINDEX: class 5, id 10 */
-#define MFW_EL_TEXTPREC             71 /**< TEXTPREC: class 5, id 11 */
-#define MFW_EL_CHAREXPAN            72 /**< CHAREXPAN: class 5, id 12 */
-#define MFW_EL_CHARSPACE            73 /**< CHARSPACE: class 5, id 13 */
-#define MFW_EL_TEXTCOLR             74 /**< TEXTCOLR: class 5, id 14 */
-#define MFW_EL_CHARHEIGHT           75 /**< CHARHEIGHT: class 5, id 15 */
-#define MFW_EL_CHARORI              76 /**< CHARORI: class 5, id 16 */
-#define MFW_EL_TEXTPATH             77 /**< TEXTPATH: class 5, id 17 */
-#define MFW_EL_TEXTALIGN            78 /**< TEXTALIGN: class 5, id 18 */
-#define MFW_EL_CHARSETINDEX         79 /**< CHARSETINDEX: class 5, id 19 */
-#define MFW_EL_ALTCHARSETINDEX      80 /**< ALTCHARSETINDEX: class 5, id 20 */
-#define MFW_EL_FILLINDEX            81 /**< FILLINDEX: class 5, id 21 */
-#define MFW_EL_HATCHINDEX           82 /**< HATCHINDEX: class 5, id 24 */
-#define MFW_EL_PATINDEX             83 /**< PATINDEX: class 5, id 25 */
-#define MFW_EL_EDGEINDEX            84 /**< EDGEINDEX: class 5, id 26 */
-#define MFW_EL_EDGETYPE             85 /**< EDGETYPE: class 5, id 27 */
-#define MFW_EL_EDGEWIDTH            86 /**< EDGEWIDTH: class 5, id 28 */
-#define MFW_EL_EDGEVIS              87 /**< EDGEVIS: class 5, id 30 */
-#define MFW_EL_FILLREFPT            88 /**< FILLREFPT: class 5, id 31 */
-#define MFW_EL_PATTABLE             89 /**< PATTABLE: class 5, id 32 */
-#define MFW_EL_PATSIZE              90 /**< PATSIZE: class 5, id 33 */
-#define MFW_EL_COLRTABLE            91 /**< COLRTABLE: class 5, id 34 */
-#define MFW_EL_ASF                  92 /**< ASF: class 5, id 35 */
-#define MFW_EL_ESCAPE               93 /**< ESCAPE: class 6, id 1 */
-#define MFW_EL_MESSAGE              94 /**< MESSAGE: class 7, id 1 */
-#define MFW_EL_APPLDATA             95 /**< APPLDATA: class 7, id 2 */
-#define MFW_EL_DRAWINGSET           96 /**< element-set name DRAWINGSET (element list entry -1, 0): MFW_MFElementList only */
-#define MFW_EL_DRAWINGPLUS          97 /**< element-set name DRAWINGPLUS (element list entry -1, 1): MFW_MFElementList only */
-#define MFW_EL_NOOP                 98 /**< NOOP: class 0, id 0 (MFW_NoOp) */
-#define MFW_EL_BEGAPS               99 /**< BEGAPS: class 0, id 21 */
-#define MFW_EL_BEGAPSBODY           100 /**< BEGAPSBODY: class 0, id 22 */
-#define MFW_EL_ENDAPS               101 /**< ENDAPS: class 0, id 23 */
-#define MFW_EL_APSATTR              102 /**< APSATTR: class 9, id 1 */
-#define MFW_EL_BEGTILEARRAY         103 /**< BEGTILEARRAY: class 0, id 19 */
-#define MFW_EL_ENDTILEARRAY         104 /**< ENDTILEARRAY: class 0, id 20 */
-#define MFW_EL_BITONALTILE          105 /**< BITONALTILE: class 4, id 28 */
-#define MFW_EL_TILE                 106 /**< TILE: class 4, id 29 */
-#define MFW_EL_TRANSPCELLCOLR       107 /**< TRANSPCELLCOLR: class 3, id 20 */
-#define MFW_EL_ARCCTRREV            108 /**< ARCCTRREV: class 4, id 20 */
-#define MFW_EL_CONNEDGE             109 /**< CONNEDGE: class 4, id 21 */
-#define MFW_EL_HYPERBARC            110 /**< HYPERBARC: class 4, id 22 */
-#define MFW_EL_PARABARC             111 /**< PARABARC: class 4, id 23 */
-#define MFW_EL_NUB                  112 /**< NUB: class 4, id 24 */
-#define MFW_EL_NURB                 113 /**< NURB: class 4, id 25 */
-#define MFW_EL_POLYBEZIER           114 /**< POLYBEZIER: class 4, id 26 */
-#define MFW_EL_SYMBOL               115 /**< SYMBOL: class 4, id 27 */
-#define MFW_EL_INCRSYMBOL           116 /**< INCRSYMBOL: clear text only */
-#define MFW_EL_BEGSEG               117 /**< BEGSEG: class 0, id 6 */
-#define MFW_EL_ENDSEG               118 /**< ENDSEG: class 0, id 7 */
-#define MFW_EL_BEGFIGURE            119 /**< BEGFIGURE: class 0, id 8 */
-#define MFW_EL_ENDFIGURE            120 /**< ENDFIGURE: class 0, id 9 */
-#define MFW_EL_BEGPROTREGION        121 /**< BEGPROTREGION: class 0, id 13 */
-#define MFW_EL_ENDPROTREGION        122 /**< ENDPROTREGION: class 0, id 14 */
-#define MFW_EL_BEGCOMPOLINE         123 /**< BEGCOMPOLINE: class 0, id 15 */
-#define MFW_EL_ENDCOMPOLINE         124 /**< ENDCOMPOLINE: class 0, id 16 */
-#define MFW_EL_BEGCOMPOTEXTPATH     125 /**< BEGCOMPOTEXTPATH: class 0, id 17 */
-#define MFW_EL_ENDCOMPOTEXTPATH     126 /**< ENDCOMPOTEXTPATH: class 0, id 18 */
-#define MFW_EL_NAMEPREC             127 /**< NAMEPREC: class 1, id 16 */
-#define MFW_EL_MAXVDCEXT            128 /**< MAXVDCEXT: class 1, id 17 */
-#define MFW_EL_SEGPRIEXT            129 /**< SEGPRIEXT: class 1, id 18 */
-#define MFW_EL_COLRMODEL            130 /**< COLRMODEL: class 1, id 19 */
-#define MFW_EL_COLRCALIB            131 /**< COLRCALIB: class 1, id 20 */
-#define MFW_EL_FONTPROP             132 /**< FONTPROP: class 1, id 21 */
-#define MFW_EL_GLYPHMAP             133 /**< GLYPHMAP: class 1, id 22 */
-#define MFW_EL_SYMBOLLIBLIST        134 /**< SYMBOLLIBLIST: class 1, id 23 */
-#define MFW_EL_DEVVP                135 /**< DEVVP: class 2, id 8 */
-#define MFW_EL_DEVVPMODE            136 /**< DEVVPMODE: class 2, id 9 */
-#define MFW_EL_DEVVPMAP             137 /**< DEVVPMAP: class 2, id 10 */
-#define MFW_EL_LINEREP              138 /**< LINEREP: class 2, id 11 */
-#define MFW_EL_MARKERREP            139 /**< MARKERREP: class 2, id 12 */
-#define MFW_EL_TEXTREP              140 /**< TEXTREP: class 2, id 13 */
-#define MFW_EL_FILLREP              141 /**< FILLREP: class 2, id 14 */
-#define MFW_EL_EDGEREP              142 /**< EDGEREP: class 2, id 15 */
-#define MFW_EL_INTSTYLEMODE         143 /**< INTSTYLEMODE: class 2, id 16 */
-#define MFW_EL_LINEEDGETYPEDEF      144 /**< LINEEDGETYPEDEF: class 2, id 17 */
-#define MFW_EL_HATCHSTYLEDEF        145 /**< HATCHSTYLEDEF: class 2, id 18 */
-#define MFW_EL_GEOPATDEF            146 /**< GEOPATDEF: class 2, id 19 */
-#define MFW_EL_LINECLIPMODE         147 /**< LINECLIPMODE: class 3, id 7 */
-#define MFW_EL_MARKERCLIPMODE       148 /**< MARKERCLIPMODE: class 3, id 8 */
-#define MFW_EL_EDGECLIPMODE         149 /**< EDGECLIPMODE: class 3, id 9 */
-#define MFW_EL_NEWREGION            150 /**< NEWREGION: class 3, id 10 */
-#define MFW_EL_SAVEPRIMCONT         151 /**< SAVEPRIMCONT: class 3, id 11 */
-#define MFW_EL_RESPRIMCONT          152 /**< RESPRIMCONT: class 3, id 12 */
-#define MFW_EL_PROTREGION           153 /**< PROTREGION: class 3, id 17 */
-#define MFW_EL_GENTEXTPATHMODE      154 /**< GENTEXTPATHMODE: class 3, id 18 */
-#define MFW_EL_MITRELIMIT           155 /**< MITRELIMIT: class 3, id 19 */
-#define MFW_EL_PICKID               156 /**< PICKID: class 5, id 36 */
-#define MFW_EL_LINECAP              157 /**< LINECAP: class 5, id 37 */
-#define MFW_EL_LINEJOIN             158 /**< LINEJOIN: class 5, id 38 */
-#define MFW_EL_LINETYPECONT         159 /**< LINETYPECONT: class 5, id 39 */
-#define MFW_EL_LINETYPEINITOFFSET   160 /**< LINETYPEINITOFFSET: class 5, id 40 */
-#define MFW_EL_TEXTSCORETYPE        161 /**< TEXTSCORETYPE: class 5, id 41 */
-#define MFW_EL_RESTRTEXTTYPE        162 /**< RESTRTEXTTYPE: class 5, id 42 */
-#define MFW_EL_INTERPINT            163 /**< INTERPINT: class 5, id 43 */
-#define MFW_EL_EDGECAP              164 /**< EDGECAP: class 5, id 44 */
-#define MFW_EL_EDGEJOIN             165 /**< EDGEJOIN: class 5, id 45 */
-#define MFW_EL_EDGETYPECONT         166 /**< EDGETYPECONT: class 5, id 46 */
-#define MFW_EL_EDGETYPEINITOFFSET   167 /**< EDGETYPEINITOFFSET: class 5, id 47 */
-#define MFW_EL_SYMBOLLIBINDEX       168 /**< SYMBOLLIBINDEX: class 5, id 48 */
-#define MFW_EL_SYMBOLCOLR           169 /**< SYMBOLCOLR: class 5, id 49 */
-#define MFW_EL_SYMBOLSIZE           170 /**< SYMBOLSIZE: class 5, id 50 */
-#define MFW_EL_SYMBOLORI            171 /**< SYMBOLORI: class 5, id 51 */
-#define MFW_EL_COPYSEG              172 /**< COPYSEG: class 8, id 1 */
-#define MFW_EL_INHFILTER            173 /**< INHFILTER: class 8, id 2 */
-#define MFW_EL_CLIPINH              174 /**< CLIPINH: class 8, id 3 */
-#define MFW_EL_SEGTRAN              175 /**< SEGTRAN: class 8, id 4 */
-#define MFW_EL_SEGHIGHL             176 /**< SEGHIGHL: class 8, id 5 */
-#define MFW_EL_SEGDISPPRI           177 /**< SEGDISPPRI: class 8, id 6 */
-#define MFW_EL_SEGPICKPRI           178 /**< SEGPICKPRI: class 8, id 7 */
-#define MFW_EL_PICDIR               179 /**< PICDIR: class 1, id 24 */
-#define MFW_EL_APSDIR               180 /**< APSDIR: class 2, id 20 */
-#define MFW_EL_VERSION2             181 /**< element-set name VERSION2 (element list entry -1, 2): MFW_MFElementList only */
-#define MFW_EL_EXTDPRIM             182 /**< element-set name EXTDPRIM (element list entry -1, 3): MFW_MFElementList only */
-#define MFW_EL_VERSION2GKSM         183 /**< element-set name VERSION2GKSM (element list entry -1, 4): MFW_MFElementList only */
-#define MFW_EL_VERSION3             184 /**< element-set name VERSION3 (element list entry -1, 5): MFW_MFElementList only */
-#define MFW_EL_VERSION4             185 /**< element-set name VERSION4 (element list entry -1, 6): MFW_MFElementList only */
-#define MFW_EL_SYMBOLLIST           186 /**< SYMBOLLIST: class 1, id 25 */
-#define MFW_EL_SYMBOLINDEX          187 /**< SYMBOLINDEX: class 5, id 52 */
-#define MFW_EL_OBSAPSATTR           188 /**< OBSAPSATTR: class 7, id 3 */
-#define MFW_ELEMENT_COUNT           189 /**< element indices are 0 .. MFW_ELEMENT_COUNT - 1 */
+/** @name Element indices
+ * One per element of ISO/IEC 8632, named by its clear-text keyword
+ * (ISO/IEC 8632-4), 0 .. MFW_ELEMENT_COUNT - 1. The functions that take an
+ * element index take one of these. The element-set names DRAWINGSET,
+ * DRAWINGPLUS, VERSION2, EXTDPRIM, VERSION2GKSM, VERSION3 and VERSION4 are
+ * entries of the metafile element list (MFW_MFElementList) only, never
+ * elements; the incremental forms (MFW_EL_INCRLINE and the like) and
+ * MFW_EL_ENDMFDEFAULTS exist in the clear text only.
+ * @{ */
+/** LINE, binary class 4, id 1. */
+#define MFW_EL_LINE                 0
+/** POLYGON, binary class 4, id 7. */
+#define MFW_EL_POLYGON              1
+/** TEXT, binary class 4, id 4. */
+#define MFW_EL_TEXT                 2
+/** RESTRTEXT, binary class 4, id 5. */
+#define MFW_EL_RESTRTEXT            3
+/** ELLIPSE, binary class 4, id 17. */
+#define MFW_EL_ELLIPSE              4
+/** ELLIPARC, binary class 4, id 18. */
+#define MFW_EL_ELLIPARC             5
+/** LINETYPE, binary class 5, id 2. */
+#define MFW_EL_LINETYPE             6
+/** LINEWIDTH, binary class 5, id 3. */
+#define MFW_EL_LINEWIDTH            7
+/** LINECOLR, binary class 5, id 4. */
+#define MFW_EL_LINECOLR             8
+/** INTSTYLE, binary class 5, id 22. */
+#define MFW_EL_INTSTYLE             9
+/** FILLCOLR, binary class 5, id 23. */
+#define MFW_EL_FILLCOLR             10
+/** EDGECOLR, binary class 5, id 29. */
+#define MFW_EL_EDGECOLR             11
+/** BEGMF, binary class 0, id 1. */
+#define MFW_EL_BEGMF                12
+/** ENDMF, binary class 0, id 2. */
+#define MFW_EL_ENDMF                13
+/** BEGPIC, binary class 0, id 3. */
+#define MFW_EL_BEGPIC               14
+/** BEGPICBODY, binary class 0, id 4. */
+#define MFW_EL_BEGPICBODY           15
+/** ENDPIC, binary class 0, id 5. */
+#define MFW_EL_ENDPIC               16
+/** MFVERSION, binary class 1, id 1. */
+#define MFW_EL_MFVERSION            17
+/** MFDESC, binary class 1, id 2. */
+#define MFW_EL_MFDESC               18
+/** VDCTYPE, binary class 1, id 3. */
+#define MFW_EL_VDCTYPE              19
+/** INTEGERPREC, binary class 1, id 4. */
+#define MFW_EL_INTEGERPREC          20
+/** REALPREC, binary class 1, id 5. */
+#define MFW_EL_REALPREC             21
+/** INDEXPREC, binary class 1, id 6. */
+#define MFW_EL_INDEXPREC            22
+/** COLRPREC, binary class 1, id 7. */
+#define MFW_EL_COLRPREC             23
+/** COLRINDEXPREC, binary class 1, id 8. */
+#define MFW_EL_COLRINDEXPREC        24
+/** MAXCOLRINDEX, binary class 1, id 9. */
+#define MFW_EL_MAXCOLRINDEX         25
+/** COLRVALUEEXT, binary class 1, id 10. */
+#define MFW_EL_COLRVALUEEXT         26
+/** MFELEMLIST, binary class 1, id 11. */
+#define MFW_EL_MFELEMLIST           27
+/** BEGMFDEFAULTS, binary class 1, id 12. */
+#define MFW_EL_BEGMFDEFAULTS        28
+/** ENDMFDEFAULTS, clear text only. */
+#define MFW_EL_ENDMFDEFAULTS        29
+/** FONTLIST, binary class 1, id 13. */
+#define MFW_EL_FONTLIST             30
+/** CHARSETLIST, binary class 1, id 14. */
+#define MFW_EL_CHARSETLIST          31
+/** CHARCODING, binary class 1, id 15. */
+#define MFW_EL_CHARCODING           32
+/** SCALEMODE, binary class 2, id 1. */
+#define MFW_EL_SCALEMODE            33
+/** COLRMODE, binary class 2, id 2. */
+#define MFW_EL_COLRMODE             34
+/** LINEWIDTHMODE, binary class 2, id 3. */
+#define MFW_EL_LINEWIDTHMODE        35
+/** MARKERSIZEMODE, binary class 2, id 4. */
+#define MFW_EL_MARKERSIZEMODE       36
+/** EDGEWIDTHMODE, binary class 2, id 5. */
+#define MFW_EL_EDGEWIDTHMODE        37
+/** VDCEXT, binary class 2, id 6. */
+#define MFW_EL_VDCEXT               38
+/** BACKCOLR, binary class 2, id 7. */
+#define MFW_EL_BACKCOLR             39
+/** VDCINTEGERPREC, binary class 3, id 1. */
+#define MFW_EL_VDCINTEGERPREC       40
+/** VDCREALPREC, binary class 3, id 2. */
+#define MFW_EL_VDCREALPREC          41
+/** AUXCOLR, binary class 3, id 3. */
+#define MFW_EL_AUXCOLR              42
+/** TRANSPARENCY, binary class 3, id 4. */
+#define MFW_EL_TRANSPARENCY         43
+/** CLIPRECT, binary class 3, id 5. */
+#define MFW_EL_CLIPRECT             44
+/** CLIP, binary class 3, id 6. */
+#define MFW_EL_CLIP                 45
+/** INCRLINE, clear text only. */
+#define MFW_EL_INCRLINE             46
+/** DISJTLINE, binary class 4, id 2. */
+#define MFW_EL_DISJTLINE            47
+/** INCRDISJTLINE, clear text only. */
+#define MFW_EL_INCRDISJTLINE        48
+/** MARKER, binary class 4, id 3. */
+#define MFW_EL_MARKER               49
+/** INCRMARKER, clear text only. */
+#define MFW_EL_INCRMARKER           50
+/** APNDTEXT, binary class 4, id 6. */
+#define MFW_EL_APNDTEXT             51
+/** INCRPOLYGON, clear text only. */
+#define MFW_EL_INCRPOLYGON          52
+/** POLYGONSET, binary class 4, id 8. */
+#define MFW_EL_POLYGONSET           53
+/** INCRPOLYGONSET, clear text only. */
+#define MFW_EL_INCRPOLYGONSET       54
+/** CELLARRAY, binary class 4, id 9. */
+#define MFW_EL_CELLARRAY            55
+/** GDP, binary class 4, id 10. */
+#define MFW_EL_GDP                  56
+/** RECT, binary class 4, id 11. */
+#define MFW_EL_RECT                 57
+/** CIRCLE, binary class 4, id 12. */
+#define MFW_EL_CIRCLE               58
+/** ARC3PT, binary class 4, id 13. */
+#define MFW_EL_ARC3PT               59
+/** ARC3PTCLOSE, binary class 4, id 14. */
+#define MFW_EL_ARC3PTCLOSE          60
+/** ARCCTR, binary class 4, id 15. */
+#define MFW_EL_ARCCTR               61
+/** ARCCTRCLOSE, binary class 4, id 16. */
+#define MFW_EL_ARCCTRCLOSE          62
+/** ELLIPARCCLOSE, binary class 4, id 19. */
+#define MFW_EL_ELLIPARCCLOSE        63
+/** LINEINDEX, binary class 5, id 1. */
+#define MFW_EL_LINEINDEX            64
+/** MARKERINDEX, binary class 5, id 5. */
+#define MFW_EL_MARKERINDEX          65
+/** MARKERTYPE, binary class 5, id 6. */
+#define MFW_EL_MARKERTYPE           66
+/** MARKERSIZE, binary class 5, id 7. */
+#define MFW_EL_MARKERSIZE           67
+/** MARKERCOLR, binary class 5, id 8. */
+#define MFW_EL_MARKERCOLR           68
+/** TEXTINDEX, binary class 5, id 9. */
+#define MFW_EL_TEXTINDEX            69
+/** TEXTFONTINDEX, binary class 5, id 10. */
+#define MFW_EL_TEXTFONTINDEX        70
+/** TEXTPREC, binary class 5, id 11. */
+#define MFW_EL_TEXTPREC             71
+/** CHAREXPAN, binary class 5, id 12. */
+#define MFW_EL_CHAREXPAN            72
+/** CHARSPACE, binary class 5, id 13. */
+#define MFW_EL_CHARSPACE            73
+/** TEXTCOLR, binary class 5, id 14. */
+#define MFW_EL_TEXTCOLR             74
+/** CHARHEIGHT, binary class 5, id 15. */
+#define MFW_EL_CHARHEIGHT           75
+/** CHARORI, binary class 5, id 16. */
+#define MFW_EL_CHARORI              76
+/** TEXTPATH, binary class 5, id 17. */
+#define MFW_EL_TEXTPATH             77
+/** TEXTALIGN, binary class 5, id 18. */
+#define MFW_EL_TEXTALIGN            78
+/** CHARSETINDEX, binary class 5, id 19. */
+#define MFW_EL_CHARSETINDEX         79
+/** ALTCHARSETINDEX, binary class 5, id 20. */
+#define MFW_EL_ALTCHARSETINDEX      80
+/** FILLINDEX, binary class 5, id 21. */
+#define MFW_EL_FILLINDEX            81
+/** HATCHINDEX, binary class 5, id 24. */
+#define MFW_EL_HATCHINDEX           82
+/** PATINDEX, binary class 5, id 25. */
+#define MFW_EL_PATINDEX             83
+/** EDGEINDEX, binary class 5, id 26. */
+#define MFW_EL_EDGEINDEX            84
+/** EDGETYPE, binary class 5, id 27. */
+#define MFW_EL_EDGETYPE             85
+/** EDGEWIDTH, binary class 5, id 28. */
+#define MFW_EL_EDGEWIDTH            86
+/** EDGEVIS, binary class 5, id 30. */
+#define MFW_EL_EDGEVIS              87
+/** FILLREFPT, binary class 5, id 31. */
+#define MFW_EL_FILLREFPT            88
+/** PATTABLE, binary class 5, id 32. */
+#define MFW_EL_PATTABLE             89
+/** PATSIZE, binary class 5, id 33. */
+#define MFW_EL_PATSIZE              90
+/** COLRTABLE, binary class 5, id 34. */
+#define MFW_EL_COLRTABLE            91
+/** ASF, binary class 5, id 35. */
+#define MFW_EL_ASF                  92
+/** ESCAPE, binary class 6, id 1. */
+#define MFW_EL_ESCAPE               93
+/** MESSAGE, binary class 7, id 1. */
+#define MFW_EL_MESSAGE              94
+/** APPLDATA, binary class 7, id 2. */
+#define MFW_EL_APPLDATA             95
+/** Element-set name DRAWINGSET (element list entry -1, 0): MFW_MFElementList only. */
+#define MFW_EL_DRAWINGSET           96
+/** Element-set name DRAWINGPLUS (element list entry -1, 1): MFW_MFElementList only. */
+#define MFW_EL_DRAWINGPLUS          97
+/** NOOP, class 0, id 0 (MFW_NoOp). */
+#define MFW_EL_NOOP                 98
+/** BEGAPS, binary class 0, id 21. */
+#define MFW_EL_BEGAPS               99
+/** BEGAPSBODY, binary class 0, id 22. */
+#define MFW_EL_BEGAPSBODY           100
+/** ENDAPS, binary class 0, id 23. */
+#define MFW_EL_ENDAPS               101
+/** APSATTR, binary class 9, id 1. */
+#define MFW_EL_APSATTR              102
+/** BEGTILEARRAY, binary class 0, id 19. */
+#define MFW_EL_BEGTILEARRAY         103
+/** ENDTILEARRAY, binary class 0, id 20. */
+#define MFW_EL_ENDTILEARRAY         104
+/** BITONALTILE, binary class 4, id 28. */
+#define MFW_EL_BITONALTILE          105
+/** TILE, binary class 4, id 29. */
+#define MFW_EL_TILE                 106
+/** TRANSPCELLCOLR, binary class 3, id 20. */
+#define MFW_EL_TRANSPCELLCOLR       107
+/** ARCCTRREV, binary class 4, id 20. */
+#define MFW_EL_ARCCTRREV            108
+/** CONNEDGE, binary class 4, id 21. */
+#define MFW_EL_CONNEDGE             109
+/** HYPERBARC, binary class 4, id 22. */
+#define MFW_EL_HYPERBARC            110
+/** PARABARC, binary class 4, id 23. */
+#define MFW_EL_PARABARC             111
+/** NUB, binary class 4, id 24. */
+#define MFW_EL_NUB                  112
+/** NURB, binary class 4, id 25. */
+#define MFW_EL_NURB                 113
+/** POLYBEZIER, binary class 4, id 26. */
+#define MFW_EL_POLYBEZIER           114
+/** SYMBOL, binary class 4, id 27. */
+#define MFW_EL_SYMBOL               115
+/** INCRSYMBOL, clear text only. */
+#define MFW_EL_INCRSYMBOL           116
+/** BEGSEG, binary class 0, id 6. */
+#define MFW_EL_BEGSEG               117
+/** ENDSEG, binary class 0, id 7. */
+#define MFW_EL_ENDSEG               118
+/** BEGFIGURE, binary class 0, id 8. */
+#define MFW_EL_BEGFIGURE            119
+/** ENDFIGURE, binary class 0, id 9. */
+#define MFW_EL_ENDFIGURE            120
+/** BEGPROTREGION, binary class 0, id 13. */
+#define MFW_EL_BEGPROTREGION        121
+/** ENDPROTREGION, binary class 0, id 14. */
+#define MFW_EL_ENDPROTREGION        122
+/** BEGCOMPOLINE, binary class 0, id 15. */
+#define MFW_EL_BEGCOMPOLINE         123
+/** ENDCOMPOLINE, binary class 0, id 16. */
+#define MFW_EL_ENDCOMPOLINE         124
+/** BEGCOMPOTEXTPATH, binary class 0, id 17. */
+#define MFW_EL_BEGCOMPOTEXTPATH     125
+/** ENDCOMPOTEXTPATH, binary class 0, id 18. */
+#define MFW_EL_ENDCOMPOTEXTPATH     126
+/** NAMEPREC, binary class 1, id 16. */
+#define MFW_EL_NAMEPREC             127
+/** MAXVDCEXT, binary class 1, id 17. */
+#define MFW_EL_MAXVDCEXT            128
+/** SEGPRIEXT, binary class 1, id 18. */
+#define MFW_EL_SEGPRIEXT            129
+/** COLRMODEL, binary class 1, id 19. */
+#define MFW_EL_COLRMODEL            130
+/** COLRCALIB, binary class 1, id 20. */
+#define MFW_EL_COLRCALIB            131
+/** FONTPROP, binary class 1, id 21. */
+#define MFW_EL_FONTPROP             132
+/** GLYPHMAP, binary class 1, id 22. */
+#define MFW_EL_GLYPHMAP             133
+/** SYMBOLLIBLIST, binary class 1, id 23. */
+#define MFW_EL_SYMBOLLIBLIST        134
+/** DEVVP, binary class 2, id 8. */
+#define MFW_EL_DEVVP                135
+/** DEVVPMODE, binary class 2, id 9. */
+#define MFW_EL_DEVVPMODE            136
+/** DEVVPMAP, binary class 2, id 10. */
+#define MFW_EL_DEVVPMAP             137
+/** LINEREP, binary class 2, id 11. */
+#define MFW_EL_LINEREP              138
+/** MARKERREP, binary class 2, id 12. */
+#define MFW_EL_MARKERREP            139
+/** TEXTREP, binary class 2, id 13. */
+#define MFW_EL_TEXTREP              140
+/** FILLREP, binary class 2, id 14. */
+#define MFW_EL_FILLREP              141
+/** EDGEREP, binary class 2, id 15. */
+#define MFW_EL_EDGEREP              142
+/** INTSTYLEMODE, binary class 2, id 16. */
+#define MFW_EL_INTSTYLEMODE         143
+/** LINEEDGETYPEDEF, binary class 2, id 17. */
+#define MFW_EL_LINEEDGETYPEDEF      144
+/** HATCHSTYLEDEF, binary class 2, id 18. */
+#define MFW_EL_HATCHSTYLEDEF        145
+/** GEOPATDEF, binary class 2, id 19. */
+#define MFW_EL_GEOPATDEF            146
+/** LINECLIPMODE, binary class 3, id 7. */
+#define MFW_EL_LINECLIPMODE         147
+/** MARKERCLIPMODE, binary class 3, id 8. */
+#define MFW_EL_MARKERCLIPMODE       148
+/** EDGECLIPMODE, binary class 3, id 9. */
+#define MFW_EL_EDGECLIPMODE         149
+/** NEWREGION, binary class 3, id 10. */
+#define MFW_EL_NEWREGION            150
+/** SAVEPRIMCONT, binary class 3, id 11. */
+#define MFW_EL_SAVEPRIMCONT         151
+/** RESPRIMCONT, binary class 3, id 12. */
+#define MFW_EL_RESPRIMCONT          152
+/** PROTREGION, binary class 3, id 17. */
+#define MFW_EL_PROTREGION           153
+/** GENTEXTPATHMODE, binary class 3, id 18. */
+#define MFW_EL_GENTEXTPATHMODE      154
+/** MITRELIMIT, binary class 3, id 19. */
+#define MFW_EL_MITRELIMIT           155
+/** PICKID, binary class 5, id 36. */
+#define MFW_EL_PICKID               156
+/** LINECAP, binary class 5, id 37. */
+#define MFW_EL_LINECAP              157
+/** LINEJOIN, binary class 5, id 38. */
+#define MFW_EL_LINEJOIN             158
+/** LINETYPECONT, binary class 5, id 39. */
+#define MFW_EL_LINETYPECONT         159
+/** LINETYPEINITOFFSET, binary class 5, id 40. */
+#define MFW_EL_LINETYPEINITOFFSET   160
+/** TEXTSCORETYPE, binary class 5, id 41. */
+#define MFW_EL_TEXTSCORETYPE        161
+/** RESTRTEXTTYPE, binary class 5, id 42. */
+#define MFW_EL_RESTRTEXTTYPE        162
+/** INTERPINT, binary class 5, id 43. */
+#define MFW_EL_INTERPINT            163
+/** EDGECAP, binary class 5, id 44. */
+#define MFW_EL_EDGECAP              164
+/** EDGEJOIN, binary class 5, id 45. */
+#define MFW_EL_EDGEJOIN             165
+/** EDGETYPECONT, binary class 5, id 46. */
+#define MFW_EL_EDGETYPECONT         166
+/** EDGETYPEINITOFFSET, binary class 5, id 47. */
+#define MFW_EL_EDGETYPEINITOFFSET   167
+/** SYMBOLLIBINDEX, binary class 5, id 48. */
+#define MFW_EL_SYMBOLLIBINDEX       168
+/** SYMBOLCOLR, binary class 5, id 49. */
+#define MFW_EL_SYMBOLCOLR           169
+/** SYMBOLSIZE, binary class 5, id 50. */
+#define MFW_EL_SYMBOLSIZE           170
+/** SYMBOLORI, binary class 5, id 51. */
+#define MFW_EL_SYMBOLORI            171
+/** COPYSEG, binary class 8, id 1. */
+#define MFW_EL_COPYSEG              172
+/** INHFILTER, binary class 8, id 2. */
+#define MFW_EL_INHFILTER            173
+/** CLIPINH, binary class 8, id 3. */
+#define MFW_EL_CLIPINH              174
+/** SEGTRAN, binary class 8, id 4. */
+#define MFW_EL_SEGTRAN              175
+/** SEGHIGHL, binary class 8, id 5. */
+#define MFW_EL_SEGHIGHL             176
+/** SEGDISPPRI, binary class 8, id 6. */
+#define MFW_EL_SEGDISPPRI           177
+/** SEGPICKPRI, binary class 8, id 7. */
+#define MFW_EL_SEGPICKPRI           178
+/** PICDIR, binary class 1, id 24. */
+#define MFW_EL_PICDIR               179
+/** APSDIR, binary class 2, id 20. */
+#define MFW_EL_APSDIR               180
+/** Element-set name VERSION2 (element list entry -1, 2): MFW_MFElementList only. */
+#define MFW_EL_VERSION2             181
+/** Element-set name EXTDPRIM (element list entry -1, 3): MFW_MFElementList only. */
+#define MFW_EL_EXTDPRIM             182
+/** Element-set name VERSION2GKSM (element list entry -1, 4): MFW_MFElementList only. */
+#define MFW_EL_VERSION2GKSM         183
+/** Element-set name VERSION3 (element list entry -1, 5): MFW_MFElementList only. */
+#define MFW_EL_VERSION3             184
+/** Element-set name VERSION4 (element list entry -1, 6): MFW_MFElementList only. */
+#define MFW_EL_VERSION4             185
+/** SYMBOLLIST, binary class 1, id 25. */
+#define MFW_EL_SYMBOLLIST           186
+/** SYMBOLINDEX, binary class 5, id 52. */
+#define MFW_EL_SYMBOLINDEX          187
+/** OBSAPSATTR, binary class 7, id 3. */
+#define MFW_EL_OBSAPSATTR           188
+/** The number of element indices. */
+#define MFW_ELEMENT_COUNT           189
+/** @} */
 
 /* ------------------------------------------------------------------------
  * Shared cell types

@@ -105,7 +105,7 @@ int draw_heat_map(void) {
         TRY(text(120 + i * 280, 145, 2, 1, label));
     }
     TRY(text(680, 95, 2, 1, "distance (km)"));
-    TRY(text(1350, 845, 2, 1, "density"));
+    TRY(text(1350, 862, 2, 1, "density"));
     TRY(text_style(C_NAVY, 44));
     TRY(text(680, 880, 2, 1, "Two hills, 32 x 18 cells"));
     TRY(MFW_Term(MFW_EL_ENDPIC));

@@ -150,6 +150,7 @@ TEST_F(FrameTest, AllocationFailureAtEachStepLeavesNothingBehind) {
     ResetHooks();
     MemStream s;
     EXPECT_EQ(MFW_CreateRemoteCgmFile(s.file(), 2), 0) << "the slot stayed free";
+    EXPECT_EQ(MFW_CloseCgmFile(0), 0);  // before its stream goes
 }
 
 TEST_F(FrameTest, TerminateClosesEverythingAndFallsBackToTheHeap) {
@@ -261,7 +262,10 @@ TEST_F(FrameTest, TerminateReturnsZeroEvenWhenAFinalWriteFails) {
 }
 
 TEST_F(FrameTest, NamedFileUnderAFileSizeLimitFailsCleanly) {
-    // In a child, so the limit and its signal stay there.
+    // In a child, so the limit and its signal stay there; the parent removes
+    // the file, whatever becomes of the child.
+    ScopedTempPath scoped("frame_fsize.cgm");
+    const std::string &path = scoped.str();
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -269,8 +273,6 @@ TEST_F(FrameTest, NamedFileUnderAFileSizeLimitFailsCleanly) {
         struct rlimit lim = {100, 100};
         setrlimit(RLIMIT_FSIZE, &lim);
         MFW_Initialize(nullptr, nullptr);
-        ScopedTempPath scoped("frame_fsize.cgm");
-        const std::string &path = scoped.str();
         int h = MFW_CreateCgmFile(path.c_str(), 2);
         MFW_SetActiveHandle(h);
         int failed = 0;

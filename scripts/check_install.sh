@@ -36,7 +36,8 @@ mkdir -p "$work/pkgconfig"
 # shellcheck disable=SC2046
 cc tests/install/consumer.c $(pkg-config --cflags --libs cgmwriter) -Wl,-rpath,"$libdir" -o "$work/pkgconfig/consumer"
 "$work/pkgconfig/consumer"
-test "$(pkg-config --modversion cgmwriter)" = "$(sed -n 's/^#define CGMW_VERSION_STRING "\(.*\)"/\1/p' include/cgmwriter.h)"
+want=$(sed -n 's/^#define CGMW_VERSION_STRING *"\([^"]*\)".*/\1/p' include/cgmwriter.h)
+test "$(pkg-config --modversion cgmwriter)" = "$want" || { echo "pkg-config says $(pkg-config --modversion cgmwriter), the header $want"; exit 1; }
 
 echo "-- add_subdirectory"
 quiet cmake -S tests/install -B "$work/subproject" -DCGMW_SOURCE="$PWD" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON

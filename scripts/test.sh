@@ -36,6 +36,9 @@ cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCGMW_WERROR=ON >/de
 cmake --build build/test -j"$jobs"
 run_suite build/test env
 
+echo "== Python package and matplotlib backend"
+bash scripts/test_python.sh build/test
+
 echo "== build and test under ASan + UBSan (clang)"
 rm -rf build/asan
 CC=clang CXX=clang++ cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DCGMW_WERROR=ON -DCGMW_SANITIZE=ON >/dev/null

@@ -422,6 +422,7 @@ class Metafile:
         self.text_encoding = text_encoding
         self._handle = -1
         self._real_vdc = False
+        self._absolute = {}  # width elements whose mode is absolute (VDC), not scaled
         self._target = None
         self._temp = None
         if isinstance(target, (str, bytes, os.PathLike)):
@@ -615,7 +616,12 @@ class Metafile:
 
     def width_mode(self, element, mode):
         """LINEWIDTHMODE, MARKERSIZEMODE or EDGEWIDTHMODE."""
-        self._run("MFW_Mode", Element.of(element), WidthMode.of(mode))
+        element, mode = Element.of(element), WidthMode.of(mode)
+        self._run("MFW_Mode", element, mode)
+        width = {Element.LINEWIDTHMODE: Element.LINEWIDTH, Element.MARKERSIZEMODE: Element.MARKERSIZE,
+                 Element.EDGEWIDTHMODE: Element.EDGEWIDTH}.get(element)
+        if width is not None:
+            self._absolute[width] = mode == WidthMode.ABSOLUTE
 
     def scale_mode(self, mode, factor=1.0):
         self._run("MFW_ScaleMode", ScaleMode.of(mode), float(factor))
@@ -774,11 +780,12 @@ class Metafile:
     def width(self, element, width):
         """LINEWIDTH, MARKERSIZE, EDGEWIDTH: a factor in the scaled width mode
         (the default), a VDC after width_mode(..., "absolute")."""
+        element = Element.of(element)
         rec = _c.WidthRecord()
-        if isinstance(width, float) or self._real_vdc:
-            rec.width.real = float(width)
+        if self._absolute.get(element, False):
+            rec.width = self._vdc(width)
         else:
-            rec.width.integer = self._int(width)
+            rec.width.real = float(width)  # the scaled mode reads a factor
         self._run("MFW_Width", Element.of(element), ctypes.byref(rec))
 
     def real(self, element, value):

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -1070,6 +1071,15 @@ std::string RunInput(const uint8_t *data, size_t size) {
         transcript = run.Transcript();
     }
     if (transcripts[0] != transcripts[1]) return "the same input wrote different bytes on a second run";
+    // With CGMW_TEST_DUMP set (see tests/support), the transcript of every
+    // call and the hash of every metafile go to that file for comparison.
+    if (const char *path = std::getenv("CGMW_TEST_DUMP"); path && *path) {
+        if (FILE *out = std::fopen(path, "ab")) {
+            std::fprintf(out, "== fuzz input %zu transcript %zu\n%s\n", size, transcripts[0].size(),
+                         transcripts[0].c_str());
+            std::fclose(out);
+        }
+    }
     return {};
 }
 

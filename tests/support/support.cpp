@@ -57,10 +57,29 @@ std::string Unhex(const std::string &hex) {
     return out;
 }
 
+namespace {
+// With CGMW_TEST_DUMP set, every captured stream is appended to that file
+// when it goes away, under the name of the running test: two builds of the
+// library can then be compared on every byte the suite makes them write.
+void DumpCaptured(const char *kind, const char *data, size_t size) {
+    const char *path = std::getenv("CGMW_TEST_DUMP");
+    if (!path || !*path) return;
+    FILE *out = std::fopen(path, "ab");
+    if (!out) return;
+    const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::fprintf(out, "== %s.%s %s %zu\n", info ? info->test_suite_name() : "-", info ? info->name() : "-", kind,
+                 size);
+    if (size) std::fwrite(data, 1, size, out);
+    std::fputc('\n', out);
+    std::fclose(out);
+}
+}  // namespace
+
 MemStream::MemStream() { file_ = open_memstream(&data_, &size_); }
 
 MemStream::~MemStream() {
     if (file_) std::fclose(file_);
+    DumpCaptured("memory", data_, data_ ? size_ : 0);
     std::free(data_);
 }
 
@@ -77,7 +96,10 @@ LimitedStream::LimitedStream(size_t limit, Mode mode) : limit_(limit), mode_(mod
     std::setvbuf(file_, nullptr, _IONBF, 0);
 }
 
-LimitedStream::~LimitedStream() { close(); }
+LimitedStream::~LimitedStream() {
+    close();
+    DumpCaptured("limited", accepted_.data(), accepted_.size());
+}
 
 int LimitedStream::close() {
     if (!file_) return 0;

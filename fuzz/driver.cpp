@@ -308,7 +308,8 @@ private:
         // A stream without a limit never refuses, so nothing may be missing.
         if ((close_reported_ok || f.sink->limit == SIZE_MAX) && acc != f.produced)
             Broken("metafile closed with bytes missing from its stream");
-        transcript_ += "#" + std::to_string(acc.size()) + ":" + std::to_string(Fnv(acc)) + " ";
+        transcript_ += '#';
+        transcript_ += std::to_string(acc.size()) + ":" + std::to_string(Fnv(acc)) + " ";
         if (!f.damaged && acc == f.produced) CheckRun(f.encoding, acc, "closed metafile");
         files_[h].reset();
         if (active_ == h) active_ = -1;

@@ -26,9 +26,9 @@ protected:
 
     int WriteRecord(SdrMember *members, int count) {
         mfw::FileRecord &f = file();
-        int64_t record_bytes = 0, members_bytes = 0;
-        if (mfw::PrepareSdrRecord(f, members, count, &record_bytes, &members_bytes)) return 1;
-        return mfw::WriteElement(f, MFW_EL_APSATTR, record_bytes, [&](mfw::ElementContext &ctx) {
+        int64_t members_bytes = 0;
+        if (mfw::PrepareSdrRecord(f, members, count, &members_bytes)) return 1;
+        return mfw::WriteElement(f, MFW_EL_APSATTR, [&](auto &ctx) {
             return mfw::WriteSdrRecord(ctx, members, count, members_bytes);
         });
     }

@@ -6,21 +6,19 @@ using namespace mfw;
 
 namespace {
 
-inline constexpr int32_t kEnumSize = 2;
-
-int32_t RealParamSize(const FileRecord &file) { return RealSize(file, kRealKind); }
-
 // One element whose only parameter is an enumerated value.
 int WriteEnumParam(FileRecord &file, int32_t element, const EnumList &list, int32_t value) {
     if (enums::CheckEnum(list, value)) return 1;
-    return WriteElement(file, element, kEnumSize, [&](ElementContext &ctx) { return WriteEnum(ctx, list, value); });
+    return WriteElement(file, element, [&](auto &ctx) { return WriteEnum(ctx, list, value); });
 }
 
-int WriteColourValue(ElementContext &ctx, const ColourValue &colour, int32_t is_direct) {
+template <class Ctx>
+int WriteColourValue(Ctx &ctx, const ColourValue &colour, int32_t is_direct) {
     return WriteColour(ctx, is_direct, colour.c0, colour.c0, colour.c1, colour.c2);
 }
 
-int WriteRgb(ElementContext &ctx, const RgbValue &rgb) {
+template <class Ctx>
+int WriteRgb(Ctx &ctx, const RgbValue &rgb) {
     return WriteColour(ctx, 1, 0, rgb.red, rgb.green, rgb.blue);
 }
 
@@ -51,7 +49,8 @@ AsfRange AsfExpansion(const FileRecord &file, int32_t type) {
     return {type, type};
 }
 
-int WriteAsfType(ElementContext &ctx, int32_t type) {
+template <class Ctx>
+int WriteAsfType(Ctx &ctx, int32_t type) {
     if (ctx.file->encoding == kBinary) return binary::WriteInt(ctx, kEnumKind, type);
     if (type >= kAsfSingleTypes) return WriteEnum(ctx, enums::kAsfGroup, type - kAsfSingleTypes);
     const ElementRow &row = ElementTable[kAsfElement[type]];
@@ -65,14 +64,13 @@ extern "C" MFW_API int MFW_CALL MFW_Color(int element, const ColourValue *colour
     if (!file || CheckElementFor(*file, element)) return 1;
     // The background colour has no indexed form.
     int32_t is_direct = element == MFW_EL_BACKCOLR || colour->is_direct != 0;
-    return WriteElement(*file, element, ColourSize(*file, is_direct),
-                        [&](ElementContext &ctx) { return WriteColourValue(ctx, *colour, is_direct); });
+    return WriteElement(*file, element, [&](auto &ctx) { return WriteColourValue(ctx, *colour, is_direct); });
 }
 
 extern "C" MFW_API int MFW_CALL MFW_ColorExtent(const RgbValue *minimum, const RgbValue *maximum) {
     FileRecord *file = ActiveRecordFor(minimum);
     if (!file || CheckRecord(maximum)) return 1;
-    return WriteElement(*file, MFW_EL_COLRVALUEEXT, 2 * ColourSize(*file, 1), [&](ElementContext &ctx) {
+    return WriteElement(*file, MFW_EL_COLRVALUEEXT, [&](auto &ctx) {
         return WriteRgb(ctx, *minimum) || WriteRgb(ctx, *maximum);
     });
 }
@@ -81,9 +79,7 @@ extern "C" MFW_API int MFW_CALL MFW_ColorTable(const ColorTableRecord *table) {
     FileRecord *file = ActiveRecordFor(table);
     if (!file || CheckCount(table->count)) return 1;
     if (table->count > 0 && !table->colours) return Fail(MFW_ERR_COUNT);
-    int32_t index = IntSize(*file, kColourIndexKind), component = IntSize(*file, kColourKind);
-    int64_t declared = index + int64_t{3} * component * table->count;
-    return WriteElement(*file, MFW_EL_COLRTABLE, declared, [&](ElementContext &ctx) {
+    return WriteElement(*file, MFW_EL_COLRTABLE, [&](auto &ctx) {
         if (WriteInt(ctx, kColourIndexKind, table->start_index)) return 1;
         for (int32_t i = 0; i < table->count; ++i)
             if (WriteRgb(ctx, table->colours[i])) return 1;
@@ -104,18 +100,14 @@ extern "C" MFW_API int MFW_CALL MFW_Width(int element, const WidthRecord *width)
     if (CheckRecord(width)) return 1;
     // Scaled widths are plain reals; absolute ones are VDCs.
     if (mode == 1)
-        return WriteElement(*file, element, RealParamSize(*file), [&](ElementContext &ctx) {
-            return WriteReal(ctx, kRealKind, width->width.real);
-        });
-    return WriteElement(*file, element, VdcSize(*file),
-                        [&](ElementContext &ctx) { return WriteVdc(ctx, width->width); });
+        return WriteElement(*file, element, [&](auto &ctx) { return WriteReal(ctx, kRealKind, width->width.real); });
+    return WriteElement(*file, element, [&](auto &ctx) { return WriteVdc(ctx, width->width); });
 }
 
 extern "C" MFW_API int MFW_CALL MFW_Real(int element, double value) {
     FileRecord *file = ActiveRecord();
     if (!file || CheckElementFor(*file, element)) return 1;
-    return WriteElement(*file, element, RealParamSize(*file),
-                        [&](ElementContext &ctx) { return WriteReal(ctx, kRealKind, value); });
+    return WriteElement(*file, element, [&](auto &ctx) { return WriteReal(ctx, kRealKind, value); });
 }
 
 extern "C" MFW_API int MFW_CALL MFW_OffOn(int element, int value) {
@@ -127,7 +119,7 @@ extern "C" MFW_API int MFW_CALL MFW_OffOn(int element, int value) {
 extern "C" MFW_API int MFW_CALL MFW_Orient(int element, const VdcPoint *vectors) {
     FileRecord *file = ActiveRecordFor(vectors);
     if (!file || CheckElementFor(*file, element)) return 1;
-    return WriteElement(*file, element, 4 * VdcSize(*file), [&](ElementContext &ctx) {
+    return WriteElement(*file, element, [&](auto &ctx) {
         return WritePoint(ctx, vectors[0]) || WritePoint(ctx, vectors[1]);
     });
 }
@@ -143,7 +135,7 @@ extern "C" MFW_API int MFW_CALL MFW_TextAlign(const TextAlignRecord *align) {
         enums::CheckEnum(enums::kVerticalAlign, align->vertical))
         return 1;
     // The continuous values are reals of the real precision, whatever the VDC type.
-    return WriteElement(*file, MFW_EL_TEXTALIGN, 2 * kEnumSize + 2 * RealParamSize(*file), [&](ElementContext &ctx) {
+    return WriteElement(*file, MFW_EL_TEXTALIGN, [&](auto &ctx) {
         return WriteEnum(ctx, enums::kHorizontalAlign, align->horizontal) ||
                WriteEnum(ctx, enums::kVerticalAlign, align->vertical) ||
                WriteReal(ctx, kRealKind, align->continuous_horizontal) ||
@@ -164,15 +156,13 @@ extern "C" MFW_API int MFW_CALL MFW_TextPrec(int precision) {
 extern "C" MFW_API int MFW_CALL MFW_CharHeight(const VdcValue *height) {
     FileRecord *file = ActiveRecordFor(height);
     if (!file) return 1;
-    return WriteElement(*file, MFW_EL_CHARHEIGHT, VdcSize(*file),
-                        [&](ElementContext &ctx) { return WriteVdc(ctx, *height); });
+    return WriteElement(*file, MFW_EL_CHARHEIGHT, [&](auto &ctx) { return WriteVdc(ctx, *height); });
 }
 
 extern "C" MFW_API int MFW_CALL MFW_FillRefPoint(const VdcPoint *point) {
     FileRecord *file = ActiveRecordFor(point);
     if (!file) return 1;
-    return WriteElement(*file, MFW_EL_FILLREFPT, 2 * VdcSize(*file),
-                        [&](ElementContext &ctx) { return WritePoint(ctx, *point); });
+    return WriteElement(*file, MFW_EL_FILLREFPT, [&](auto &ctx) { return WritePoint(ctx, *point); });
 }
 
 extern "C" MFW_API int MFW_CALL MFW_AsfList(const AsfListRecord *list) {
@@ -180,16 +170,13 @@ extern "C" MFW_API int MFW_CALL MFW_AsfList(const AsfListRecord *list) {
     if (!file) return 1;
     if (list->count < 1 || !list->types || !list->values) return Fail(MFW_ERR_COUNT);
     // Group types are expanded while writing, so the list needs no working
-    // copy and may have any length; the pairs are counted first.
-    int64_t pairs = 0;
+    // copy and may have any length.
     for (int32_t i = 0; i < list->count; ++i) {
         int32_t type = list->types[i];
         if (type < 0 || type >= kAsfTypes || enums::CheckEnum(enums::kAsfValue, list->values[i]))
             return Fail(MFW_ERR_RANGE);
-        AsfRange range = AsfExpansion(*file, type);
-        pairs += range.last - range.first + 1;
     }
-    return WriteElement(*file, MFW_EL_ASF, pairs * 2 * kEnumSize, [&](ElementContext &ctx) {
+    return WriteElement(*file, MFW_EL_ASF, [&](auto &ctx) {
         for (int32_t i = 0; i < list->count; ++i) {
             AsfRange range = AsfExpansion(*file, list->types[i]);
             for (int32_t type = range.first; type <= range.last; ++type)
@@ -203,11 +190,9 @@ extern "C" MFW_API int MFW_CALL MFW_TransparentCellColor(const TransparentCellCo
     FileRecord *file = ActiveRecordFor(colour);
     if (!file || enums::CheckEnum(enums::kOffOn, colour->indicator)) return 1;
     int32_t is_direct = colour->colour.is_direct != 0;
-    return WriteElement(*file, MFW_EL_TRANSPCELLCOLR, kEnumSize + ColourSize(*file, is_direct),
-                        [&](ElementContext &ctx) {
-                            return WriteEnum(ctx, enums::kOffOn, colour->indicator) ||
-                                   WriteColourValue(ctx, colour->colour, is_direct);
-                        });
+    return WriteElement(*file, MFW_EL_TRANSPCELLCOLR, [&](auto &ctx) {
+        return WriteEnum(ctx, enums::kOffOn, colour->indicator) || WriteColourValue(ctx, colour->colour, is_direct);
+    });
 }
 
 extern "C" MFW_API int MFW_CALL MFW_NoOp(int byte_count) {
@@ -216,7 +201,7 @@ extern "C" MFW_API int MFW_CALL MFW_NoOp(int byte_count) {
     // The clear-text encoding has no no-op element.
     if (file->encoding != kBinary) return 0;
     if (CheckCount(byte_count)) return 1;
-    return WriteElement(*file, MFW_EL_NOOP, byte_count, [&](ElementContext &ctx) {
+    return WriteElement(*file, MFW_EL_NOOP, [&](auto &ctx) {
         static const uint8_t kZeros[256] = {};
         for (int32_t left = byte_count; left > 0;) {
             int32_t n = left < 256 ? left : 256;

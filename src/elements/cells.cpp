@@ -87,10 +87,7 @@ extern "C" MFW_API int MFW_CALL MFW_CellArray(const CellArrayRecord *cells) {
     int32_t values_per_row = ValuesPerRow(cells->colour_mode, cells->nx);
     if (CheckTextData(*file, cells->byte_count, precision.value_bytes, values_per_row)) return 1;
 
-    int64_t declared = 0;
-    if (file->encoding == kBinary)
-        declared = 6 * int64_t{VdcSize(*file)} + 3 * int64_t{IntSize(*file, kIntegerKind)} + 2 + cells->byte_count;
-    return WriteElement(*file, MFW_EL_CELLARRAY, declared, [&](ElementContext &ctx) {
+    return WriteElement(*file, MFW_EL_CELLARRAY, [&](auto &ctx) {
         if (WritePoint(ctx, cells->p) || WritePoint(ctx, cells->q) || WritePoint(ctx, cells->r)) return 1;
         if (WriteInt(ctx, kIntegerKind, cells->nx) || WriteInt(ctx, kIntegerKind, cells->ny)) return 1;
         if (WriteInt(ctx, kIntegerKind, precision.written)) return 1;
@@ -113,11 +110,7 @@ extern "C" MFW_API int MFW_CALL MFW_PatternTable(const PatternTableRecord *patte
     constexpr int32_t kPatternAlignment = 1;
     if (CheckTextData(*file, pattern->byte_count, precision.value_bytes, values_per_row)) return 1;
 
-    int64_t declared = 0;
-    if (file->encoding == kBinary)
-        declared = int64_t{IntSize(*file, kIndexKind)} + 3 * int64_t{IntSize(*file, kIntegerKind)} +
-                   pattern->byte_count;
-    return WriteElement(*file, MFW_EL_PATTABLE, declared, [&](ElementContext &ctx) {
+    return WriteElement(*file, MFW_EL_PATTABLE, [&](auto &ctx) {
         if (WriteInt(ctx, kIndexKind, pattern->index)) return 1;
         if (WriteInt(ctx, kIntegerKind, pattern->nx) || WriteInt(ctx, kIntegerKind, pattern->ny)) return 1;
         if (WriteInt(ctx, kIntegerKind, precision.written)) return 1;
@@ -133,11 +126,7 @@ extern "C" MFW_API int MFW_CALL MFW_BeginTileArray(const BeginTileArrayRecord *a
         enums::CheckEnum(enums::kLineProgression, array->line_progression))
         return 1;
 
-    int64_t declared = 0;
-    if (file->encoding == kBinary)
-        declared = 2 * int64_t{VdcSize(*file)} + 2 * 2 + 8 * int64_t{IntSize(*file, kIntegerKind)} +
-                   2 * int64_t{RealSize(*file, kRealKind)};
-    return WriteElement(*file, MFW_EL_BEGTILEARRAY, declared, [&](ElementContext &ctx) {
+    return WriteElement(*file, MFW_EL_BEGTILEARRAY, [&](auto &ctx) {
         if (WritePoint(ctx, array->position)) return 1;
         if (WriteEnum(ctx, enums::kCellPath, array->cell_path)) return 1;
         if (WriteEnum(ctx, enums::kLineProgression, array->line_progression)) return 1;
@@ -161,15 +150,11 @@ extern "C" MFW_API int MFW_CALL MFW_BitonalTile(BitonalTileRecord *tile) {
     if (CheckData(tile->byte_count, tile->data)) return 1;
     // Tile data has no clear-text form (values per row 0); one byte per value.
     if (CheckTextData(*file, tile->byte_count, 1, 0)) return 1;
-    int64_t record_bytes = 0, members_bytes = 0;
-    if (PrepareSdrRecord(*file, tile->parameters, 1, &record_bytes, &members_bytes)) return 1;
+    int64_t members_bytes = 0;
+    if (PrepareSdrRecord(*file, tile->parameters, 1, &members_bytes)) return 1;
 
     int32_t direct = tile->colour_flag != 0;
-    int64_t declared = 0;
-    if (file->encoding == kBinary)
-        declared = int64_t{IntSize(*file, kIndexKind)} + IntSize(*file, kIntegerKind) +
-                   2 * int64_t{ColourSize(*file, direct)} + record_bytes + tile->byte_count;
-    return WriteElement(*file, MFW_EL_BITONALTILE, declared, [&](ElementContext &ctx) {
+    return WriteElement(*file, MFW_EL_BITONALTILE, [&](auto &ctx) {
         if (WriteInt(ctx, kIndexKind, tile->compression_type)) return 1;
         if (WriteInt(ctx, kIntegerKind, tile->row_padding)) return 1;
         const ColourValue &bg = tile->background, &fg = tile->foreground;
@@ -187,14 +172,10 @@ extern "C" MFW_API int MFW_CALL MFW_Tile(TileRecord *tile) {
     CellPrecision precision;
     if (ResolvePrecision(*file, tile->precision, false, precision)) return 1;
     if (CheckTextData(*file, tile->byte_count, precision.value_bytes, 0)) return 1;
-    int64_t record_bytes = 0, members_bytes = 0;
-    if (PrepareSdrRecord(*file, tile->parameters, 1, &record_bytes, &members_bytes)) return 1;
+    int64_t members_bytes = 0;
+    if (PrepareSdrRecord(*file, tile->parameters, 1, &members_bytes)) return 1;
 
-    int64_t declared = 0;
-    if (file->encoding == kBinary)
-        declared = int64_t{IntSize(*file, kIndexKind)} + 2 * int64_t{IntSize(*file, kIntegerKind)} + record_bytes +
-                   tile->byte_count;
-    return WriteElement(*file, MFW_EL_TILE, declared, [&](ElementContext &ctx) {
+    return WriteElement(*file, MFW_EL_TILE, [&](auto &ctx) {
         if (WriteInt(ctx, kIndexKind, tile->compression_type)) return 1;
         if (WriteInt(ctx, kIntegerKind, tile->row_padding)) return 1;
         if (WriteInt(ctx, kIntegerKind, precision.written)) return 1;

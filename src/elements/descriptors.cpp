@@ -49,12 +49,11 @@ int32_t RealPrecisionCodeOf(int32_t form, int32_t width, int32_t fraction) {
 // that the caller can update the metafile's record after EndElement whatever
 // EndElement returned, but not after an earlier failure.
 template <class Params>
-int WriteTracked(FileRecord &file, int32_t element, int64_t declared, bool &parameters_written,
-                 Params &&params) {
+int WriteTracked(FileRecord &file, int32_t element, bool &parameters_written, Params &&params) {
     parameters_written = false;
-    return WriteElement(file, element, declared, [&](ElementContext &ctx) {
+    return WriteElement(file, element, [&](auto &ctx) {
         if (params(ctx)) return 1;
-        if (!ctx.file->discard) parameters_written = true;  // not in a probe run
+        if (WritesTo(ctx, file)) parameters_written = true;
         return 0;
     });
 }
@@ -62,9 +61,8 @@ int WriteTracked(FileRecord &file, int32_t element, int64_t declared, bool &para
 // Shared by MFW_IntPrec and MFW_IndexPrec: binary writes the width in bits
 // only, clear text the smallest and largest value.
 int WriteIntPrecision(FileRecord &file, int32_t element, int32_t first, int32_t second, int32_t *field) {
-    int64_t declared = file.encoding == kBinary ? IntSize(file, kIntegerKind) : 0;
     bool written = false;
-    int result = WriteTracked(file, element, declared, written, [&](ElementContext &ctx) {
+    int result = WriteTracked(file, element, written, [&](auto &ctx) {
         if (WriteInt(ctx, kIntegerKind, first)) return 1;
         if (file.encoding == kClearText) return WriteInt(ctx, kIntegerKind, second);
         return 0;
@@ -76,7 +74,8 @@ int WriteIntPrecision(FileRecord &file, int32_t element, int32_t first, int32_t 
 
 // The clear-text form of a metafile element list of several names: one
 // double-quoted run, the quotes attached to the first and last name.
-int WriteElementNameRun(ElementContext &ctx, const int *elements, int32_t count) {
+template <class Ctx>
+int WriteElementNameRun(Ctx &ctx, const int *elements, int32_t count) {
     for (int32_t i = 0; i < count; ++i) {
         const ElementRow &row = ElementTable[elements[i]];
         char token[2 + 32];
@@ -95,20 +94,16 @@ int WriteElementNameRun(ElementContext &ctx, const int *elements, int32_t count)
 extern "C" MFW_API int MFW_CALL MFW_String(int element, CgmString *string) {
     FileRecord *file = ActiveRecord();
     if (!file || CheckElementFor(*file, element) || CheckRecord(string) || CheckString(*string)) return 1;
-    return WriteElement(*file, element, StringSize(string->length),
-                        [&](ElementContext &ctx) { return WriteString(ctx, *string); });
+    return WriteElement(*file, element, [&](auto &ctx) { return WriteString(ctx, *string); });
 }
 
 extern "C" MFW_API int MFW_CALL MFW_StringList(int element, StringListRecord *list) {
     FileRecord *file = ActiveRecord();
     if (!file || CheckElementFor(*file, element)) return 1;
     if (CheckList(list, list ? list->count : 0, list ? list->strings : nullptr)) return 1;
-    int64_t declared = 0;
-    for (int32_t i = 0; i < list->count; ++i) {
+    for (int32_t i = 0; i < list->count; ++i)
         if (CheckString(list->strings[i])) return 1;
-        declared += StringSize(list->strings[i].length);
-    }
-    return WriteElement(*file, element, declared, [&](ElementContext &ctx) {
+    return WriteElement(*file, element, [&](auto &ctx) {
         for (int32_t i = 0; i < list->count; ++i)
             if (WriteString(ctx, list->strings[i])) return 1;
         return 0;
@@ -123,10 +118,8 @@ extern "C" MFW_API int MFW_CALL MFW_Integer(int element, int value) {
         kind = kIntegerKind;
     else if (element == MFW_EL_MAXCOLRINDEX)
         kind = kColourIndexKind;
-    int64_t declared = file->encoding == kBinary ? IntSize(*file, kind) : 0;
     bool written = false;
-    int result = WriteTracked(*file, element, declared, written,
-                              [&](ElementContext &ctx) { return WriteInt(ctx, kind, value); });
+    int result = WriteTracked(*file, element, written, [&](auto &ctx) { return WriteInt(ctx, kind, value); });
     int32_t code = PrecisionCodeOfBits(value);
     if (written && code >= 0) {
         if (element == MFW_EL_COLRPREC) file->colour_precision = code;
@@ -156,9 +149,8 @@ extern "C" MFW_API int MFW_CALL MFW_RealPrecision(int element, double a, double 
     bool binary = file->encoding == kBinary;
     int32_t form = TruncateToInt32(a);
     int32_t width = TruncateToInt32(b);
-    int64_t declared = binary ? 2 + 2 * static_cast<int64_t>(IntSize(*file, kIntegerKind)) : 0;
     bool written = false;
-    int result = WriteTracked(*file, element, declared, written, [&](ElementContext &ctx) {
+    int result = WriteTracked(*file, element, written, [&](auto &ctx) {
         if (binary) {
             if (WriteInt(ctx, kEnumKind, form) || WriteInt(ctx, kIntegerKind, width)) return 1;
         } else {
@@ -182,8 +174,8 @@ extern "C" MFW_API int MFW_CALL MFW_VdcType(int type) {
     FileRecord *file = ActiveRecord();
     if (!file || enums::CheckEnum(enums::kVdcType, type)) return 1;
     bool written = false;
-    int result = WriteTracked(*file, MFW_EL_VDCTYPE, 2, written,
-                              [&](ElementContext &ctx) { return WriteEnum(ctx, enums::kVdcType, type); });
+    int result =
+        WriteTracked(*file, MFW_EL_VDCTYPE, written, [&](auto &ctx) { return WriteEnum(ctx, enums::kVdcType, type); });
     if (written) file->vdc_type = type;
     return result;
 }
@@ -194,8 +186,7 @@ extern "C" MFW_API int MFW_CALL MFW_Mode(int element, int value) {
     const EnumList &keywords = element == MFW_EL_COLRMODE ? enums::kColourMode : enums::kWidthMode;
     if (enums::CheckEnum(keywords, value)) return 1;
     bool written = false;
-    int result = WriteTracked(*file, element, 2, written,
-                              [&](ElementContext &ctx) { return WriteEnum(ctx, keywords, value); });
+    int result = WriteTracked(*file, element, written, [&](auto &ctx) { return WriteEnum(ctx, keywords, value); });
     if (!written) return result;
     switch (element) {
         case MFW_EL_COLRMODE: file->colour_selection_mode = value; break;
@@ -214,8 +205,7 @@ extern "C" MFW_API int MFW_CALL MFW_ScaleMode(int mode, double factor) {
     // real precision.
     bool wide = file->real_precision == kFixed64 || file->real_precision == kFloat64;
     int32_t kind = file->encoding == kBinary ? (wide ? kFloat64 : kFloat32) : kRealKind;
-    int64_t declared = file->encoding == kBinary ? 2 + RealSize(*file, kind) : 0;
-    return WriteElement(*file, MFW_EL_SCALEMODE, declared, [&](ElementContext &ctx) {
+    return WriteElement(*file, MFW_EL_SCALEMODE, [&](auto &ctx) {
         if (WriteEnum(ctx, enums::kScaleMode, mode)) return 1;
         return WriteReal(ctx, kind, factor);
     });
@@ -224,8 +214,7 @@ extern "C" MFW_API int MFW_CALL MFW_ScaleMode(int mode, double factor) {
 extern "C" MFW_API int MFW_CALL MFW_CharCodeAnnounce(int code) {
     FileRecord *file = ActiveRecord();
     if (!file || enums::CheckEnum(enums::kCharCoding, code)) return 1;
-    return WriteElement(*file, MFW_EL_CHARCODING, 2,
-                        [&](ElementContext &ctx) { return WriteEnum(ctx, enums::kCharCoding, code); });
+    return WriteElement(*file, MFW_EL_CHARCODING, [&](auto &ctx) { return WriteEnum(ctx, enums::kCharCoding, code); });
 }
 
 extern "C" MFW_API int MFW_CALL MFW_CharSetList(CharSetListRecord *list) {
@@ -235,12 +224,9 @@ extern "C" MFW_API int MFW_CALL MFW_CharSetList(CharSetListRecord *list) {
     if (!list->names) return Fail(MFW_ERR_COUNT);
     for (int32_t i = 0; i < list->count; ++i)
         if (enums::CheckEnum(enums::kCharSetType, list->types[i])) return 1;
-    int64_t declared = 0;
-    for (int32_t i = 0; i < list->count; ++i) {
+    for (int32_t i = 0; i < list->count; ++i)
         if (CheckString(list->names[i])) return 1;
-        declared += 2 + StringSize(list->names[i].length);
-    }
-    return WriteElement(*file, MFW_EL_CHARSETLIST, declared, [&](ElementContext &ctx) {
+    return WriteElement(*file, MFW_EL_CHARSETLIST, [&](auto &ctx) {
         for (int32_t i = 0; i < list->count; ++i) {
             if (WriteEnum(ctx, enums::kCharSetType, list->types[i])) return 1;
             if (WriteString(ctx, list->names[i])) return 1;
@@ -263,13 +249,12 @@ extern "C" MFW_API int MFW_CALL MFW_MFElementList(ElementListRecord *list) {
         if (!binary || entry != MFW_EL_ENDMFDEFAULTS) ++m;
     }
     if (m < 1) return Fail(MFW_ERR_COUNT);
-    int64_t declared = 0;
-    if (binary) declared = IntSize(*file, kIntegerKind) + 2 * static_cast<int64_t>(IntSize(*file, kIndexKind)) * m;
-    return WriteElement(*file, MFW_EL_MFELEMLIST, declared, [&](ElementContext &ctx) {
+    return WriteElement(*file, MFW_EL_MFELEMLIST, [&](auto &ctx) {
         if (!binary) {
             if (list->count > 1) return WriteElementNameRun(ctx, list->elements, list->count);
             const ElementRow &row = ElementTable[list->elements[0]];
-            return text::WriteString(ctx, CgmString{row.keyword_length, row.keyword});
+            CgmString name{row.keyword_length, row.keyword};
+            return WriteString(ctx, name);
         }
         if (WriteInt(ctx, kIntegerKind, static_cast<int32_t>(m))) return 1;
         for (int32_t i = 0; i < list->count; ++i) {
@@ -286,7 +271,7 @@ extern "C" MFW_API int MFW_CALL MFW_BeginMFDefaults(void) {
     if (!file) return 1;
     if (file->encoding != kBinary) {
         file->staging = 0;
-        return WriteElement(*file, MFW_EL_BEGMFDEFAULTS, 0, [](ElementContext &) { return 0; });
+        return WriteEmptyElement(*file, MFW_EL_BEGMFDEFAULTS);
     }
     // One replacement at a time: bytes still staged (a replacement open, or
     // one whose EndMFDefaults failed and can be retried) are never mixed with
@@ -301,14 +286,14 @@ extern "C" MFW_API int MFW_CALL MFW_EndMFDefaults(void) {
     if (!file) return 1;
     file->staging = 0;
     if (file->encoding != kBinary)
-        return WriteElement(*file, MFW_EL_ENDMFDEFAULTS, 0, [](ElementContext &) { return 0; });
+        return WriteEmptyElement(*file, MFW_EL_ENDMFDEFAULTS);
     // The collected elements become the parameter data of one element 28. The
     // staging buffer holds less than one partition, so no partition header
     // can fall among them; they stay staged until they have been written.
     size_t staged = static_cast<size_t>(file->staging_pos - file->staging_start);
-    return WriteElement(*file, MFW_EL_BEGMFDEFAULTS, static_cast<int64_t>(staged), [&](ElementContext &) {
-        if (WriteBytes(*file, file->staging_start, staged)) return 1;
-        file->staging_pos = file->staging_start;
+    return WriteElement(*file, MFW_EL_BEGMFDEFAULTS, [&](auto &ctx) {
+        if (binary::WriteCellData(ctx, file->staging_start, static_cast<uint32_t>(staged))) return 1;
+        if (WritesTo(ctx, *file)) file->staging_pos = file->staging_start;
         return 0;
     });
 }

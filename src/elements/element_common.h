@@ -44,19 +44,6 @@ inline FileRecord *ActiveRecordFor(const void *record) {
     return file;
 }
 
-// Bytes a binary element of `declared` parameter bytes occupies in the
-// output: command header, partition headers, parameters and pad byte.
-inline int64_t BinaryElementBytes(int64_t declared) {
-    if (declared <= 30) return 2 + declared + (declared & 1);
-    if (declared <= kPartitionMax) return 4 + declared + (declared & 1);
-    int64_t rest = declared, bytes = 2;
-    while (rest > kPartitionMax) {
-        bytes += 2 + kPartitionCut;
-        rest -= kPartitionCut;
-    }
-    return bytes + 2 + rest + (rest & 1);
-}
-
 // Refuses, before anything is written, an element whose binary length does
 // not fit the 32-bit declared length (3009), and an element that the staging
 // buffer of a binary defaults replacement could not take whole (3014).
@@ -71,7 +58,8 @@ inline int CheckElementFits(const FileRecord &file, int64_t declared) {
 
 // Writes the element to a probe copy of the record that keeps nothing, so
 // that a failure the arguments decide is found before any byte of the
-// element reaches the metafile.
+// element reaches the metafile. The copy (rather than a flag on the element)
+// lets a structured data record stage its bytes as it would for real.
 template <class Params>
 int ProbeElement(const FileRecord &file, int32_t element, int64_t declared, Params &params) {
     FileRecord probe = file;
@@ -83,8 +71,10 @@ int ProbeElement(const FileRecord &file, int32_t element, int64_t declared, Para
     return 0;
 }
 
-// Frames one element around `params(ctx)`, which writes the parameters and
-// returns 0 or 1. `declared` is ignored in clear text.
+// Frames one element around `params`, the element's one description of its
+// parameters: a generic function `[&](auto &ctx) { ... }` over the writers
+// that returns 0, or 1 with the last-error code set. In binary it is first
+// run with a Measure, which gives the declared length (see writers.h).
 //
 // Two kinds of element are probed first (see ProbeElement). A binary element
 // longer than one partition is cut every 32704 bytes, and a value is never
@@ -94,8 +84,13 @@ int ProbeElement(const FileRecord &file, int32_t element, int64_t declared, Para
 // has no token (3012); the probe there only checks the values, it formats
 // nothing.
 template <class Params>
-int WriteElement(FileRecord &file, int32_t element, int64_t declared, Params &&params) {
-    if (file.encoding != kBinary) declared = 0;
+int WriteElement(FileRecord &file, int32_t element, Params &&params) {
+    int64_t declared = 0;
+    if (file.encoding == kBinary) {
+        Measure measure{&file, 0};
+        params(measure);
+        declared = measure.bytes;
+    }
     if (CheckElementFits(file, declared)) return 1;
     if ((file.encoding != kBinary || declared > kPartitionMax) && ProbeElement(file, element, declared, params))
         return 1;
@@ -103,6 +98,11 @@ int WriteElement(FileRecord &file, int32_t element, int64_t declared, Params &&p
     if (BeginElement(ctx)) return 1;
     if (params(ctx)) return 1;
     return EndElement(ctx);
+}
+
+// An element without parameters.
+inline int WriteEmptyElement(FileRecord &file, int32_t element) {
+    return WriteElement(file, element, [](auto &) { return 0; });
 }
 
 }  // namespace mfw

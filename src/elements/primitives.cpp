@@ -12,19 +12,14 @@ int CheckPoints(int32_t count, const void *points) {
     return count > 0 && !points ? Fail(MFW_ERR_COUNT) : 0;
 }
 
-inline int32_t EnumSize() { return 2; }
-
-
 // An element whose parameters are `n` points in a row.
 int WritePointsElement(FileRecord &file, int32_t element, const VdcPoint *points, int32_t n) {
-    return WriteElement(file, element, int64_t{2} * n * VdcSize(file),
-                        [&](ElementContext &ctx) { return WritePoints(ctx, points, n); });
+    return WriteElement(file, element, [&](auto &ctx) { return WritePoints(ctx, points, n); });
 }
 
 // The three text elements end in a final flag and the text itself.
-int64_t TextTailSize(const CgmString &text) { return EnumSize() + StringSize(text.length); }
-
-int WriteTextTail(ElementContext &ctx, int32_t final_flag, CgmString &text) {
+template <class Ctx>
+int WriteTextTail(Ctx &ctx, int32_t final_flag, CgmString &text) {
     if (WriteEnum(ctx, enums::kFinalFlag, final_flag)) return 1;
     return WriteString(ctx, text);
 }
@@ -36,10 +31,7 @@ extern "C" MFW_API int MFW_CALL MFW_Poly(int element, const PointListRecord *poi
     if (!file || CheckElementFor(*file, element) ||
         CheckPoints(points->count, points->points))
         return 1;
-    int32_t v = VdcSize(*file);
-    int64_t declared = int64_t{2} * v * points->count;
-    return WriteElement(*file, element, declared,
-                        [&](ElementContext &ctx) { return WritePoints(ctx, points->points, points->count); });
+    return WritePointsElement(*file, element, points->points, points->count);
 }
 
 extern "C" MFW_API int MFW_CALL MFW_PolySet(int element, const PolySetRecord *set) {
@@ -47,13 +39,11 @@ extern "C" MFW_API int MFW_CALL MFW_PolySet(int element, const PolySetRecord *se
     if (!file || CheckElementFor(*file, element) ||
         CheckPoints(set->count, set->vertices))
         return 1;
-    int32_t v = VdcSize(*file), vertex = 2 * v + EnumSize();
-    int64_t declared = int64_t{vertex} * set->count;
     // Every flag is checked up front: a bad one found mid-element would leave
     // fewer bytes than the header declared.
     for (int32_t i = 0; i < set->count; ++i)
         if (enums::CheckEnum(enums::kEdgeOut, set->vertices[i].edge_out)) return 1;
-    return WriteElement(*file, element, declared, [&](ElementContext &ctx) {
+    return WriteElement(*file, element, [&](auto &ctx) {
         for (int32_t i = 0; i < set->count; ++i) {
             const PolySetVertex &vertex = set->vertices[i];
             if (WritePoint(ctx, vertex.point) || WriteEnum(ctx, enums::kEdgeOut, vertex.edge_out)) return 1;
@@ -65,9 +55,7 @@ extern "C" MFW_API int MFW_CALL MFW_PolySet(int element, const PolySetRecord *se
 extern "C" MFW_API int MFW_CALL MFW_PolyBezier(const PolyBezierRecord *curve) {
     FileRecord *file = ActiveRecordFor(curve);
     if (!file || CheckPoints(curve->count, curve->points)) return 1;
-    int32_t v = VdcSize(*file), index = IntSize(*file, kIndexKind);
-    int64_t declared = index + int64_t{2} * v * curve->count;
-    return WriteElement(*file, MFW_EL_POLYBEZIER, declared, [&](ElementContext &ctx) {
+    return WriteElement(*file, MFW_EL_POLYBEZIER, [&](auto &ctx) {
         if (WriteInt(ctx, kIndexKind, curve->continuity)) return 1;
         return WritePoints(ctx, curve->points, curve->count);
     });
@@ -82,7 +70,7 @@ extern "C" MFW_API int MFW_CALL MFW_Rect(int element, const VdcPoint *corners) {
 extern "C" MFW_API int MFW_CALL MFW_Circle(const CircleRecord *circle) {
     FileRecord *file = ActiveRecordFor(circle);
     if (!file) return 1;
-    return WriteElement(*file, MFW_EL_CIRCLE, 3 * VdcSize(*file), [&](ElementContext &ctx) {
+    return WriteElement(*file, MFW_EL_CIRCLE, [&](auto &ctx) {
         return WritePoint(ctx, circle->centre) || WriteVdc(ctx, circle->radius);
     });
 }
@@ -95,15 +83,15 @@ extern "C" MFW_API int MFW_CALL MFW_Arc3Pt(const VdcPoint *points) {
 extern "C" MFW_API int MFW_CALL MFW_Arc3PtClose(const Arc3PtCloseRecord *arc) {
     FileRecord *file = ActiveRecordFor(arc);
     if (!file || enums::CheckEnum(enums::kCloseType, arc->close_type)) return 1;
-    return WriteElement(*file, MFW_EL_ARC3PTCLOSE, 6 * VdcSize(*file) + EnumSize(), [&](ElementContext &ctx) {
+    return WriteElement(*file, MFW_EL_ARC3PTCLOSE, [&](auto &ctx) {
         return WritePoint(ctx, arc->start) || WritePoint(ctx, arc->intermediate) || WritePoint(ctx, arc->end) ||
                WriteEnum(ctx, enums::kCloseType, arc->close_type);
     });
 }
 
 namespace {
-template <class Arc>
-int WriteArcCenter(ElementContext &ctx, const Arc &arc) {
+template <class Ctx, class Arc>
+int WriteArcCenter(Ctx &ctx, const Arc &arc) {
     return WritePoint(ctx, arc.centre) || WritePoint(ctx, arc.start_vector) || WritePoint(ctx, arc.end_vector) ||
            WriteVdc(ctx, arc.radius);
 }
@@ -112,14 +100,13 @@ int WriteArcCenter(ElementContext &ctx, const Arc &arc) {
 extern "C" MFW_API int MFW_CALL MFW_ArcCenter(const ArcCenterRecord *arc) {
     FileRecord *file = ActiveRecordFor(arc);
     if (!file) return 1;
-    return WriteElement(*file, MFW_EL_ARCCTR, 7 * VdcSize(*file),
-                        [&](ElementContext &ctx) { return WriteArcCenter(ctx, *arc); });
+    return WriteElement(*file, MFW_EL_ARCCTR, [&](auto &ctx) { return WriteArcCenter(ctx, *arc); });
 }
 
 extern "C" MFW_API int MFW_CALL MFW_ArcCenterClose(const ArcCenterCloseRecord *arc) {
     FileRecord *file = ActiveRecordFor(arc);
     if (!file || enums::CheckEnum(enums::kCloseType, arc->close_type)) return 1;
-    return WriteElement(*file, MFW_EL_ARCCTRCLOSE, 7 * VdcSize(*file) + EnumSize(), [&](ElementContext &ctx) {
+    return WriteElement(*file, MFW_EL_ARCCTRCLOSE, [&](auto &ctx) {
         return WriteArcCenter(ctx, *arc) || WriteEnum(ctx, enums::kCloseType, arc->close_type);
     });
 }
@@ -137,7 +124,7 @@ extern "C" MFW_API int MFW_CALL MFW_EllipticalArc(const VdcPoint *points) {
 extern "C" MFW_API int MFW_CALL MFW_EllipticalArcClose(const EllipticalArcCloseRecord *arc) {
     FileRecord *file = ActiveRecordFor(arc);
     if (!file || enums::CheckEnum(enums::kCloseType, arc->close_type)) return 1;
-    return WriteElement(*file, MFW_EL_ELLIPARCCLOSE, 10 * VdcSize(*file) + EnumSize(), [&](ElementContext &ctx) {
+    return WriteElement(*file, MFW_EL_ELLIPARCCLOSE, [&](auto &ctx) {
         return WritePoint(ctx, arc->centre) || WritePoint(ctx, arc->first_cdp) ||
                WritePoint(ctx, arc->second_cdp) || WritePoint(ctx, arc->start_vector) ||
                WritePoint(ctx, arc->end_vector) || WriteEnum(ctx, enums::kCloseType, arc->close_type);
@@ -147,8 +134,7 @@ extern "C" MFW_API int MFW_CALL MFW_EllipticalArcClose(const EllipticalArcCloseR
 extern "C" MFW_API int MFW_CALL MFW_Text(TextRecord *text) {
     FileRecord *file = ActiveRecordFor(text);
     if (!file || enums::CheckEnum(enums::kFinalFlag, text->final_flag) || CheckString(text->text)) return 1;
-    int64_t declared = 2 * VdcSize(*file) + TextTailSize(text->text);
-    return WriteElement(*file, MFW_EL_TEXT, declared, [&](ElementContext &ctx) {
+    return WriteElement(*file, MFW_EL_TEXT, [&](auto &ctx) {
         return WritePoint(ctx, text->position) || WriteTextTail(ctx, text->final_flag, text->text);
     });
 }
@@ -156,15 +142,14 @@ extern "C" MFW_API int MFW_CALL MFW_Text(TextRecord *text) {
 extern "C" MFW_API int MFW_CALL MFW_AppendText(AppendTextRecord *text) {
     FileRecord *file = ActiveRecordFor(text);
     if (!file || enums::CheckEnum(enums::kFinalFlag, text->final_flag) || CheckString(text->text)) return 1;
-    return WriteElement(*file, MFW_EL_APNDTEXT, TextTailSize(text->text),
-                        [&](ElementContext &ctx) { return WriteTextTail(ctx, text->final_flag, text->text); });
+    return WriteElement(*file, MFW_EL_APNDTEXT,
+                        [&](auto &ctx) { return WriteTextTail(ctx, text->final_flag, text->text); });
 }
 
 extern "C" MFW_API int MFW_CALL MFW_RestrictedText(RestrictedTextRecord *text) {
     FileRecord *file = ActiveRecordFor(text);
     if (!file || enums::CheckEnum(enums::kFinalFlag, text->final_flag) || CheckString(text->text)) return 1;
-    int64_t declared = 4 * VdcSize(*file) + TextTailSize(text->text);
-    return WriteElement(*file, MFW_EL_RESTRTEXT, declared, [&](ElementContext &ctx) {
+    return WriteElement(*file, MFW_EL_RESTRTEXT, [&](auto &ctx) {
         return WriteVdc(ctx, text->delta_width) || WriteVdc(ctx, text->delta_height) ||
                WritePoint(ctx, text->position) || WriteTextTail(ctx, text->final_flag, text->text);
     });
@@ -173,9 +158,7 @@ extern "C" MFW_API int MFW_CALL MFW_RestrictedText(RestrictedTextRecord *text) {
 extern "C" MFW_API int MFW_CALL MFW_Gdp(GdpRecord *gdp) {
     FileRecord *file = ActiveRecordFor(gdp);
     if (!file || CheckPoints(gdp->count, gdp->points) || CheckString(gdp->data)) return 1;
-    int64_t declared = 2 * IntSize(*file, kIntegerKind) + int64_t{2} * VdcSize(*file) * gdp->count +
-                       StringSize(gdp->data.length);
-    return WriteElement(*file, MFW_EL_GDP, declared, [&](ElementContext &ctx) -> int {
+    return WriteElement(*file, MFW_EL_GDP, [&](auto &ctx) -> int {
         if (WriteInt(ctx, kIntegerKind, gdp->identifier)) return 1;
         // The clear-text form carries no point count.
         if (file->encoding == kBinary && WriteInt(ctx, kIntegerKind, gdp->count)) return 1;

@@ -15,9 +15,7 @@ extern "C" MFW_API int MFW_CALL MFW_BeginStructure(BeginStructureRecord *structu
     if (!file || CheckRecord(structure)) return 1;
     if (CheckString(structure->identifier) || CheckString(structure->type)) return 1;
     if (enums::CheckEnum(enums::kInheritance, structure->inheritance)) return 1;
-    const int64_t declared =
-        StringSize(structure->identifier.length) + StringSize(structure->type.length) + IntSize(*file, kEnumKind);
-    return WriteElement(*file, MFW_EL_BEGAPS, declared, [&](ElementContext &ctx) {
+    return WriteElement(*file, MFW_EL_BEGAPS, [&](auto &ctx) {
         if (WriteString(ctx, structure->identifier)) return 1;
         if (WriteString(ctx, structure->type)) return 1;
         return WriteEnum(ctx, enums::kInheritance, structure->inheritance);
@@ -33,10 +31,9 @@ extern "C" MFW_API int MFW_CALL MFW_StructureAttribute(StructureAttributeRecord 
     // Only the first member is held to a data type of its own; later ones
     // may be type 7 written by the caller's category.
     if (count > 0 && !HasOwnDataType(attribute->members[0].data_type)) return Fail(MFW_ERR_SDR_TYPE);
-    int64_t record_bytes = 0, members_bytes = 0;
-    if (PrepareSdrRecord(*file, attribute->members, count, &record_bytes, &members_bytes)) return 1;
-    const int64_t declared = StringSize(attribute->attribute_type.length) + record_bytes;
-    return WriteElement(*file, MFW_EL_APSATTR, declared, [&](ElementContext &ctx) {
+    int64_t members_bytes = 0;
+    if (PrepareSdrRecord(*file, attribute->members, count, &members_bytes)) return 1;
+    return WriteElement(*file, MFW_EL_APSATTR, [&](auto &ctx) {
         if (WriteString(ctx, attribute->attribute_type)) return 1;
         return WriteSdrRecord(ctx, attribute->members, count, members_bytes);
     });
@@ -46,8 +43,7 @@ extern "C" MFW_API int MFW_CALL MFW_EscAppl(int element, EscApplRecord *record) 
     FileRecord *file = ActiveRecord();
     if (!file || CheckElementFor(*file, element) || CheckRecord(record)) return 1;
     if (CheckString(record->data)) return 1;
-    const int64_t declared = IntSize(*file, kIntegerKind) + StringSize(record->data.length);
-    return WriteElement(*file, element, declared, [&](ElementContext &ctx) {
+    return WriteElement(*file, element, [&](auto &ctx) {
         if (WriteInt(ctx, kIntegerKind, record->identifier)) return 1;
         return WriteString(ctx, record->data);
     });
@@ -58,8 +54,7 @@ extern "C" MFW_API int MFW_CALL MFW_Message(MessageRecord *message) {
     if (!file || CheckRecord(message)) return 1;
     if (CheckString(message->text)) return 1;
     if (enums::CheckEnum(enums::kAction, message->action)) return 1;
-    const int64_t declared = IntSize(*file, kEnumKind) + StringSize(message->text.length);
-    return WriteElement(*file, MFW_EL_MESSAGE, declared, [&](ElementContext &ctx) {
+    return WriteElement(*file, MFW_EL_MESSAGE, [&](auto &ctx) {
         if (WriteEnum(ctx, enums::kAction, message->action)) return 1;
         return WriteString(ctx, message->text);
     });

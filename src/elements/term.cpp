@@ -6,7 +6,7 @@ using namespace mfw;
 extern "C" MFW_API int MFW_CALL MFW_Term(int element) {
     FileRecord *file = ActiveRecord();
     if (!file || CheckElementFor(*file, element)) return 1;
-    if (WriteElement(*file, element, 0, [](ElementContext &) { return 0; })) return 1;
+    if (WriteEmptyElement(*file, element)) return 1;
     // ENDMF hands the whole metafile to the stream before the caller closes
     // it; a failed flush keeps the bytes buffered and is reported.
     if (element == MFW_EL_ENDMF) return FlushBuffer(*file);

@@ -28,7 +28,34 @@ inline ElementContext MakeContext(FileRecord &file, int32_t element, int64_t dec
     return ElementContext{element, static_cast<int32_t>(declared_length), 0, 0, 0, 0, 0, &file};
 }
 
-int BuildHeader(ElementContext &ctx, uint8_t out[4], int &out_length);
+// The header rules of the binary encoding, stated once. `rest` parameter
+// bytes are still to come; `first` is the command header's partition. A
+// partition takes up to 32767 bytes, a longer rest is cut at 32704 and
+// continued; a command header carries lengths up to 30 in its own word, longer
+// ones in a second word; a partition header is one word; an odd last
+// partition is padded to a word.
+struct Partition {
+    int32_t length;        // parameter bytes in this partition
+    int32_t more;          // another partition follows
+    int32_t header_bytes;  // bytes of the header in front of it
+};
+inline Partition NextPartition(int64_t rest, bool first) {
+    if (rest > kPartitionMax) return Partition{kPartitionCut, 1, first ? 4 : 2};
+    return Partition{static_cast<int32_t>(rest), 0, first && rest > 30 ? 4 : 2};
+}
+
+// Bytes a binary element of `declared` (0..2^31-1) parameter bytes occupies
+// in the output: command header, partition headers, parameters and pad byte.
+inline int64_t BinaryElementBytes(int64_t declared) {
+    int64_t bytes = 0;
+    for (bool first = true;; first = false) {
+        Partition p = NextPartition(declared, first);
+        bytes += p.header_bytes + p.length;
+        declared -= p.length;
+        if (!p.more) return bytes + (p.length & 1);
+    }
+}
+
 int BeginElement(ElementContext &ctx);
 int EndElement(ElementContext &ctx);
 int EnsurePartitionRoom(ElementContext &ctx);

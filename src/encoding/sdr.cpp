@@ -273,8 +273,7 @@ void AbortSdr(ElementContext &ctx, SdrCursor &cursor) {
     cursor.depth = 0;
 }
 
-int PrepareSdrRecord(FileRecord &file, SdrMember *members, int32_t count, int64_t *record_bytes,
-                     int64_t *members_bytes) {
+int PrepareSdrRecord(FileRecord &file, SdrMember *members, int32_t count, int64_t *members_bytes) {
     if (count < 0 || (count > 0 && !members)) return Fail(MFW_ERR_COUNT);
     if (file.staging) return Fail(MFW_ERR_STAGING_FULL);
     const bool binary = file.encoding == kBinary;
@@ -289,7 +288,6 @@ int PrepareSdrRecord(FileRecord &file, SdrMember *members, int32_t count, int64_
     // record, so the record must fit the room above them.
     if (binary && total > static_cast<int64_t>(file.staging_end - file.staging_pos))
         return Fail(MFW_ERR_STAGING_FULL);
-    if (record_bytes) *record_bytes = binary ? StringSize(total) : 0;
     if (members_bytes) *members_bytes = binary ? total : 0;
     return 0;
 }

@@ -67,20 +67,16 @@ int WriteCellData(ElementContext &ctx, const uint8_t *data, uint32_t byte_count,
 int WriteKeyword(ElementContext &ctx, const char *keyword, int32_t length);
 }  // namespace text
 
+// A metafile's encoding is one of the two: it is checked when the file is
+// created, so every writer picks one form or the other.
 inline int WriteInt(ElementContext &ctx, int32_t kind, int32_t value) {
-    switch (ctx.file->encoding) {
-        case kBinary: return binary::WriteInt(ctx, kind, value);
-        case kClearText: return text::WriteInt(ctx, value);
-        default: return 0;
-    }
+    if (ctx.file->encoding == kBinary) return binary::WriteInt(ctx, kind, value);
+    return text::WriteInt(ctx, value);
 }
 
 inline int WriteReal(ElementContext &ctx, int32_t kind, double value) {
-    switch (ctx.file->encoding) {
-        case kBinary: return binary::WriteReal(ctx, kind, value);
-        case kClearText: return text::WriteReal(ctx, kind, value);
-        default: return 0;
-    }
+    if (ctx.file->encoding == kBinary) return binary::WriteReal(ctx, kind, value);
+    return text::WriteReal(ctx, kind, value);
 }
 
 inline int WriteVdc(ElementContext &ctx, const VdcValue &value) {
@@ -114,29 +110,87 @@ inline int WriteColour(ElementContext &ctx, int32_t is_direct, int32_t index, in
 }
 
 inline int WriteEnum(ElementContext &ctx, const EnumList &keywords, int32_t value) {
-    switch (ctx.file->encoding) {
-        case kBinary: return binary::WriteInt(ctx, kEnumKind, value);
-        case kClearText: return text::WriteEnum(ctx, keywords, value);
-        default: return 0;
-    }
+    if (ctx.file->encoding == kBinary) return binary::WriteInt(ctx, kEnumKind, value);
+    return text::WriteEnum(ctx, keywords, value);
 }
 
 inline int WriteString(ElementContext &ctx, CgmString &string) {
-    switch (ctx.file->encoding) {
-        case kBinary: return binary::WriteString(ctx, string);
-        case kClearText: return text::WriteString(ctx, string);
-        default: return 0;
-    }
+    if (ctx.file->encoding == kBinary) return binary::WriteString(ctx, string);
+    return text::WriteString(ctx, string);
 }
 
 inline int WriteCellData(ElementContext &ctx, const uint8_t *data, uint32_t byte_count, int32_t value_bytes,
                          int32_t values_per_row, int32_t row_alignment_code) {
-    switch (ctx.file->encoding) {
-        case kBinary: return binary::WriteCellData(ctx, data, byte_count);
-        case kClearText:
-            return text::WriteCellData(ctx, data, byte_count, value_bytes, values_per_row, row_alignment_code);
-        default: return 0;
-    }
+    if (ctx.file->encoding == kBinary) return binary::WriteCellData(ctx, data, byte_count);
+    return text::WriteCellData(ctx, data, byte_count, value_bytes, values_per_row, row_alignment_code);
 }
+
+// ---------------------------------------------------------------------------
+// Measuring. An element states its parameters once, as one generic function
+// of its context (`[&](auto &ctx) { ... }`) written with the writers above.
+// Run with a Measure instead of an ElementContext, the same function adds up
+// the binary length the writers will produce: each overload below adds the
+// size its writer takes, from the same precisions, and writes nothing. Runs
+// of points and data are sized in one step, so measuring costs no more than
+// a length worked out by hand. Only binary metafiles are measured.
+struct Measure {
+    FileRecord *file;
+    int64_t bytes;
+};
+
+inline int WriteInt(Measure &m, int32_t kind, int32_t) {
+    m.bytes += IntSize(*m.file, kind);
+    return 0;
+}
+inline int WriteReal(Measure &m, int32_t kind, double) {
+    m.bytes += RealSize(*m.file, kind);
+    return 0;
+}
+inline int WriteVdc(Measure &m, const VdcValue &) {
+    m.bytes += VdcSize(*m.file);
+    return 0;
+}
+inline int WritePoint(Measure &m, const VdcPoint &) {
+    m.bytes += 2 * int64_t{VdcSize(*m.file)};
+    return 0;
+}
+inline int WritePoints(Measure &m, const VdcPoint *, int32_t count) {
+    m.bytes += int64_t{2} * VdcSize(*m.file) * count;
+    return 0;
+}
+inline int WriteColour(Measure &m, int32_t is_direct, int32_t, int32_t, int32_t, int32_t) {
+    m.bytes += ColourSize(*m.file, is_direct);
+    return 0;
+}
+inline int WriteEnum(Measure &m, const EnumList &, int32_t) {
+    m.bytes += IntSize(*m.file, kEnumKind);
+    return 0;
+}
+inline int WriteString(Measure &m, const CgmString &string) {
+    m.bytes += StringSize(string.length);
+    return 0;
+}
+inline int WriteCellData(Measure &m, const uint8_t *, uint32_t byte_count, int32_t, int32_t, int32_t) {
+    m.bytes += byte_count;
+    return 0;
+}
+// Whether a run of an element's description writes to `file` itself: not a
+// measuring run, and not a probe run on a copy of the record (see
+// WriteElement). State that follows from an element is updated only then.
+inline bool WritesTo(const ElementContext &ctx, const FileRecord &file) { return ctx.file == &file; }
+inline bool WritesTo(const Measure &, const FileRecord &) { return false; }
+
+namespace binary {
+inline int WriteInt(Measure &m, int32_t kind, int32_t value) { return mfw::WriteInt(m, kind, value); }
+inline int WriteCellData(Measure &m, const uint8_t *, uint32_t byte_count) {
+    m.bytes += byte_count;
+    return 0;
+}
+}  // namespace binary
+namespace text {
+// Clear text is never measured; the overload lets an element's one
+// description name a clear-text token.
+inline int WriteKeyword(Measure &, const char *, int32_t) { return 0; }
+}  // namespace text
 
 }  // namespace mfw

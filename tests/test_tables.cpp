@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "encoding/enum_lists.h"
 #include "encoding/tables.h"
 #include "support/support.h"
 
@@ -83,6 +84,44 @@ TEST(Tables, ElementIndexCheck) {
         EXPECT_EQ(MFW_GetLastError(), MFW_ERR_RANGE);
     }
     for (int good : {0, 13, 29, 46, 98, 180, 186, 188}) EXPECT_EQ(mfw::CheckElementIndex(good), 0) << good;
+}
+
+}  // namespace
+
+namespace {
+
+// Every enumerated list as ISO/IEC 8632-4 spells it, value 0 first: a list
+// with two keywords swapped, or one keyword missing, shows here.
+TEST(Tables, EnumeratedListsSpellTheirValues) {
+    struct List { const mfw::EnumList &list; const char *keywords; } lists[] = {
+        {mfw::enums::kVdcType, "INTEGER REAL"},
+        {mfw::enums::kColourMode, "INDEXED DIRECT"},
+        {mfw::enums::kWidthMode, "ABS SCALED"},
+        {mfw::enums::kScaleMode, "ABSTRACT METRIC"},
+        {mfw::enums::kCharCoding, "BASIC7BIT BASIC8BIT EXTD7BIT EXTD8BIT"},
+        {mfw::enums::kCharSetType, "STD94 STD96 STD94MULTIBYTE STD96MULTIBYTE COMPLETECODE"},
+        {mfw::enums::kFinalFlag, "NOTFINAL FINAL"},
+        {mfw::enums::kCloseType, "PIE CHORD"},
+        {mfw::enums::kEdgeOut, "INVIS VIS CLOSEINVIS CLOSEVIS"},
+        {mfw::enums::kOffOn, "OFF ON"},
+        {mfw::enums::kInteriorStyle, "HOLLOW SOLID PAT HATCH EMPTY"},
+        {mfw::enums::kHorizontalAlign, "NORMHORIZ LEFT CTR RIGHT CONTHORIZ"},
+        {mfw::enums::kVerticalAlign, "NORMVERT TOP CAP HALF BASE BOTTOM CONTVERT"},
+        {mfw::enums::kTextPath, "RIGHT LEFT UP DOWN"},
+        {mfw::enums::kTextPrecision, "STRING CHAR STROKE"},
+        {mfw::enums::kAsfGroup, "ALL ALLLINE ALLMARKER ALLTEXT ALLFILL ALLEDGE"},
+        {mfw::enums::kAsfValue, "INDIV BUNDLED"},
+        {mfw::enums::kCellPath, "0 90 180 270"},
+        {mfw::enums::kLineProgression, "90 270"},
+        {mfw::enums::kInheritance, "STLIST PIC"},
+        {mfw::enums::kAction, "NOACTION ACTION"},
+    };
+    for (const List &l : lists) {
+        std::string spelled;
+        for (int v = 0; v < l.list.count; ++v)
+            spelled += std::string(v ? " " : "") + EnumKeywordTable[l.list.keywords[v]].keyword;
+        EXPECT_EQ(spelled, l.keywords);
+    }
 }
 
 }  // namespace

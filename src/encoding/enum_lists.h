@@ -1,7 +1,8 @@
-// Keyword lists of the enumerated parameters: entry v is the EnumKeywordTable
-// index that names value v in clear text.
+// Keyword lists of the enumerated parameters: entry v is the keyword that
+// names value v in clear text, in the order of the standard's values.
 #pragma once
 
+#include "encoding/tables.h"
 #include "encoding/writers.h"
 
 namespace mfw::enums {
@@ -12,27 +13,28 @@ namespace mfw::enums {
     constexpr int8_t name##Keywords[] = {__VA_ARGS__};              \
     constexpr EnumList name = {name##Keywords, static_cast<int32_t>(sizeof name##Keywords)}
 
-MFW_ENUM_LIST(kVdcType, 0, 1);               // INTEGER REAL
-MFW_ENUM_LIST(kColourMode, 8, 9);            // INDEXED DIRECT
-MFW_ENUM_LIST(kWidthMode, 10, 11);           // ABS SCALED
-MFW_ENUM_LIST(kScaleMode, 6, 7);             // ABSTRACT METRIC
-MFW_ENUM_LIST(kCharCoding, 2, 3, 4, 5);      // BASIC7BIT .. EXTD8BIT
-MFW_ENUM_LIST(kCharSetType, 56, 57, 58, 59, 60);
-MFW_ENUM_LIST(kFinalFlag, 53, 52);           // NOTFINAL FINAL
-MFW_ENUM_LIST(kCloseType, 54, 55);           // PIE CHORD
-MFW_ENUM_LIST(kEdgeOut, 14, 15, 16, 17);     // INVIS VIS CLOSEINVIS CLOSEVIS
-MFW_ENUM_LIST(kOffOn, 12, 13);               // OFF ON
-MFW_ENUM_LIST(kInteriorStyle, 35, 36, 37, 38, 39);
-MFW_ENUM_LIST(kHorizontalAlign, 25, 22, 26, 21, 27);
-MFW_ENUM_LIST(kVerticalAlign, 28, 29, 30, 31, 32, 33, 34);
-MFW_ENUM_LIST(kTextPath, 21, 22, 23, 24);    // RIGHT LEFT UP DOWN
-MFW_ENUM_LIST(kTextPrecision, 18, 19, 20);   // STRING CHAR STROKE
-MFW_ENUM_LIST(kAsfGroup, 44, 45, 46, 47, 48, 49);  // ASF types 18..23
-MFW_ENUM_LIST(kAsfValue, 40, 41);            // INDIV BUNDLED
-MFW_ENUM_LIST(kCellPath, 64, 65, 66, 67);    // 0 90 180 270
-MFW_ENUM_LIST(kLineProgression, 65, 67);     // 90 270
-MFW_ENUM_LIST(kInheritance, 62, 63);         // STLIST PIC
-MFW_ENUM_LIST(kAction, 51, 50);              // NOACTION ACTION
+MFW_ENUM_LIST(kVdcType, kw::INTEGER, kw::REAL);
+MFW_ENUM_LIST(kColourMode, kw::INDEXED, kw::DIRECT);
+MFW_ENUM_LIST(kWidthMode, kw::ABS, kw::SCALED);
+MFW_ENUM_LIST(kScaleMode, kw::ABSTRACT, kw::METRIC);
+MFW_ENUM_LIST(kCharCoding, kw::BASIC7BIT, kw::BASIC8BIT, kw::EXTD7BIT, kw::EXTD8BIT);
+MFW_ENUM_LIST(kCharSetType, kw::STD94, kw::STD96, kw::STD94MULTIBYTE, kw::STD96MULTIBYTE, kw::COMPLETECODE);
+MFW_ENUM_LIST(kFinalFlag, kw::NOTFINAL, kw::FINAL);
+MFW_ENUM_LIST(kCloseType, kw::PIE, kw::CHORD);
+MFW_ENUM_LIST(kEdgeOut, kw::INVIS, kw::VIS, kw::CLOSEINVIS, kw::CLOSEVIS);
+MFW_ENUM_LIST(kOffOn, kw::OFF, kw::ON);
+MFW_ENUM_LIST(kInteriorStyle, kw::HOLLOW, kw::SOLID, kw::PAT, kw::HATCH, kw::EMPTY);
+MFW_ENUM_LIST(kHorizontalAlign, kw::NORMHORIZ, kw::LEFT, kw::CTR, kw::RIGHT, kw::CONTHORIZ);
+MFW_ENUM_LIST(kVerticalAlign, kw::NORMVERT, kw::TOP, kw::CAP, kw::HALF, kw::BASE, kw::BOTTOM, kw::CONTVERT);
+MFW_ENUM_LIST(kTextPath, kw::RIGHT, kw::LEFT, kw::UP, kw::DOWN);
+MFW_ENUM_LIST(kTextPrecision, kw::STRING, kw::CHAR, kw::STROKE);
+// ASF group types 18..23.
+MFW_ENUM_LIST(kAsfGroup, kw::ALL, kw::ALLLINE, kw::ALLMARKER, kw::ALLTEXT, kw::ALLFILL, kw::ALLEDGE);
+MFW_ENUM_LIST(kAsfValue, kw::INDIV, kw::BUNDLED);
+MFW_ENUM_LIST(kCellPath, kw::DEG0, kw::DEG90, kw::DEG180, kw::DEG270);
+MFW_ENUM_LIST(kLineProgression, kw::DEG90, kw::DEG270);
+MFW_ENUM_LIST(kInheritance, kw::STLIST, kw::PIC);
+MFW_ENUM_LIST(kAction, kw::NOACTION, kw::ACTION);
 
 #undef MFW_ENUM_LIST
 

@@ -1,277 +1,238 @@
-// Element indices are part of the public interface (MFW_EL_ in cgmwriter.h);
-// the rows are in index order. Keywords are those of ISO/IEC 8632-4, classes
-// and ids those of ISO/IEC 8632-3.
+// Element indices are part of the public interface (MFW_EL_ in cgmwriter.h).
+// Each row is placed at the index its MFW_EL_ constant names, so a row cannot
+// sit at the wrong index, and a keyword's length is taken from the keyword.
+// Keywords are those of ISO/IEC 8632-4, classes and ids those of
+// ISO/IEC 8632-3.
 #include "encoding/tables.h"
 
 #include "frame/frame.h"
 
 namespace mfw {
 
-const ElementRow ElementTable[kElementCount] = {
-    {"LINE", 4, 4, 1}, /* 0 */
-    {"POLYGON", 7, 4, 7}, /* 1 */
-    {"TEXT", 4, 4, 4}, /* 2 */
-    {"RESTRTEXT", 9, 4, 5}, /* 3 */
-    {"ELLIPSE", 7, 4, 17}, /* 4 */
-    {"ELLIPARC", 8, 4, 18}, /* 5 */
-    {"LINETYPE", 8, 5, 2}, /* 6 */
-    {"LINEWIDTH", 9, 5, 3}, /* 7 */
-    {"LINECOLR", 8, 5, 4}, /* 8 */
-    {"INTSTYLE", 8, 5, 22}, /* 9 */
-    {"FILLCOLR", 8, 5, 23}, /* 10 */
-    {"EDGECOLR", 8, 5, 29}, /* 11 */
-    {"BEGMF", 5, 0, 1}, /* 12 */
-    {"ENDMF", 5, 0, 2}, /* 13 */
-    {"BEGPIC", 6, 0, 3}, /* 14 */
-    {"BEGPICBODY", 10, 0, 4}, /* 15 */
-    {"ENDPIC", 6, 0, 5}, /* 16 */
-    {"MFVERSION", 9, 1, 1}, /* 17 */
-    {"MFDESC", 6, 1, 2}, /* 18 */
-    {"VDCTYPE", 7, 1, 3}, /* 19 */
-    {"INTEGERPREC", 11, 1, 4}, /* 20 */
-    {"REALPREC", 8, 1, 5}, /* 21 */
-    {"INDEXPREC", 9, 1, 6}, /* 22 */
-    {"COLRPREC", 8, 1, 7}, /* 23 */
-    {"COLRINDEXPREC", 13, 1, 8}, /* 24 */
-    {"MAXCOLRINDEX", 12, 1, 9}, /* 25 */
-    {"COLRVALUEEXT", 12, 1, 10}, /* 26 */
-    {"MFELEMLIST", 10, 1, 11}, /* 27 */
-    {"BEGMFDEFAULTS", 13, 1, 12}, /* 28 */
-    {"ENDMFDEFAULTS", 13, 1, 0}, /* 29 */
-    {"FONTLIST", 8, 1, 13}, /* 30 */
-    {"CHARSETLIST", 11, 1, 14}, /* 31 */
-    {"CHARCODING", 10, 1, 15}, /* 32 */
-    {"SCALEMODE", 9, 2, 1}, /* 33 */
-    {"COLRMODE", 8, 2, 2}, /* 34 */
-    {"LINEWIDTHMODE", 13, 2, 3}, /* 35 */
-    {"MARKERSIZEMODE", 14, 2, 4}, /* 36 */
-    {"EDGEWIDTHMODE", 13, 2, 5}, /* 37 */
-    {"VDCEXT", 6, 2, 6}, /* 38 */
-    {"BACKCOLR", 8, 2, 7}, /* 39 */
-    {"VDCINTEGERPREC", 14, 3, 1}, /* 40 */
-    {"VDCREALPREC", 11, 3, 2}, /* 41 */
-    {"AUXCOLR", 7, 3, 3}, /* 42 */
-    {"TRANSPARENCY", 12, 3, 4}, /* 43 */
-    {"CLIPRECT", 8, 3, 5}, /* 44 */
-    {"CLIP", 4, 3, 6}, /* 45 */
-    {"INCRLINE", 8, 4, 0}, /* 46 */
-    {"DISJTLINE", 9, 4, 2}, /* 47 */
-    {"INCRDISJTLINE", 13, 4, 0}, /* 48 */
-    {"MARKER", 6, 4, 3}, /* 49 */
-    {"INCRMARKER", 10, 4, 0}, /* 50 */
-    {"APNDTEXT", 8, 4, 6}, /* 51 */
-    {"INCRPOLYGON", 11, 4, 0}, /* 52 */
-    {"POLYGONSET", 10, 4, 8}, /* 53 */
-    {"INCRPOLYGONSET", 14, 4, 0}, /* 54 */
-    {"CELLARRAY", 9, 4, 9}, /* 55 */
-    {"GDP", 3, 4, 10}, /* 56 */
-    {"RECT", 4, 4, 11}, /* 57 */
-    {"CIRCLE", 6, 4, 12}, /* 58 */
-    {"ARC3PT", 6, 4, 13}, /* 59 */
-    {"ARC3PTCLOSE", 11, 4, 14}, /* 60 */
-    {"ARCCTR", 6, 4, 15}, /* 61 */
-    {"ARCCTRCLOSE", 11, 4, 16}, /* 62 */
-    {"ELLIPARCCLOSE", 13, 4, 19}, /* 63 */
-    {"LINEINDEX", 9, 5, 1}, /* 64 */
-    {"MARKERINDEX", 11, 5, 5}, /* 65 */
-    {"MARKERTYPE", 10, 5, 6}, /* 66 */
-    {"MARKERSIZE", 10, 5, 7}, /* 67 */
-    {"MARKERCOLR", 10, 5, 8}, /* 68 */
-    {"TEXTINDEX", 9, 5, 9}, /* 69 */
-    {"TEXTFONTINDEX", 13, 5, 10}, /* 70 */
-    {"TEXTPREC", 8, 5, 11}, /* 71 */
-    {"CHAREXPAN", 9, 5, 12}, /* 72 */
-    {"CHARSPACE", 9, 5, 13}, /* 73 */
-    {"TEXTCOLR", 8, 5, 14}, /* 74 */
-    {"CHARHEIGHT", 10, 5, 15}, /* 75 */
-    {"CHARORI", 7, 5, 16}, /* 76 */
-    {"TEXTPATH", 8, 5, 17}, /* 77 */
-    {"TEXTALIGN", 9, 5, 18}, /* 78 */
-    {"CHARSETINDEX", 12, 5, 19}, /* 79 */
-    {"ALTCHARSETINDEX", 15, 5, 20}, /* 80 */
-    {"FILLINDEX", 9, 5, 21}, /* 81 */
-    {"HATCHINDEX", 10, 5, 24}, /* 82 */
-    {"PATINDEX", 8, 5, 25}, /* 83 */
-    {"EDGEINDEX", 9, 5, 26}, /* 84 */
-    {"EDGETYPE", 8, 5, 27}, /* 85 */
-    {"EDGEWIDTH", 9, 5, 28}, /* 86 */
-    {"EDGEVIS", 7, 5, 30}, /* 87 */
-    {"FILLREFPT", 9, 5, 31}, /* 88 */
-    {"PATTABLE", 8, 5, 32}, /* 89 */
-    {"PATSIZE", 7, 5, 33}, /* 90 */
-    {"COLRTABLE", 9, 5, 34}, /* 91 */
-    {"ASF", 3, 5, 35}, /* 92 */
-    {"ESCAPE", 6, 6, 1}, /* 93 */
-    {"MESSAGE", 7, 7, 1}, /* 94 */
-    {"APPLDATA", 8, 7, 2}, /* 95 */
-    {"DRAWINGSET", 10, -1, 0}, /* 96 */
-    {"DRAWINGPLUS", 11, -1, 1}, /* 97 */
-    {"NOOP", 4, 0, 0}, /* 98 */
-    {"BEGAPS", 6, 0, 21}, /* 99 */
-    {"BEGAPSBODY", 10, 0, 22}, /* 100 */
-    {"ENDAPS", 6, 0, 23}, /* 101 */
-    {"APSATTR", 7, 9, 1}, /* 102 */
-    {"BEGTILEARRAY", 12, 0, 19}, /* 103 */
-    {"ENDTILEARRAY", 12, 0, 20}, /* 104 */
-    {"BITONALTILE", 11, 4, 28}, /* 105 */
-    {"TILE", 4, 4, 29}, /* 106 */
-    {"TRANSPCELLCOLR", 14, 3, 20}, /* 107 */
-    {"ARCCTRREV", 9, 4, 20}, /* 108 */
-    {"CONNEDGE", 8, 4, 21}, /* 109 */
-    {"HYPERBARC", 9, 4, 22}, /* 110 */
-    {"PARABARC", 8, 4, 23}, /* 111 */
-    {"NUB", 3, 4, 24}, /* 112 */
-    {"NURB", 4, 4, 25}, /* 113 */
-    {"POLYBEZIER", 10, 4, 26}, /* 114 */
-    {"SYMBOL", 6, 4, 27}, /* 115 */
-    {"INCRSYMBOL", 10, 4, 0}, /* 116 */
-    {"BEGSEG", 6, 0, 6}, /* 117 */
-    {"ENDSEG", 6, 0, 7}, /* 118 */
-    {"BEGFIGURE", 9, 0, 8}, /* 119 */
-    {"ENDFIGURE", 9, 0, 9}, /* 120 */
-    {"BEGPROTREGION", 13, 0, 13}, /* 121 */
-    {"ENDPROTREGION", 13, 0, 14}, /* 122 */
-    {"BEGCOMPOLINE", 12, 0, 15}, /* 123 */
-    {"ENDCOMPOLINE", 12, 0, 16}, /* 124 */
-    {"BEGCOMPOTEXTPATH", 16, 0, 17}, /* 125 */
-    {"ENDCOMPOTEXTPATH", 16, 0, 18}, /* 126 */
-    {"NAMEPREC", 8, 1, 16}, /* 127 */
-    {"MAXVDCEXT", 9, 1, 17}, /* 128 */
-    {"SEGPRIEXT", 9, 1, 18}, /* 129 */
-    {"COLRMODEL", 9, 1, 19}, /* 130 */
-    {"COLRCALIB", 9, 1, 20}, /* 131 */
-    {"FONTPROP", 8, 1, 21}, /* 132 */
-    {"GLYPHMAP", 8, 1, 22}, /* 133 */
-    {"SYMBOLLIBLIST", 13, 1, 23}, /* 134 */
-    {"DEVVP", 5, 2, 8}, /* 135 */
-    {"DEVVPMODE", 9, 2, 9}, /* 136 */
-    {"DEVVPMAP", 8, 2, 10}, /* 137 */
-    {"LINEREP", 7, 2, 11}, /* 138 */
-    {"MARKERREP", 9, 2, 12}, /* 139 */
-    {"TEXTREP", 7, 2, 13}, /* 140 */
-    {"FILLREP", 7, 2, 14}, /* 141 */
-    {"EDGEREP", 7, 2, 15}, /* 142 */
-    {"INTSTYLEMODE", 12, 2, 16}, /* 143 */
-    {"LINEEDGETYPEDEF", 15, 2, 17}, /* 144 */
-    {"HATCHSTYLEDEF", 13, 2, 18}, /* 145 */
-    {"GEOPATDEF", 9, 2, 19}, /* 146 */
-    {"LINECLIPMODE", 12, 3, 7}, /* 147 */
-    {"MARKERCLIPMODE", 14, 3, 8}, /* 148 */
-    {"EDGECLIPMODE", 12, 3, 9}, /* 149 */
-    {"NEWREGION", 9, 3, 10}, /* 150 */
-    {"SAVEPRIMCONT", 12, 3, 11}, /* 151 */
-    {"RESPRIMCONT", 11, 3, 12}, /* 152 */
-    {"PROTREGION", 10, 3, 17}, /* 153 */
-    {"GENTEXTPATHMODE", 15, 3, 18}, /* 154 */
-    {"MITRELIMIT", 10, 3, 19}, /* 155 */
-    {"PICKID", 6, 5, 36}, /* 156 */
-    {"LINECAP", 7, 5, 37}, /* 157 */
-    {"LINEJOIN", 8, 5, 38}, /* 158 */
-    {"LINETYPECONT", 12, 5, 39}, /* 159 */
-    {"LINETYPEINITOFFSET", 18, 5, 40}, /* 160 */
-    {"TEXTSCORETYPE", 13, 5, 41}, /* 161 */
-    {"RESTRTEXTTYPE", 13, 5, 42}, /* 162 */
-    {"INTERPINT", 9, 5, 43}, /* 163 */
-    {"EDGECAP", 7, 5, 44}, /* 164 */
-    {"EDGEJOIN", 8, 5, 45}, /* 165 */
-    {"EDGETYPECONT", 12, 5, 46}, /* 166 */
-    {"EDGETYPEINITOFFSET", 18, 5, 47}, /* 167 */
-    {"SYMBOLLIBINDEX", 14, 5, 48}, /* 168 */
-    {"SYMBOLCOLR", 10, 5, 49}, /* 169 */
-    {"SYMBOLSIZE", 10, 5, 50}, /* 170 */
-    {"SYMBOLORI", 9, 5, 51}, /* 171 */
-    {"COPYSEG", 7, 8, 1}, /* 172 */
-    {"INHFILTER", 9, 8, 2}, /* 173 */
-    {"CLIPINH", 7, 8, 3}, /* 174 */
-    {"SEGTRAN", 7, 8, 4}, /* 175 */
-    {"SEGHIGHL", 8, 8, 5}, /* 176 */
-    {"SEGDISPPRI", 10, 8, 6}, /* 177 */
-    {"SEGPICKPRI", 10, 8, 7}, /* 178 */
-    {"PICDIR", 6, 1, 24}, /* 179 */
-    {"APSDIR", 6, 2, 20}, /* 180 */
-    {"VERSION2", 8, -1, 2}, /* 181 */
-    {"EXTDPRIM", 8, -1, 3}, /* 182 */
-    {"VERSION2GKSM", 12, -1, 4}, /* 183 */
-    {"VERSION3", 8, -1, 5}, /* 184 */
-    {"VERSION4", 8, -1, 6}, /* 185 */
-    {"SYMBOLLIST", 10, 1, 25}, /* 186 */
-    {"SYMBOLINDEX", 11, 5, 52}, /* 187 */
-    {"OBSAPSATTR", 10, 7, 3}, /* 188 */
+namespace {
+
+using ElementRows = std::array<ElementRow, kElementCount>;
+
+// Places one row; a second row for the same index, or a class out of range,
+// stops the compilation.
+constexpr void Row(ElementRows &t, int index, const char *keyword, int32_t element_class, int32_t id) {
+    if (t[index].keyword) throw "two rows for one element index";
+    if (element_class < -1 || element_class > 9) throw "element class out of range";
+    t[index] = ElementRow{keyword, KeywordLength(keyword), element_class, id};
+}
+
+// Class -1 marks the element-set names of the metafile element list.
+constexpr ElementRows BuildElementRows() {
+    ElementRows t{};
+    Row(t, MFW_EL_LINE, "LINE", 4, 1);
+    Row(t, MFW_EL_POLYGON, "POLYGON", 4, 7);
+    Row(t, MFW_EL_TEXT, "TEXT", 4, 4);
+    Row(t, MFW_EL_RESTRTEXT, "RESTRTEXT", 4, 5);
+    Row(t, MFW_EL_ELLIPSE, "ELLIPSE", 4, 17);
+    Row(t, MFW_EL_ELLIPARC, "ELLIPARC", 4, 18);
+    Row(t, MFW_EL_LINETYPE, "LINETYPE", 5, 2);
+    Row(t, MFW_EL_LINEWIDTH, "LINEWIDTH", 5, 3);
+    Row(t, MFW_EL_LINECOLR, "LINECOLR", 5, 4);
+    Row(t, MFW_EL_INTSTYLE, "INTSTYLE", 5, 22);
+    Row(t, MFW_EL_FILLCOLR, "FILLCOLR", 5, 23);
+    Row(t, MFW_EL_EDGECOLR, "EDGECOLR", 5, 29);
+    Row(t, MFW_EL_BEGMF, "BEGMF", 0, 1);
+    Row(t, MFW_EL_ENDMF, "ENDMF", 0, 2);
+    Row(t, MFW_EL_BEGPIC, "BEGPIC", 0, 3);
+    Row(t, MFW_EL_BEGPICBODY, "BEGPICBODY", 0, 4);
+    Row(t, MFW_EL_ENDPIC, "ENDPIC", 0, 5);
+    Row(t, MFW_EL_MFVERSION, "MFVERSION", 1, 1);
+    Row(t, MFW_EL_MFDESC, "MFDESC", 1, 2);
+    Row(t, MFW_EL_VDCTYPE, "VDCTYPE", 1, 3);
+    Row(t, MFW_EL_INTEGERPREC, "INTEGERPREC", 1, 4);
+    Row(t, MFW_EL_REALPREC, "REALPREC", 1, 5);
+    Row(t, MFW_EL_INDEXPREC, "INDEXPREC", 1, 6);
+    Row(t, MFW_EL_COLRPREC, "COLRPREC", 1, 7);
+    Row(t, MFW_EL_COLRINDEXPREC, "COLRINDEXPREC", 1, 8);
+    Row(t, MFW_EL_MAXCOLRINDEX, "MAXCOLRINDEX", 1, 9);
+    Row(t, MFW_EL_COLRVALUEEXT, "COLRVALUEEXT", 1, 10);
+    Row(t, MFW_EL_MFELEMLIST, "MFELEMLIST", 1, 11);
+    Row(t, MFW_EL_BEGMFDEFAULTS, "BEGMFDEFAULTS", 1, 12);
+    Row(t, MFW_EL_ENDMFDEFAULTS, "ENDMFDEFAULTS", 1, 0);
+    Row(t, MFW_EL_FONTLIST, "FONTLIST", 1, 13);
+    Row(t, MFW_EL_CHARSETLIST, "CHARSETLIST", 1, 14);
+    Row(t, MFW_EL_CHARCODING, "CHARCODING", 1, 15);
+    Row(t, MFW_EL_SCALEMODE, "SCALEMODE", 2, 1);
+    Row(t, MFW_EL_COLRMODE, "COLRMODE", 2, 2);
+    Row(t, MFW_EL_LINEWIDTHMODE, "LINEWIDTHMODE", 2, 3);
+    Row(t, MFW_EL_MARKERSIZEMODE, "MARKERSIZEMODE", 2, 4);
+    Row(t, MFW_EL_EDGEWIDTHMODE, "EDGEWIDTHMODE", 2, 5);
+    Row(t, MFW_EL_VDCEXT, "VDCEXT", 2, 6);
+    Row(t, MFW_EL_BACKCOLR, "BACKCOLR", 2, 7);
+    Row(t, MFW_EL_VDCINTEGERPREC, "VDCINTEGERPREC", 3, 1);
+    Row(t, MFW_EL_VDCREALPREC, "VDCREALPREC", 3, 2);
+    Row(t, MFW_EL_AUXCOLR, "AUXCOLR", 3, 3);
+    Row(t, MFW_EL_TRANSPARENCY, "TRANSPARENCY", 3, 4);
+    Row(t, MFW_EL_CLIPRECT, "CLIPRECT", 3, 5);
+    Row(t, MFW_EL_CLIP, "CLIP", 3, 6);
+    Row(t, MFW_EL_INCRLINE, "INCRLINE", 4, 0);
+    Row(t, MFW_EL_DISJTLINE, "DISJTLINE", 4, 2);
+    Row(t, MFW_EL_INCRDISJTLINE, "INCRDISJTLINE", 4, 0);
+    Row(t, MFW_EL_MARKER, "MARKER", 4, 3);
+    Row(t, MFW_EL_INCRMARKER, "INCRMARKER", 4, 0);
+    Row(t, MFW_EL_APNDTEXT, "APNDTEXT", 4, 6);
+    Row(t, MFW_EL_INCRPOLYGON, "INCRPOLYGON", 4, 0);
+    Row(t, MFW_EL_POLYGONSET, "POLYGONSET", 4, 8);
+    Row(t, MFW_EL_INCRPOLYGONSET, "INCRPOLYGONSET", 4, 0);
+    Row(t, MFW_EL_CELLARRAY, "CELLARRAY", 4, 9);
+    Row(t, MFW_EL_GDP, "GDP", 4, 10);
+    Row(t, MFW_EL_RECT, "RECT", 4, 11);
+    Row(t, MFW_EL_CIRCLE, "CIRCLE", 4, 12);
+    Row(t, MFW_EL_ARC3PT, "ARC3PT", 4, 13);
+    Row(t, MFW_EL_ARC3PTCLOSE, "ARC3PTCLOSE", 4, 14);
+    Row(t, MFW_EL_ARCCTR, "ARCCTR", 4, 15);
+    Row(t, MFW_EL_ARCCTRCLOSE, "ARCCTRCLOSE", 4, 16);
+    Row(t, MFW_EL_ELLIPARCCLOSE, "ELLIPARCCLOSE", 4, 19);
+    Row(t, MFW_EL_LINEINDEX, "LINEINDEX", 5, 1);
+    Row(t, MFW_EL_MARKERINDEX, "MARKERINDEX", 5, 5);
+    Row(t, MFW_EL_MARKERTYPE, "MARKERTYPE", 5, 6);
+    Row(t, MFW_EL_MARKERSIZE, "MARKERSIZE", 5, 7);
+    Row(t, MFW_EL_MARKERCOLR, "MARKERCOLR", 5, 8);
+    Row(t, MFW_EL_TEXTINDEX, "TEXTINDEX", 5, 9);
+    Row(t, MFW_EL_TEXTFONTINDEX, "TEXTFONTINDEX", 5, 10);
+    Row(t, MFW_EL_TEXTPREC, "TEXTPREC", 5, 11);
+    Row(t, MFW_EL_CHAREXPAN, "CHAREXPAN", 5, 12);
+    Row(t, MFW_EL_CHARSPACE, "CHARSPACE", 5, 13);
+    Row(t, MFW_EL_TEXTCOLR, "TEXTCOLR", 5, 14);
+    Row(t, MFW_EL_CHARHEIGHT, "CHARHEIGHT", 5, 15);
+    Row(t, MFW_EL_CHARORI, "CHARORI", 5, 16);
+    Row(t, MFW_EL_TEXTPATH, "TEXTPATH", 5, 17);
+    Row(t, MFW_EL_TEXTALIGN, "TEXTALIGN", 5, 18);
+    Row(t, MFW_EL_CHARSETINDEX, "CHARSETINDEX", 5, 19);
+    Row(t, MFW_EL_ALTCHARSETINDEX, "ALTCHARSETINDEX", 5, 20);
+    Row(t, MFW_EL_FILLINDEX, "FILLINDEX", 5, 21);
+    Row(t, MFW_EL_HATCHINDEX, "HATCHINDEX", 5, 24);
+    Row(t, MFW_EL_PATINDEX, "PATINDEX", 5, 25);
+    Row(t, MFW_EL_EDGEINDEX, "EDGEINDEX", 5, 26);
+    Row(t, MFW_EL_EDGETYPE, "EDGETYPE", 5, 27);
+    Row(t, MFW_EL_EDGEWIDTH, "EDGEWIDTH", 5, 28);
+    Row(t, MFW_EL_EDGEVIS, "EDGEVIS", 5, 30);
+    Row(t, MFW_EL_FILLREFPT, "FILLREFPT", 5, 31);
+    Row(t, MFW_EL_PATTABLE, "PATTABLE", 5, 32);
+    Row(t, MFW_EL_PATSIZE, "PATSIZE", 5, 33);
+    Row(t, MFW_EL_COLRTABLE, "COLRTABLE", 5, 34);
+    Row(t, MFW_EL_ASF, "ASF", 5, 35);
+    Row(t, MFW_EL_ESCAPE, "ESCAPE", 6, 1);
+    Row(t, MFW_EL_MESSAGE, "MESSAGE", 7, 1);
+    Row(t, MFW_EL_APPLDATA, "APPLDATA", 7, 2);
+    Row(t, MFW_EL_DRAWINGSET, "DRAWINGSET", -1, 0);
+    Row(t, MFW_EL_DRAWINGPLUS, "DRAWINGPLUS", -1, 1);
+    Row(t, MFW_EL_NOOP, "NOOP", 0, 0);
+    Row(t, MFW_EL_BEGAPS, "BEGAPS", 0, 21);
+    Row(t, MFW_EL_BEGAPSBODY, "BEGAPSBODY", 0, 22);
+    Row(t, MFW_EL_ENDAPS, "ENDAPS", 0, 23);
+    Row(t, MFW_EL_APSATTR, "APSATTR", 9, 1);
+    Row(t, MFW_EL_BEGTILEARRAY, "BEGTILEARRAY", 0, 19);
+    Row(t, MFW_EL_ENDTILEARRAY, "ENDTILEARRAY", 0, 20);
+    Row(t, MFW_EL_BITONALTILE, "BITONALTILE", 4, 28);
+    Row(t, MFW_EL_TILE, "TILE", 4, 29);
+    Row(t, MFW_EL_TRANSPCELLCOLR, "TRANSPCELLCOLR", 3, 20);
+    Row(t, MFW_EL_ARCCTRREV, "ARCCTRREV", 4, 20);
+    Row(t, MFW_EL_CONNEDGE, "CONNEDGE", 4, 21);
+    Row(t, MFW_EL_HYPERBARC, "HYPERBARC", 4, 22);
+    Row(t, MFW_EL_PARABARC, "PARABARC", 4, 23);
+    Row(t, MFW_EL_NUB, "NUB", 4, 24);
+    Row(t, MFW_EL_NURB, "NURB", 4, 25);
+    Row(t, MFW_EL_POLYBEZIER, "POLYBEZIER", 4, 26);
+    Row(t, MFW_EL_SYMBOL, "SYMBOL", 4, 27);
+    Row(t, MFW_EL_INCRSYMBOL, "INCRSYMBOL", 4, 0);
+    Row(t, MFW_EL_BEGSEG, "BEGSEG", 0, 6);
+    Row(t, MFW_EL_ENDSEG, "ENDSEG", 0, 7);
+    Row(t, MFW_EL_BEGFIGURE, "BEGFIGURE", 0, 8);
+    Row(t, MFW_EL_ENDFIGURE, "ENDFIGURE", 0, 9);
+    Row(t, MFW_EL_BEGPROTREGION, "BEGPROTREGION", 0, 13);
+    Row(t, MFW_EL_ENDPROTREGION, "ENDPROTREGION", 0, 14);
+    Row(t, MFW_EL_BEGCOMPOLINE, "BEGCOMPOLINE", 0, 15);
+    Row(t, MFW_EL_ENDCOMPOLINE, "ENDCOMPOLINE", 0, 16);
+    Row(t, MFW_EL_BEGCOMPOTEXTPATH, "BEGCOMPOTEXTPATH", 0, 17);
+    Row(t, MFW_EL_ENDCOMPOTEXTPATH, "ENDCOMPOTEXTPATH", 0, 18);
+    Row(t, MFW_EL_NAMEPREC, "NAMEPREC", 1, 16);
+    Row(t, MFW_EL_MAXVDCEXT, "MAXVDCEXT", 1, 17);
+    Row(t, MFW_EL_SEGPRIEXT, "SEGPRIEXT", 1, 18);
+    Row(t, MFW_EL_COLRMODEL, "COLRMODEL", 1, 19);
+    Row(t, MFW_EL_COLRCALIB, "COLRCALIB", 1, 20);
+    Row(t, MFW_EL_FONTPROP, "FONTPROP", 1, 21);
+    Row(t, MFW_EL_GLYPHMAP, "GLYPHMAP", 1, 22);
+    Row(t, MFW_EL_SYMBOLLIBLIST, "SYMBOLLIBLIST", 1, 23);
+    Row(t, MFW_EL_DEVVP, "DEVVP", 2, 8);
+    Row(t, MFW_EL_DEVVPMODE, "DEVVPMODE", 2, 9);
+    Row(t, MFW_EL_DEVVPMAP, "DEVVPMAP", 2, 10);
+    Row(t, MFW_EL_LINEREP, "LINEREP", 2, 11);
+    Row(t, MFW_EL_MARKERREP, "MARKERREP", 2, 12);
+    Row(t, MFW_EL_TEXTREP, "TEXTREP", 2, 13);
+    Row(t, MFW_EL_FILLREP, "FILLREP", 2, 14);
+    Row(t, MFW_EL_EDGEREP, "EDGEREP", 2, 15);
+    Row(t, MFW_EL_INTSTYLEMODE, "INTSTYLEMODE", 2, 16);
+    Row(t, MFW_EL_LINEEDGETYPEDEF, "LINEEDGETYPEDEF", 2, 17);
+    Row(t, MFW_EL_HATCHSTYLEDEF, "HATCHSTYLEDEF", 2, 18);
+    Row(t, MFW_EL_GEOPATDEF, "GEOPATDEF", 2, 19);
+    Row(t, MFW_EL_LINECLIPMODE, "LINECLIPMODE", 3, 7);
+    Row(t, MFW_EL_MARKERCLIPMODE, "MARKERCLIPMODE", 3, 8);
+    Row(t, MFW_EL_EDGECLIPMODE, "EDGECLIPMODE", 3, 9);
+    Row(t, MFW_EL_NEWREGION, "NEWREGION", 3, 10);
+    Row(t, MFW_EL_SAVEPRIMCONT, "SAVEPRIMCONT", 3, 11);
+    Row(t, MFW_EL_RESPRIMCONT, "RESPRIMCONT", 3, 12);
+    Row(t, MFW_EL_PROTREGION, "PROTREGION", 3, 17);
+    Row(t, MFW_EL_GENTEXTPATHMODE, "GENTEXTPATHMODE", 3, 18);
+    Row(t, MFW_EL_MITRELIMIT, "MITRELIMIT", 3, 19);
+    Row(t, MFW_EL_PICKID, "PICKID", 5, 36);
+    Row(t, MFW_EL_LINECAP, "LINECAP", 5, 37);
+    Row(t, MFW_EL_LINEJOIN, "LINEJOIN", 5, 38);
+    Row(t, MFW_EL_LINETYPECONT, "LINETYPECONT", 5, 39);
+    Row(t, MFW_EL_LINETYPEINITOFFSET, "LINETYPEINITOFFSET", 5, 40);
+    Row(t, MFW_EL_TEXTSCORETYPE, "TEXTSCORETYPE", 5, 41);
+    Row(t, MFW_EL_RESTRTEXTTYPE, "RESTRTEXTTYPE", 5, 42);
+    Row(t, MFW_EL_INTERPINT, "INTERPINT", 5, 43);
+    Row(t, MFW_EL_EDGECAP, "EDGECAP", 5, 44);
+    Row(t, MFW_EL_EDGEJOIN, "EDGEJOIN", 5, 45);
+    Row(t, MFW_EL_EDGETYPECONT, "EDGETYPECONT", 5, 46);
+    Row(t, MFW_EL_EDGETYPEINITOFFSET, "EDGETYPEINITOFFSET", 5, 47);
+    Row(t, MFW_EL_SYMBOLLIBINDEX, "SYMBOLLIBINDEX", 5, 48);
+    Row(t, MFW_EL_SYMBOLCOLR, "SYMBOLCOLR", 5, 49);
+    Row(t, MFW_EL_SYMBOLSIZE, "SYMBOLSIZE", 5, 50);
+    Row(t, MFW_EL_SYMBOLORI, "SYMBOLORI", 5, 51);
+    Row(t, MFW_EL_COPYSEG, "COPYSEG", 8, 1);
+    Row(t, MFW_EL_INHFILTER, "INHFILTER", 8, 2);
+    Row(t, MFW_EL_CLIPINH, "CLIPINH", 8, 3);
+    Row(t, MFW_EL_SEGTRAN, "SEGTRAN", 8, 4);
+    Row(t, MFW_EL_SEGHIGHL, "SEGHIGHL", 8, 5);
+    Row(t, MFW_EL_SEGDISPPRI, "SEGDISPPRI", 8, 6);
+    Row(t, MFW_EL_SEGPICKPRI, "SEGPICKPRI", 8, 7);
+    Row(t, MFW_EL_PICDIR, "PICDIR", 1, 24);
+    Row(t, MFW_EL_APSDIR, "APSDIR", 2, 20);
+    Row(t, MFW_EL_VERSION2, "VERSION2", -1, 2);
+    Row(t, MFW_EL_EXTDPRIM, "EXTDPRIM", -1, 3);
+    Row(t, MFW_EL_VERSION2GKSM, "VERSION2GKSM", -1, 4);
+    Row(t, MFW_EL_VERSION3, "VERSION3", -1, 5);
+    Row(t, MFW_EL_VERSION4, "VERSION4", -1, 6);
+    Row(t, MFW_EL_SYMBOLLIST, "SYMBOLLIST", 1, 25);
+    Row(t, MFW_EL_SYMBOLINDEX, "SYMBOLINDEX", 5, 52);
+    Row(t, MFW_EL_OBSAPSATTR, "OBSAPSATTR", 7, 3);
+    for (const ElementRow &row : t)
+        if (!row.keyword) throw "an element index without a row";
+    return t;
+}
+
+constexpr EnumKeywordRow BuildEnumRow(const char *keyword) { return EnumKeywordRow{keyword, KeywordLength(keyword)}; }
+
+}  // namespace
+
+constexpr ElementRows ElementTable = BuildElementRows();
+
+// In the order of kw::Keyword (tables.h).
+constexpr EnumKeywordRow EnumKeywordTable[kEnumKeywordCount] = {
+#define MFW_KEYWORD(name, text) BuildEnumRow(text),
+    MFW_ENUM_KEYWORDS(MFW_KEYWORD)
+#undef MFW_KEYWORD
 };
 
-const EnumKeywordRow EnumKeywordTable[kEnumKeywordCount] = {
-    {"INTEGER", 7}, /* 0 */
-    {"REAL", 4}, /* 1 */
-    {"BASIC7BIT", 9}, /* 2 */
-    {"BASIC8BIT", 9}, /* 3 */
-    {"EXTD7BIT", 8}, /* 4 */
-    {"EXTD8BIT", 8}, /* 5 */
-    {"ABSTRACT", 8}, /* 6 */
-    {"METRIC", 6}, /* 7 */
-    {"INDEXED", 7}, /* 8 */
-    {"DIRECT", 6}, /* 9 */
-    {"ABS", 3}, /* 10 */
-    {"SCALED", 6}, /* 11 */
-    {"OFF", 3}, /* 12 */
-    {"ON", 2}, /* 13 */
-    {"INVIS", 5}, /* 14 */
-    {"VIS", 3}, /* 15 */
-    {"CLOSEINVIS", 10}, /* 16 */
-    {"CLOSEVIS", 8}, /* 17 */
-    {"STRING", 6}, /* 18 */
-    {"CHAR", 4}, /* 19 */
-    {"STROKE", 6}, /* 20 */
-    {"RIGHT", 5}, /* 21 */
-    {"LEFT", 4}, /* 22 */
-    {"UP", 2}, /* 23 */
-    {"DOWN", 4}, /* 24 */
-    {"NORMHORIZ", 9}, /* 25 */
-    {"CTR", 3}, /* 26 */
-    {"CONTHORIZ", 9}, /* 27 */
-    {"NORMVERT", 8}, /* 28 */
-    {"TOP", 3}, /* 29 */
-    {"CAP", 3}, /* 30 */
-    {"HALF", 4}, /* 31 */
-    {"BASE", 4}, /* 32 */
-    {"BOTTOM", 6}, /* 33 */
-    {"CONTVERT", 8}, /* 34 */
-    {"HOLLOW", 6}, /* 35 */
-    {"SOLID", 5}, /* 36 */
-    {"PAT", 3}, /* 37 */
-    {"HATCH", 5}, /* 38 */
-    {"EMPTY", 5}, /* 39 */
-    {"INDIV", 5}, /* 40 */
-    {"BUNDLED", 7}, /* 41 */
-    {"ASFNAME", 7}, /* 42 */
-    {"PSEUDOASF", 9}, /* 43 */
-    {"ALL", 3}, /* 44 */
-    {"ALLLINE", 7}, /* 45 */
-    {"ALLMARKER", 9}, /* 46 */
-    {"ALLTEXT", 7}, /* 47 */
-    {"ALLFILL", 7}, /* 48 */
-    {"ALLEDGE", 7}, /* 49 */
-    {"ACTION", 6}, /* 50 */
-    {"NOACTION", 8}, /* 51 */
-    {"FINAL", 5}, /* 52 */
-    {"NOTFINAL", 8}, /* 53 */
-    {"PIE", 3}, /* 54 */
-    {"CHORD", 5}, /* 55 */
-    {"STD94", 5}, /* 56 */
-    {"STD96", 5}, /* 57 */
-    {"STD94MULTIBYTE", 14}, /* 58 */
-    {"STD96MULTIBYTE", 14}, /* 59 */
-    {"COMPLETECODE", 12}, /* 60 */
-    {"INDEX", 5}, /* 61 */
-    {"STLIST", 6}, /* 62 */
-    {"PIC", 3}, /* 63 */
-    {"0", 1}, /* 64 */
-    {"90", 2}, /* 65 */
-    {"180", 3}, /* 66 */
-    {"270", 3}, /* 67 */
-    {"HEIGHT", 6}, /* 68 */
-    {"WIDTH", 5}, /* 69 */
-    {"BOTH", 4}, /* 70 */
-};
+static_assert(ElementTable[MFW_EL_BEGMF].element_class == 0 && ElementTable[MFW_EL_BEGMF].id == 1);
+static_assert(EnumKeywordTable[kw::LEFT].keyword_length == 4);
 
 int CheckElementIndex(int32_t element) {
     if (element < 0 || element >= kElementCount || ElementTable[element].element_class < 0)

@@ -2,6 +2,7 @@
 // and id, and the clear-text keywords of enumerated parameters.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace mfw {
@@ -19,9 +20,99 @@ struct EnumKeywordRow {
 };
 
 inline constexpr int kElementCount = 189;
+
+constexpr int32_t KeywordLength(const char *keyword) {
+    int32_t n = 0;
+    while (keyword[n]) ++n;
+    return n;
+}
+
+// The clear-text keywords of enumerated values, each under its own name (the
+// angles of a cell path are DEG0..DEG270).
+#define MFW_ENUM_KEYWORDS(X)                                                                   \
+    X(INTEGER, "INTEGER") \
+    X(REAL, "REAL") \
+    X(BASIC7BIT, "BASIC7BIT") \
+    X(BASIC8BIT, "BASIC8BIT") \
+    X(EXTD7BIT, "EXTD7BIT") \
+    X(EXTD8BIT, "EXTD8BIT") \
+    X(ABSTRACT, "ABSTRACT") \
+    X(METRIC, "METRIC") \
+    X(INDEXED, "INDEXED") \
+    X(DIRECT, "DIRECT") \
+    X(ABS, "ABS") \
+    X(SCALED, "SCALED") \
+    X(OFF, "OFF") \
+    X(ON, "ON") \
+    X(INVIS, "INVIS") \
+    X(VIS, "VIS") \
+    X(CLOSEINVIS, "CLOSEINVIS") \
+    X(CLOSEVIS, "CLOSEVIS") \
+    X(STRING, "STRING") \
+    X(CHAR, "CHAR") \
+    X(STROKE, "STROKE") \
+    X(RIGHT, "RIGHT") \
+    X(LEFT, "LEFT") \
+    X(UP, "UP") \
+    X(DOWN, "DOWN") \
+    X(NORMHORIZ, "NORMHORIZ") \
+    X(CTR, "CTR") \
+    X(CONTHORIZ, "CONTHORIZ") \
+    X(NORMVERT, "NORMVERT") \
+    X(TOP, "TOP") \
+    X(CAP, "CAP") \
+    X(HALF, "HALF") \
+    X(BASE, "BASE") \
+    X(BOTTOM, "BOTTOM") \
+    X(CONTVERT, "CONTVERT") \
+    X(HOLLOW, "HOLLOW") \
+    X(SOLID, "SOLID") \
+    X(PAT, "PAT") \
+    X(HATCH, "HATCH") \
+    X(EMPTY, "EMPTY") \
+    X(INDIV, "INDIV") \
+    X(BUNDLED, "BUNDLED") \
+    X(ASFNAME, "ASFNAME") \
+    X(PSEUDOASF, "PSEUDOASF") \
+    X(ALL, "ALL") \
+    X(ALLLINE, "ALLLINE") \
+    X(ALLMARKER, "ALLMARKER") \
+    X(ALLTEXT, "ALLTEXT") \
+    X(ALLFILL, "ALLFILL") \
+    X(ALLEDGE, "ALLEDGE") \
+    X(ACTION, "ACTION") \
+    X(NOACTION, "NOACTION") \
+    X(FINAL, "FINAL") \
+    X(NOTFINAL, "NOTFINAL") \
+    X(PIE, "PIE") \
+    X(CHORD, "CHORD") \
+    X(STD94, "STD94") \
+    X(STD96, "STD96") \
+    X(STD94MULTIBYTE, "STD94MULTIBYTE") \
+    X(STD96MULTIBYTE, "STD96MULTIBYTE") \
+    X(COMPLETECODE, "COMPLETECODE") \
+    X(INDEX, "INDEX") \
+    X(STLIST, "STLIST") \
+    X(PIC, "PIC") \
+    X(DEG0, "0") \
+    X(DEG90, "90") \
+    X(DEG180, "180") \
+    X(DEG270, "270") \
+    X(HEIGHT, "HEIGHT") \
+    X(WIDTH, "WIDTH") \
+    X(BOTH, "BOTH")
+
+namespace kw {
+enum Keyword : int8_t {
+#define MFW_KEYWORD(name, text) name,
+    MFW_ENUM_KEYWORDS(MFW_KEYWORD)
+#undef MFW_KEYWORD
+};
+}  // namespace kw
+
 inline constexpr int kEnumKeywordCount = 71;
 
-extern const ElementRow ElementTable[kElementCount];
+extern const std::array<ElementRow, kElementCount> ElementTable;
 extern const EnumKeywordRow EnumKeywordTable[kEnumKeywordCount];
 
 // The check every export applies to an element index that comes from the

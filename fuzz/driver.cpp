@@ -243,7 +243,8 @@ struct OpenFile {
 
 class Run {
 public:
-    Run(const uint8_t *data, size_t size) : program_(data, size), in_(nullptr, 0) {}
+    Run(const uint8_t *data, size_t size, bool keep_transcript)
+        : program_(data, size), in_(nullptr, 0), keep_transcript_(keep_transcript) {}
     std::string Go();
     const std::string &Transcript() const { return transcript_; }
 
@@ -255,6 +256,7 @@ private:
     int active_ = -1;
     std::string failure_;
     std::string transcript_;
+    bool keep_transcript_;
     int calls_ = 0;
 
     bool Broken(const std::string &what) {
@@ -262,6 +264,7 @@ private:
         return false;
     }
     void Note(int op, int result) {
+        if (!keep_transcript_) return;
         transcript_ += std::to_string(op) + ":" + std::to_string(result) + "/" +
                        std::to_string(MFW_GetLastError()) + " ";
     }
@@ -308,8 +311,10 @@ private:
         // A stream without a limit never refuses, so nothing may be missing.
         if ((close_reported_ok || f.sink->limit == SIZE_MAX) && acc != f.produced)
             Broken("metafile closed with bytes missing from its stream");
-        transcript_ += '#';
-        transcript_ += std::to_string(acc.size()) + ":" + std::to_string(Fnv(acc)) + " ";
+        if (keep_transcript_) {
+            transcript_ += '#';
+            transcript_ += std::to_string(acc.size()) + ":" + std::to_string(Fnv(acc)) + " ";
+        }
         if (!f.damaged && acc == f.produced) CheckRun(f.encoding, acc, "closed metafile");
         files_[h].reset();
         if (active_ == h) active_ = -1;
@@ -1063,10 +1068,12 @@ std::string Run::Go() {
 
 }  // namespace
 
+std::string RunOnce(const uint8_t *data, size_t size) { return Run(data, size, false).Go(); }
+
 std::string RunInput(const uint8_t *data, size_t size) {
     std::string transcripts[2];
     for (std::string &transcript : transcripts) {
-        Run run(data, size);
+        Run run(data, size, true);
         std::string failure = run.Go();
         if (!failure.empty()) return failure;
         transcript = run.Transcript();

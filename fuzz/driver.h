@@ -15,4 +15,9 @@ namespace cgmfuzz {
 // Returns an empty string when everything held, else what broke first.
 std::string RunInput(const uint8_t *data, size_t size);
 
+// One run with every invariant checked after every call, the framing of
+// every output included, but without the second run and the transcript it
+// is compared by: what the fuzz target runs, many thousand times a second.
+std::string RunOnce(const uint8_t *data, size_t size);
+
 }  // namespace cgmfuzz

@@ -1,11 +1,13 @@
 // libFuzzer entry point: every invariant the driver checks is a crash here.
+// Each input runs once; the replay test (tests/test_fuzz_replay.cpp) runs
+// every kept input twice and compares the transcripts as well.
 #include <cstdio>
 #include <cstdlib>
 
 #include "driver.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    std::string failure = cgmfuzz::RunInput(data, size);
+    std::string failure = cgmfuzz::RunOnce(data, size);
     if (!failure.empty()) {
         std::fprintf(stderr, "cgmwriter invariant broken: %s\n", failure.c_str());
         std::abort();

@@ -60,8 +60,8 @@ int WriteAsfType(Ctx &ctx, int32_t type) {
 }  // namespace
 
 extern "C" MFW_API int MFW_CALL MFW_Color(int element, const ColourValue *colour) {
-    FileRecord *file = ActiveRecordFor(colour);
-    if (!file || CheckElementFor(*file, element)) return 1;
+    FileRecord *file = ActiveRecordForElement(element, colour);
+    if (!file) return 1;
     // The background colour has no indexed form.
     int32_t is_direct = element == MFW_EL_BACKCOLR || colour->is_direct != 0;
     return WriteElement(*file, element, [&](auto &ctx) { return WriteColourValue(ctx, *colour, is_direct); });
@@ -77,8 +77,7 @@ extern "C" MFW_API int MFW_CALL MFW_ColorExtent(const RgbValue *minimum, const R
 
 extern "C" MFW_API int MFW_CALL MFW_ColorTable(const ColorTableRecord *table) {
     FileRecord *file = ActiveRecordFor(table);
-    if (!file || CheckCount(table->count)) return 1;
-    if (table->count > 0 && !table->colours) return Fail(MFW_ERR_COUNT);
+    if (!file || CheckArray(table->count, table->colours)) return 1;
     return WriteElement(*file, MFW_EL_COLRTABLE, [&](auto &ctx) {
         if (WriteInt(ctx, kColourIndexKind, table->start_index)) return 1;
         for (int32_t i = 0; i < table->count; ++i)
@@ -105,20 +104,20 @@ extern "C" MFW_API int MFW_CALL MFW_Width(int element, const WidthRecord *width)
 }
 
 extern "C" MFW_API int MFW_CALL MFW_Real(int element, double value) {
-    FileRecord *file = ActiveRecord();
-    if (!file || CheckElementFor(*file, element)) return 1;
+    FileRecord *file = ActiveRecordForElement(element);
+    if (!file) return 1;
     return WriteElement(*file, element, [&](auto &ctx) { return WriteReal(ctx, kRealKind, value); });
 }
 
 extern "C" MFW_API int MFW_CALL MFW_OffOn(int element, int value) {
-    FileRecord *file = ActiveRecord();
-    if (!file || CheckElementFor(*file, element)) return 1;
+    FileRecord *file = ActiveRecordForElement(element);
+    if (!file) return 1;
     return WriteEnumParam(*file, element, enums::kOffOn, value);
 }
 
 extern "C" MFW_API int MFW_CALL MFW_Orient(int element, const VdcPoint *vectors) {
-    FileRecord *file = ActiveRecordFor(vectors);
-    if (!file || CheckElementFor(*file, element)) return 1;
+    FileRecord *file = ActiveRecordForElement(element, vectors);
+    if (!file) return 1;
     return WriteElement(*file, element, [&](auto &ctx) {
         return WritePoint(ctx, vectors[0]) || WritePoint(ctx, vectors[1]);
     });
@@ -167,8 +166,7 @@ extern "C" MFW_API int MFW_CALL MFW_FillRefPoint(const VdcPoint *point) {
 
 extern "C" MFW_API int MFW_CALL MFW_AsfList(const AsfListRecord *list) {
     FileRecord *file = ActiveRecordFor(list);
-    if (!file) return 1;
-    if (list->count < 1 || !list->types || !list->values) return Fail(MFW_ERR_COUNT);
+    if (!file || CheckList(list->count, list->types) || CheckList(list->count, list->values)) return 1;
     // Group types are expanded while writing, so the list needs no working
     // copy and may have any length.
     for (int32_t i = 0; i < list->count; ++i) {

@@ -55,13 +55,6 @@ int CheckTextData(const FileRecord &file, int32_t byte_count, int32_t value_byte
     return 0;
 }
 
-// Shared argument checks of the data: a negative count, or a missing buffer
-// that would have to be read.
-int CheckData(int32_t byte_count, const unsigned char *data) {
-    if (CheckCount(byte_count)) return 1;
-    return byte_count > 0 && !data ? Fail(MFW_ERR_COUNT) : 0;
-}
-
 // Values per row of nx cells: three components each for direct colour.
 // Capped to int32: only a row of more than 2^31 one-bit values (over 256 MiB
 // of data) would come out differently.
@@ -79,9 +72,9 @@ int CheckCompressionType(int32_t type) {
 }  // namespace
 
 extern "C" MFW_API int MFW_CALL MFW_CellArray(const CellArrayRecord *cells) {
-    FileRecord *file = ActiveRecord();
-    if (!file || CheckRecord(cells)) return 1;
-    if (CheckCount(cells->nx) || CheckCount(cells->ny) || CheckData(cells->byte_count, cells->data)) return 1;
+    FileRecord *file = ActiveRecordFor(cells);
+    if (!file || CheckCount(cells->nx) || CheckCount(cells->ny) || CheckArray(cells->byte_count, cells->data))
+        return 1;
     CellPrecision precision;
     if (ResolvePrecision(*file, cells->precision, true, precision)) return 1;
     int32_t values_per_row = ValuesPerRow(cells->colour_mode, cells->nx);
@@ -99,9 +92,8 @@ extern "C" MFW_API int MFW_CALL MFW_CellArray(const CellArrayRecord *cells) {
 }
 
 extern "C" MFW_API int MFW_CALL MFW_PatternTable(const PatternTableRecord *pattern) {
-    FileRecord *file = ActiveRecord();
-    if (!file || CheckRecord(pattern)) return 1;
-    if (CheckCount(pattern->nx) || CheckCount(pattern->ny) || CheckData(pattern->byte_count, pattern->data))
+    FileRecord *file = ActiveRecordFor(pattern);
+    if (!file || CheckCount(pattern->nx) || CheckCount(pattern->ny) || CheckArray(pattern->byte_count, pattern->data))
         return 1;
     CellPrecision precision;
     if (ResolvePrecision(*file, pattern->precision, true, precision)) return 1;
@@ -120,8 +112,8 @@ extern "C" MFW_API int MFW_CALL MFW_PatternTable(const PatternTableRecord *patte
 }
 
 extern "C" MFW_API int MFW_CALL MFW_BeginTileArray(const BeginTileArrayRecord *array) {
-    FileRecord *file = ActiveRecord();
-    if (!file || CheckRecord(array)) return 1;
+    FileRecord *file = ActiveRecordFor(array);
+    if (!file) return 1;
     if (enums::CheckEnum(enums::kCellPath, array->cell_path) ||
         enums::CheckEnum(enums::kLineProgression, array->line_progression))
         return 1;
@@ -142,12 +134,12 @@ extern "C" MFW_API int MFW_CALL MFW_BeginTileArray(const BeginTileArrayRecord *a
 }
 
 extern "C" MFW_API int MFW_CALL MFW_BitonalTile(BitonalTileRecord *tile) {
-    FileRecord *file = ActiveRecord();
-    if (!file || CheckRecord(tile) || CheckCompressionType(tile->compression_type)) return 1;
+    FileRecord *file = ActiveRecordFor(tile);
+    if (!file || CheckCompressionType(tile->compression_type)) return 1;
     // Compression types 0 and 1 carry no data of their own: the count goes
     // back to the caller as 0 and neither encoding writes any.
     if (tile->compression_type == 0 || tile->compression_type == 1) tile->byte_count = 0;
-    if (CheckData(tile->byte_count, tile->data)) return 1;
+    if (CheckArray(tile->byte_count, tile->data)) return 1;
     // Tile data has no clear-text form (values per row 0); one byte per value.
     if (CheckTextData(*file, tile->byte_count, 1, 0)) return 1;
     int64_t members_bytes = 0;
@@ -166,9 +158,8 @@ extern "C" MFW_API int MFW_CALL MFW_BitonalTile(BitonalTileRecord *tile) {
 }
 
 extern "C" MFW_API int MFW_CALL MFW_Tile(TileRecord *tile) {
-    FileRecord *file = ActiveRecord();
-    if (!file || CheckRecord(tile) || CheckCompressionType(tile->compression_type)) return 1;
-    if (CheckData(tile->byte_count, tile->data)) return 1;
+    FileRecord *file = ActiveRecordFor(tile);
+    if (!file || CheckCompressionType(tile->compression_type) || CheckArray(tile->byte_count, tile->data)) return 1;
     CellPrecision precision;
     if (ResolvePrecision(*file, tile->precision, false, precision)) return 1;
     if (CheckTextData(*file, tile->byte_count, precision.value_bytes, 0)) return 1;

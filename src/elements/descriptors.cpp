@@ -8,13 +8,6 @@ using namespace mfw;
 
 namespace {
 
-// A list record: present, at least one entry, its arrays present.
-int CheckList(const void *record, int32_t count, const void *entries) {
-    if (CheckRecord(record) || CheckCount(count)) return 1;
-    if (count < 1 || !entries) return Fail(MFW_ERR_COUNT);
-    return 0;
-}
-
 // PrecisionCode of a width in bits, or -1 for a width the precision
 // elements do not select.
 int32_t PrecisionCodeOfBits(int32_t bits) {
@@ -92,15 +85,14 @@ int WriteElementNameRun(Ctx &ctx, const int *elements, int32_t count) {
 }  // namespace
 
 extern "C" MFW_API int MFW_CALL MFW_String(int element, CgmString *string) {
-    FileRecord *file = ActiveRecord();
-    if (!file || CheckElementFor(*file, element) || CheckRecord(string) || CheckString(*string)) return 1;
+    FileRecord *file = ActiveRecordForElement(element, string);
+    if (!file || CheckString(*string)) return 1;
     return WriteElement(*file, element, [&](auto &ctx) { return WriteString(ctx, *string); });
 }
 
 extern "C" MFW_API int MFW_CALL MFW_StringList(int element, StringListRecord *list) {
-    FileRecord *file = ActiveRecord();
-    if (!file || CheckElementFor(*file, element)) return 1;
-    if (CheckList(list, list ? list->count : 0, list ? list->strings : nullptr)) return 1;
+    FileRecord *file = ActiveRecordForElement(element, list);
+    if (!file || CheckList(list->count, list->strings)) return 1;
     for (int32_t i = 0; i < list->count; ++i)
         if (CheckString(list->strings[i])) return 1;
     return WriteElement(*file, element, [&](auto &ctx) {
@@ -111,8 +103,8 @@ extern "C" MFW_API int MFW_CALL MFW_StringList(int element, StringListRecord *li
 }
 
 extern "C" MFW_API int MFW_CALL MFW_Integer(int element, int value) {
-    FileRecord *file = ActiveRecord();
-    if (!file || CheckElementFor(*file, element)) return 1;
+    FileRecord *file = ActiveRecordForElement(element);
+    if (!file) return 1;
     int32_t kind = kIndexKind;
     if (element == MFW_EL_MFVERSION || element == MFW_EL_COLRPREC || element == MFW_EL_COLRINDEXPREC)
         kind = kIntegerKind;
@@ -129,8 +121,8 @@ extern "C" MFW_API int MFW_CALL MFW_Integer(int element, int value) {
 }
 
 extern "C" MFW_API int MFW_CALL MFW_IntPrec(int element, int first, int second) {
-    FileRecord *file = ActiveRecord();
-    if (!file || CheckElementFor(*file, element)) return 1;
+    FileRecord *file = ActiveRecordForElement(element);
+    if (!file) return 1;
     int32_t *field = nullptr;
     if (element == MFW_EL_INTEGERPREC) field = &file->integer_precision;
     if (element == MFW_EL_VDCINTEGERPREC) field = &file->vdc_integer_precision;
@@ -144,8 +136,8 @@ extern "C" MFW_API int MFW_CALL MFW_IndexPrec(int first, int second) {
 }
 
 extern "C" MFW_API int MFW_CALL MFW_RealPrecision(int element, double a, double b, int c) {
-    FileRecord *file = ActiveRecord();
-    if (!file || CheckElementFor(*file, element)) return 1;
+    FileRecord *file = ActiveRecordForElement(element);
+    if (!file) return 1;
     bool binary = file->encoding == kBinary;
     int32_t form = TruncateToInt32(a);
     int32_t width = TruncateToInt32(b);
@@ -181,8 +173,8 @@ extern "C" MFW_API int MFW_CALL MFW_VdcType(int type) {
 }
 
 extern "C" MFW_API int MFW_CALL MFW_Mode(int element, int value) {
-    FileRecord *file = ActiveRecord();
-    if (!file || CheckElementFor(*file, element)) return 1;
+    FileRecord *file = ActiveRecordForElement(element);
+    if (!file) return 1;
     const EnumList &keywords = element == MFW_EL_COLRMODE ? enums::kColourMode : enums::kWidthMode;
     if (enums::CheckEnum(keywords, value)) return 1;
     bool written = false;
@@ -218,10 +210,8 @@ extern "C" MFW_API int MFW_CALL MFW_CharCodeAnnounce(int code) {
 }
 
 extern "C" MFW_API int MFW_CALL MFW_CharSetList(CharSetListRecord *list) {
-    FileRecord *file = ActiveRecord();
-    if (!file) return 1;
-    if (CheckList(list, list ? list->count : 0, list ? list->types : nullptr)) return 1;
-    if (!list->names) return Fail(MFW_ERR_COUNT);
+    FileRecord *file = ActiveRecordFor(list);
+    if (!file || CheckList(list->count, list->types) || CheckList(list->count, list->names)) return 1;
     for (int32_t i = 0; i < list->count; ++i)
         if (enums::CheckEnum(enums::kCharSetType, list->types[i])) return 1;
     for (int32_t i = 0; i < list->count; ++i)
@@ -236,9 +226,8 @@ extern "C" MFW_API int MFW_CALL MFW_CharSetList(CharSetListRecord *list) {
 }
 
 extern "C" MFW_API int MFW_CALL MFW_MFElementList(ElementListRecord *list) {
-    FileRecord *file = ActiveRecord();
-    if (!file) return 1;
-    if (CheckList(list, list ? list->count : 0, list ? list->elements : nullptr)) return 1;
+    FileRecord *file = ActiveRecordFor(list);
+    if (!file || CheckList(list->count, list->elements)) return 1;
     bool binary = file->encoding == kBinary;
     // The last row, OBSAPSATTR, is no entry of the list.
     int64_t m = 0;

@@ -6,12 +6,6 @@ using namespace mfw;
 
 namespace {
 
-// A point list must be readable for its whole count.
-int CheckPoints(int32_t count, const void *points) {
-    if (CheckCount(count)) return 1;
-    return count > 0 && !points ? Fail(MFW_ERR_COUNT) : 0;
-}
-
 // An element whose parameters are `n` points in a row.
 int WritePointsElement(FileRecord &file, int32_t element, const VdcPoint *points, int32_t n) {
     return WriteElement(file, element, [&](auto &ctx) { return WritePoints(ctx, points, n); });
@@ -27,18 +21,14 @@ int WriteTextTail(Ctx &ctx, int32_t final_flag, CgmString &text) {
 }  // namespace
 
 extern "C" MFW_API int MFW_CALL MFW_Poly(int element, const PointListRecord *points) {
-    FileRecord *file = ActiveRecordFor(points);
-    if (!file || CheckElementFor(*file, element) ||
-        CheckPoints(points->count, points->points))
-        return 1;
+    FileRecord *file = ActiveRecordForElement(element, points);
+    if (!file || CheckArray(points->count, points->points)) return 1;
     return WritePointsElement(*file, element, points->points, points->count);
 }
 
 extern "C" MFW_API int MFW_CALL MFW_PolySet(int element, const PolySetRecord *set) {
-    FileRecord *file = ActiveRecordFor(set);
-    if (!file || CheckElementFor(*file, element) ||
-        CheckPoints(set->count, set->vertices))
-        return 1;
+    FileRecord *file = ActiveRecordForElement(element, set);
+    if (!file || CheckArray(set->count, set->vertices)) return 1;
     // Every flag is checked up front: a bad one found mid-element would leave
     // fewer bytes than the header declared.
     for (int32_t i = 0; i < set->count; ++i)
@@ -54,7 +44,7 @@ extern "C" MFW_API int MFW_CALL MFW_PolySet(int element, const PolySetRecord *se
 
 extern "C" MFW_API int MFW_CALL MFW_PolyBezier(const PolyBezierRecord *curve) {
     FileRecord *file = ActiveRecordFor(curve);
-    if (!file || CheckPoints(curve->count, curve->points)) return 1;
+    if (!file || CheckArray(curve->count, curve->points)) return 1;
     return WriteElement(*file, MFW_EL_POLYBEZIER, [&](auto &ctx) {
         if (WriteInt(ctx, kIndexKind, curve->continuity)) return 1;
         return WritePoints(ctx, curve->points, curve->count);
@@ -62,8 +52,8 @@ extern "C" MFW_API int MFW_CALL MFW_PolyBezier(const PolyBezierRecord *curve) {
 }
 
 extern "C" MFW_API int MFW_CALL MFW_Rect(int element, const VdcPoint *corners) {
-    FileRecord *file = ActiveRecordFor(corners);
-    if (!file || CheckElementFor(*file, element)) return 1;
+    FileRecord *file = ActiveRecordForElement(element, corners);
+    if (!file) return 1;
     return WritePointsElement(*file, element, corners, 2);
 }
 
@@ -157,7 +147,7 @@ extern "C" MFW_API int MFW_CALL MFW_RestrictedText(RestrictedTextRecord *text) {
 
 extern "C" MFW_API int MFW_CALL MFW_Gdp(GdpRecord *gdp) {
     FileRecord *file = ActiveRecordFor(gdp);
-    if (!file || CheckPoints(gdp->count, gdp->points) || CheckString(gdp->data)) return 1;
+    if (!file || CheckArray(gdp->count, gdp->points) || CheckString(gdp->data)) return 1;
     return WriteElement(*file, MFW_EL_GDP, [&](auto &ctx) -> int {
         if (WriteInt(ctx, kIntegerKind, gdp->identifier)) return 1;
         // The clear-text form carries no point count.

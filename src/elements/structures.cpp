@@ -11,8 +11,8 @@ bool HasOwnDataType(int32_t data_type) { return data_type >= 1 && data_type <= 2
 }  // namespace
 
 extern "C" MFW_API int MFW_CALL MFW_BeginStructure(BeginStructureRecord *structure) {
-    FileRecord *file = ActiveRecord();
-    if (!file || CheckRecord(structure)) return 1;
+    FileRecord *file = ActiveRecordFor(structure);
+    if (!file) return 1;
     if (CheckString(structure->identifier) || CheckString(structure->type)) return 1;
     if (enums::CheckEnum(enums::kInheritance, structure->inheritance)) return 1;
     return WriteElement(*file, MFW_EL_BEGAPS, [&](auto &ctx) {
@@ -23,8 +23,8 @@ extern "C" MFW_API int MFW_CALL MFW_BeginStructure(BeginStructureRecord *structu
 }
 
 extern "C" MFW_API int MFW_CALL MFW_StructureAttribute(StructureAttributeRecord *attribute) {
-    FileRecord *file = ActiveRecord();
-    if (!file || CheckRecord(attribute)) return 1;
+    FileRecord *file = ActiveRecordFor(attribute);
+    if (!file) return 1;
     if (CheckString(attribute->attribute_type) || CheckCount(attribute->member_count)) return 1;
     const int32_t count = attribute->member_count;
     if (count > 0 && CheckRecord(attribute->members)) return 1;
@@ -40,9 +40,8 @@ extern "C" MFW_API int MFW_CALL MFW_StructureAttribute(StructureAttributeRecord 
 }
 
 extern "C" MFW_API int MFW_CALL MFW_EscAppl(int element, EscApplRecord *record) {
-    FileRecord *file = ActiveRecord();
-    if (!file || CheckElementFor(*file, element) || CheckRecord(record)) return 1;
-    if (CheckString(record->data)) return 1;
+    FileRecord *file = ActiveRecordForElement(element, record);
+    if (!file || CheckString(record->data)) return 1;
     return WriteElement(*file, element, [&](auto &ctx) {
         if (WriteInt(ctx, kIntegerKind, record->identifier)) return 1;
         return WriteString(ctx, record->data);
@@ -50,9 +49,8 @@ extern "C" MFW_API int MFW_CALL MFW_EscAppl(int element, EscApplRecord *record) 
 }
 
 extern "C" MFW_API int MFW_CALL MFW_Message(MessageRecord *message) {
-    FileRecord *file = ActiveRecord();
-    if (!file || CheckRecord(message)) return 1;
-    if (CheckString(message->text)) return 1;
+    FileRecord *file = ActiveRecordFor(message);
+    if (!file || CheckString(message->text)) return 1;
     if (enums::CheckEnum(enums::kAction, message->action)) return 1;
     return WriteElement(*file, MFW_EL_MESSAGE, [&](auto &ctx) {
         if (WriteEnum(ctx, enums::kAction, message->action)) return 1;

@@ -4,8 +4,8 @@
 using namespace mfw;
 
 extern "C" MFW_API int MFW_CALL MFW_Term(int element) {
-    FileRecord *file = ActiveRecord();
-    if (!file || CheckElementFor(*file, element)) return 1;
+    FileRecord *file = ActiveRecordForElement(element);
+    if (!file) return 1;
     if (WriteEmptyElement(*file, element)) return 1;
     // ENDMF hands the whole metafile to the stream before the caller closes
     // it; a failed flush keeps the bytes buffered and is reported.

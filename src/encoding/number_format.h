@@ -17,7 +17,7 @@ inline constexpr size_t FixedTextMax(int32_t precision) { return 1 + 309 + 1 + s
 inline constexpr size_t kRealTextMax = FixedTextMax(kExactFractionDigits + 1);
 
 // "%ld" of a 32-bit value into `out` (kIntegerTextMax bytes); returns the
-// length, 0 if no text could be formed.
+// length, 1 to 11: every value has its text.
 size_t FormatInteger(char *out, int32_t value);
 
 // "%.*f" of `value` with `precision` (0 or more) digits into `out` of `size`

@@ -176,7 +176,7 @@ int WriteMemberBody(ElementContext &ctx, SdrCursor &cursor, SdrMember &member) {
                 if (WriteVdc(ctx, values[i])) return 1;
             return 0;
         }
-        default: return 0;
+        default: return 0;  // not reached: categories without elements returned above
     }
 }
 

@@ -95,7 +95,7 @@ QuoteCounts CountQuotes(const char *text, int32_t length) {
 // Spreads the text at the start of `copy` to `final_length` bytes, doubling
 // each delimiter. It runs from the end so that no byte is overwritten before
 // it is read.
-int DoubleDelimiter(char *copy, int32_t final_length, int32_t text_length, int32_t quote) {
+void DoubleDelimiter(char *copy, int32_t final_length, int32_t text_length, int32_t quote) {
     const char delimiter = Delimiter(quote);
     int32_t to = final_length;
     for (int32_t from = text_length - 1; from >= 0; --from) {
@@ -103,7 +103,6 @@ int DoubleDelimiter(char *copy, int32_t final_length, int32_t text_length, int32
         copy[--to] = c;
         if (c == delimiter) copy[--to] = c;
     }
-    return 0;
 }
 
 // A caller's text: a negative length, or no text behind a length, is refused
@@ -158,7 +157,6 @@ int WriteInt(ElementContext &ctx, int32_t value) {
     if (ctx.file->discard) return 0;
     char token[2 + kIntegerTextMax];
     size_t n = FormatInteger(token + 2, value);
-    if (n == 0) return Fail(MFW_ERR_FORMAT_INTEGER);
     return WriteNumberToken(ctx, token, n);
 }
 

@@ -12,6 +12,13 @@ int WriteEnumParam(FileRecord &file, int32_t element, const EnumList &list, int3
     return WriteElement(file, element, [&](auto &ctx) { return WriteEnum(ctx, list, value); });
 }
 
+// The whole export of an element of its own whose only parameter is an
+// enumerated value.
+int EnumExport(int32_t element, const EnumList &list, int32_t value) {
+    FileRecord *file = ActiveRecord();
+    return file ? WriteEnumParam(*file, element, list, value) : 1;
+}
+
 template <class Ctx>
 int WriteColourValue(Ctx &ctx, const ColourValue &colour, int32_t is_direct) {
     return WriteColour(ctx, is_direct, colour.c0, colour.c0, colour.c1, colour.c2);
@@ -124,8 +131,7 @@ extern "C" MFW_API int MFW_CALL MFW_Orient(int element, const VdcPoint *vectors)
 }
 
 extern "C" MFW_API int MFW_CALL MFW_InteriorStyle(int style) {
-    FileRecord *file = ActiveRecord();
-    return file ? WriteEnumParam(*file, MFW_EL_INTSTYLE, enums::kInteriorStyle, style) : 1;
+    return EnumExport(MFW_EL_INTSTYLE, enums::kInteriorStyle, style);
 }
 
 extern "C" MFW_API int MFW_CALL MFW_TextAlign(const TextAlignRecord *align) {
@@ -143,13 +149,11 @@ extern "C" MFW_API int MFW_CALL MFW_TextAlign(const TextAlignRecord *align) {
 }
 
 extern "C" MFW_API int MFW_CALL MFW_TextPath(int path) {
-    FileRecord *file = ActiveRecord();
-    return file ? WriteEnumParam(*file, MFW_EL_TEXTPATH, enums::kTextPath, path) : 1;
+    return EnumExport(MFW_EL_TEXTPATH, enums::kTextPath, path);
 }
 
 extern "C" MFW_API int MFW_CALL MFW_TextPrec(int precision) {
-    FileRecord *file = ActiveRecord();
-    return file ? WriteEnumParam(*file, MFW_EL_TEXTPREC, enums::kTextPrecision, precision) : 1;
+    return EnumExport(MFW_EL_TEXTPREC, enums::kTextPrecision, precision);
 }
 
 extern "C" MFW_API int MFW_CALL MFW_CharHeight(const VdcValue *height) {

@@ -69,45 +69,55 @@ int CheckCompressionType(int32_t type) {
     return (type >= 0 && type <= 6) || type == 8 ? 0 : Fail(MFW_ERR_RANGE);
 }
 
+// What a cell array and a pattern table share: nx by ny cells of a local
+// precision, their data, and in clear text the data's layout in rows.
+struct CellLayout {
+    CellPrecision precision;
+    int32_t values_per_row;
+};
+
+int CheckCells(const FileRecord &file, int32_t nx, int32_t ny, int32_t bits, int32_t colour_mode, int32_t byte_count,
+               const unsigned char *data, CellLayout &out) {
+    if (CheckCount(nx) || CheckCount(ny) || CheckArray(byte_count, data)) return 1;
+    if (ResolvePrecision(file, bits, true, out.precision)) return 1;
+    out.values_per_row = ValuesPerRow(colour_mode, nx);
+    return CheckTextData(file, byte_count, out.precision.value_bytes, out.values_per_row);
+}
+
 }  // namespace
 
 extern "C" MFW_API int MFW_CALL MFW_CellArray(const CellArrayRecord *cells) {
     FileRecord *file = ActiveRecordFor(cells);
-    if (!file || CheckCount(cells->nx) || CheckCount(cells->ny) || CheckArray(cells->byte_count, cells->data))
+    CellLayout layout;
+    if (!file || CheckCells(*file, cells->nx, cells->ny, cells->precision, cells->colour_mode, cells->byte_count,
+                            cells->data, layout))
         return 1;
-    CellPrecision precision;
-    if (ResolvePrecision(*file, cells->precision, true, precision)) return 1;
-    int32_t values_per_row = ValuesPerRow(cells->colour_mode, cells->nx);
-    if (CheckTextData(*file, cells->byte_count, precision.value_bytes, values_per_row)) return 1;
-
     return WriteElement(*file, MFW_EL_CELLARRAY, [&](auto &ctx) {
         if (WritePoint(ctx, cells->p) || WritePoint(ctx, cells->q) || WritePoint(ctx, cells->r)) return 1;
         if (WriteInt(ctx, kIntegerKind, cells->nx) || WriteInt(ctx, kIntegerKind, cells->ny)) return 1;
-        if (WriteInt(ctx, kIntegerKind, precision.written)) return 1;
+        if (WriteInt(ctx, kIntegerKind, layout.precision.written)) return 1;
         // The clear-text element has no representation mode parameter.
         if (ctx.file->encoding == kBinary && WriteInt(ctx, kEnumKind, cells->representation_mode)) return 1;
-        return WriteCellData(ctx, cells->data, static_cast<uint32_t>(cells->byte_count), precision.value_bytes,
-                             values_per_row, cells->row_alignment);
+        return WriteCellData(ctx, cells->data, static_cast<uint32_t>(cells->byte_count), layout.precision.value_bytes,
+                             layout.values_per_row, cells->row_alignment);
     });
 }
 
 extern "C" MFW_API int MFW_CALL MFW_PatternTable(const PatternTableRecord *pattern) {
     FileRecord *file = ActiveRecordFor(pattern);
-    if (!file || CheckCount(pattern->nx) || CheckCount(pattern->ny) || CheckArray(pattern->byte_count, pattern->data))
+    CellLayout layout;
+    if (!file || CheckCells(*file, pattern->nx, pattern->ny, pattern->precision, pattern->colour_mode,
+                            pattern->byte_count, pattern->data, layout))
         return 1;
-    CellPrecision precision;
-    if (ResolvePrecision(*file, pattern->precision, true, precision)) return 1;
-    int32_t values_per_row = ValuesPerRow(pattern->colour_mode, pattern->nx);
     // Pattern rows are always aligned to 16 bits (alignment code 1).
     constexpr int32_t kPatternAlignment = 1;
-    if (CheckTextData(*file, pattern->byte_count, precision.value_bytes, values_per_row)) return 1;
 
     return WriteElement(*file, MFW_EL_PATTABLE, [&](auto &ctx) {
         if (WriteInt(ctx, kIndexKind, pattern->index)) return 1;
         if (WriteInt(ctx, kIntegerKind, pattern->nx) || WriteInt(ctx, kIntegerKind, pattern->ny)) return 1;
-        if (WriteInt(ctx, kIntegerKind, precision.written)) return 1;
-        return WriteCellData(ctx, pattern->data, static_cast<uint32_t>(pattern->byte_count), precision.value_bytes,
-                             values_per_row, kPatternAlignment);
+        if (WriteInt(ctx, kIntegerKind, layout.precision.written)) return 1;
+        return WriteCellData(ctx, pattern->data, static_cast<uint32_t>(pattern->byte_count),
+                             layout.precision.value_bytes, layout.values_per_row, kPatternAlignment);
     });
 }
 

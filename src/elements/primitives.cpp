@@ -11,6 +11,19 @@ int WritePointsElement(FileRecord &file, int32_t element, const VdcPoint *points
     return WriteElement(file, element, [&](auto &ctx) { return WritePoints(ctx, points, n); });
 }
 
+// The metafile for a closed arc, whose close type is checked first.
+template <class Arc>
+FileRecord *ActiveRecordForClosedArc(const Arc *arc) {
+    FileRecord *file = ActiveRecordFor(arc);
+    return file && !enums::CheckEnum(enums::kCloseType, arc->close_type) ? file : nullptr;
+}
+
+// The whole export of an element of a fixed number of points.
+int FixedPointsExport(int32_t element, const VdcPoint *points, int32_t n) {
+    FileRecord *file = ActiveRecordFor(points);
+    return file ? WritePointsElement(*file, element, points, n) : 1;
+}
+
 // The three text elements end in a final flag and the text itself.
 template <class Ctx>
 int WriteTextTail(Ctx &ctx, int32_t final_flag, CgmString &text) {
@@ -66,13 +79,12 @@ extern "C" MFW_API int MFW_CALL MFW_Circle(const CircleRecord *circle) {
 }
 
 extern "C" MFW_API int MFW_CALL MFW_Arc3Pt(const VdcPoint *points) {
-    FileRecord *file = ActiveRecordFor(points);
-    return file ? WritePointsElement(*file, MFW_EL_ARC3PT, points, 3) : 1;
+    return FixedPointsExport(MFW_EL_ARC3PT, points, 3);
 }
 
 extern "C" MFW_API int MFW_CALL MFW_Arc3PtClose(const Arc3PtCloseRecord *arc) {
-    FileRecord *file = ActiveRecordFor(arc);
-    if (!file || enums::CheckEnum(enums::kCloseType, arc->close_type)) return 1;
+    FileRecord *file = ActiveRecordForClosedArc(arc);
+    if (!file) return 1;
     return WriteElement(*file, MFW_EL_ARC3PTCLOSE, [&](auto &ctx) {
         return WritePoint(ctx, arc->start) || WritePoint(ctx, arc->intermediate) || WritePoint(ctx, arc->end) ||
                WriteEnum(ctx, enums::kCloseType, arc->close_type);
@@ -94,26 +106,24 @@ extern "C" MFW_API int MFW_CALL MFW_ArcCenter(const ArcCenterRecord *arc) {
 }
 
 extern "C" MFW_API int MFW_CALL MFW_ArcCenterClose(const ArcCenterCloseRecord *arc) {
-    FileRecord *file = ActiveRecordFor(arc);
-    if (!file || enums::CheckEnum(enums::kCloseType, arc->close_type)) return 1;
+    FileRecord *file = ActiveRecordForClosedArc(arc);
+    if (!file) return 1;
     return WriteElement(*file, MFW_EL_ARCCTRCLOSE, [&](auto &ctx) {
         return WriteArcCenter(ctx, *arc) || WriteEnum(ctx, enums::kCloseType, arc->close_type);
     });
 }
 
 extern "C" MFW_API int MFW_CALL MFW_Ellipse(const VdcPoint *points) {
-    FileRecord *file = ActiveRecordFor(points);
-    return file ? WritePointsElement(*file, MFW_EL_ELLIPSE, points, 3) : 1;
+    return FixedPointsExport(MFW_EL_ELLIPSE, points, 3);
 }
 
 extern "C" MFW_API int MFW_CALL MFW_EllipticalArc(const VdcPoint *points) {
-    FileRecord *file = ActiveRecordFor(points);
-    return file ? WritePointsElement(*file, MFW_EL_ELLIPARC, points, 5) : 1;
+    return FixedPointsExport(MFW_EL_ELLIPARC, points, 5);
 }
 
 extern "C" MFW_API int MFW_CALL MFW_EllipticalArcClose(const EllipticalArcCloseRecord *arc) {
-    FileRecord *file = ActiveRecordFor(arc);
-    if (!file || enums::CheckEnum(enums::kCloseType, arc->close_type)) return 1;
+    FileRecord *file = ActiveRecordForClosedArc(arc);
+    if (!file) return 1;
     return WriteElement(*file, MFW_EL_ELLIPARCCLOSE, [&](auto &ctx) {
         return WritePoint(ctx, arc->centre) || WritePoint(ctx, arc->first_cdp) ||
                WritePoint(ctx, arc->second_cdp) || WritePoint(ctx, arc->start_vector) ||

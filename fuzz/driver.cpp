@@ -13,6 +13,7 @@
 #include "cgmwriter.h"
 #include "frame/frame.h"
 #include "support/checker.h"
+#include "support/exports_registry.h"
 
 namespace cgmfuzz {
 
@@ -336,6 +337,7 @@ private:
     bool Close(int h);
     bool Reinitialize(bool terminate_first);
     bool Element(int op);
+    bool Registered(int op);
     template <class Call>
     bool Observe(int op, Call &&call, bool width_like = false);
     bool Step();
@@ -654,9 +656,18 @@ bool Run::Step() {
                 return Broken("create of a file that cannot be opened gave " + std::to_string(h) + "/" + std::to_string(code));
             return true;
         }
-        case 6: return op < 128 ? true : Reinitialize((op & 1) != 0);
+        case 6: return op < 128 ? Registered(op) : Reinitialize((op & 1) != 0);
         default: return Element(op % 72 - 7);
     }
+}
+
+// An export from the registry every test shares, with its valid or its
+// hostile call: a newly registered export is fuzzed from its entry alone.
+bool Run::Registered(int op) {
+    const cgmtest::ExportEntry &entry = cgmtest::Exports()[in_.Byte() % cgmtest::ExportCount()];
+    const int element = entry.elements[in_.Byte() % entry.element_count];
+    const bool hostile = entry.hostile && (in_.Byte() & 1);
+    return Observe(op, [&] { return hostile ? entry.hostile(element) : entry.valid(element); });
 }
 
 bool Run::Element(int op) {

@@ -15,6 +15,7 @@
 
 #include "frame/frame.h"
 #include "support/checker.h"
+#include "support/exports_registry.h"
 #include "support/support.h"
 #include "support/temp_path.h"
 
@@ -60,66 +61,14 @@ struct Valid {
     }
 };
 
-// Every element export once, with a valid record.
-std::vector<std::function<int()>> EveryElementExport(Valid &v) {
-    return {
-        [] { return MFW_Term(MFW_EL_ENDPIC); },
-        [&] { return MFW_String(MFW_EL_BEGMF, &v.strings[0]); },
-        [&] { StringListRecord r{2, v.strings}; return MFW_StringList(MFW_EL_FONTLIST, &r); },
-        [] { return MFW_Integer(MFW_EL_MFVERSION, 1); },
-        [] { return MFW_IntPrec(MFW_EL_INTEGERPREC, 16, 0); },
-        [] { return MFW_IndexPrec(16, 0); },
-        [] { return MFW_RealPrecision(MFW_EL_REALPREC, 1, 16, 16); },
-        [] { return MFW_VdcType(0); },
-        [] { return MFW_Mode(MFW_EL_COLRMODE, 0); },
-        [] { return MFW_ScaleMode(0, 1.0); },
-        [] { return MFW_CharCodeAnnounce(0); },
-        [&] { CharSetListRecord r{2, v.types, v.strings}; return MFW_CharSetList(&r); },
-        [&] { ElementListRecord r{2, v.elements}; return MFW_MFElementList(&r); },
-        [] { return MFW_BeginMFDefaults(); },
-        [] { return MFW_EndMFDefaults(); },
-        [&] { PointListRecord r{3, 0, v.points}; return MFW_Poly(MFW_EL_LINE, &r); },
-        [&] { PolySetRecord r{3, 0, v.vertices}; return MFW_PolySet(MFW_EL_POLYGONSET, &r); },
-        [&] { PolyBezierRecord r{1, 3, v.points}; return MFW_PolyBezier(&r); },
-        [&] { return MFW_Rect(MFW_EL_RECT, v.points); },
-        [] { CircleRecord r{P(1, 1), {}}; return MFW_Circle(&r); },
-        [&] { return MFW_Arc3Pt(v.points); },
-        [] { Arc3PtCloseRecord r{P(0, 0), P(1, 1), P(2, 0), 0}; return MFW_Arc3PtClose(&r); },
-        [] { ArcCenterRecord r{P(0, 0), P(1, 0), P(0, 1), {}}; return MFW_ArcCenter(&r); },
-        [] { ArcCenterCloseRecord r{P(0, 0), P(1, 0), P(0, 1), {}, 0}; return MFW_ArcCenterClose(&r); },
-        [&] { return MFW_Ellipse(v.points); },
-        [] { VdcPoint p[5] = {}; return MFW_EllipticalArc(p); },
-        [] { EllipticalArcCloseRecord r{}; return MFW_EllipticalArcClose(&r); },
-        [] { TextRecord r{P(0, 0), 1, S("t")}; return MFW_Text(&r); },
-        [] { AppendTextRecord r{1, S("t")}; return MFW_AppendText(&r); },
-        [] { RestrictedTextRecord r{{}, {}, P(0, 0), 1, S("t")}; return MFW_RestrictedText(&r); },
-        [&] { GdpRecord r{1, 3, v.points, S("")}; return MFW_Gdp(&r); },
-        [] { ColourValue c{0, 1, 0, 0}; return MFW_Color(MFW_EL_LINECOLR, &c); },
-        [] { RgbValue a{0, 0, 0}, b{255, 255, 255}; return MFW_ColorExtent(&a, &b); },
-        [&] { ColorTableRecord r{0, 2, v.colours}; return MFW_ColorTable(&r); },
-        [] { WidthRecord r{0, {}}; return MFW_Width(MFW_EL_LINEWIDTH, &r); },
-        [] { return MFW_Real(MFW_EL_CHAREXPAN, 1.0); },
-        [] { return MFW_OffOn(MFW_EL_CLIP, 1); },
-        [&] { return MFW_Orient(MFW_EL_CHARORI, v.points); },
-        [] { return MFW_InteriorStyle(1); },
-        [] { TextAlignRecord r{0, 0, 0, 0}; return MFW_TextAlign(&r); },
-        [] { return MFW_TextPath(0); },
-        [] { return MFW_TextPrec(0); },
-        [] { VdcValue h{}; return MFW_CharHeight(&h); },
-        [&] { return MFW_FillRefPoint(v.points); },
-        [&] { AsfListRecord r{2, v.asf_types, v.asf_values}; return MFW_AsfList(&r); },
-        [] { TransparentCellColorRecord r{1, {0, 1, 0, 0}}; return MFW_TransparentCellColor(&r); },
-        [] { return MFW_NoOp(2); },
-        [&] { CellArrayRecord r = v.Cells(); return MFW_CellArray(&r); },
-        [&] { PatternTableRecord r{0, 1, 2, 2, 8, 4, v.data}; return MFW_PatternTable(&r); },
-        [&] { BeginTileArrayRecord r = v.Tiles(); return MFW_BeginTileArray(&r); },
-        [&] { BitonalTileRecord r{0, 2, 0, {}, {}, &v.member, 0, v.data}; return MFW_BitonalTile(&r); },
-        [&] { TileRecord r{0, 2, 0, 8, &v.member, 0, v.data}; return MFW_Tile(&r); },
-        [] { BeginStructureRecord r{S("a"), S("b"), 0}; return MFW_BeginStructure(&r); },
-        [&] { StructureAttributeRecord r{S("x"), 1, &v.member}; return MFW_StructureAttribute(&r); },
-        [] { EscApplRecord r{1, S("d")}; return MFW_EscAppl(MFW_EL_ESCAPE, &r); },
-        [] { MessageRecord r{0, S("m")}; return MFW_Message(&r); },
-    };
+// Every element export once, with the valid record of its registry entry.
+std::vector<std::function<int()>> EveryElementExport() {
+    std::vector<std::function<int()>> calls;
+    for (size_t i = 0; i < ExportCount(); ++i) {
+        const ExportEntry &entry = Exports()[i];
+        calls.push_back([&entry] { return entry.valid(entry.elements[0]); });
+    }
+    return calls;
 }
 
 std::vector<Row> Rows(Valid &v) {
@@ -390,11 +339,26 @@ TEST_F(BadInput, EveryRowIsRefusedAndWritesNothing) {
     RecordProperty("bad_input_checks", checked);
 }
 
+// The hostile call of every registered export, for each element it is meant
+// for, is refused with its code and writes, stages and allocates nothing.
+TEST_F(BadInput, EveryRegisteredExportRefusesItsHostileCall) {
+    for (size_t i = 0; i < ExportCount(); ++i) {
+        const ExportEntry &entry = Exports()[i];
+        if (!entry.hostile) continue;
+        for (int k = 0; k < entry.element_count; ++k) {
+            const int element = entry.elements[k];
+            Row row{entry.name, entry.hostile_code, [&entry, element] { return entry.hostile(element); },
+                    entry.hostile_encoding};
+            for (int encoding : {MFW_ENCODING_BINARY, MFW_ENCODING_CLEARTEXT})
+                if (row.encoding == kBoth || row.encoding == encoding) Expect(row, encoding);
+        }
+    }
+}
+
 // With no metafile active, whether none was made active yet or the active
 // one was closed, every element export refuses with 3007 and the metafiles
 // that are open receive nothing.
 TEST_F(BadInput, NoActiveMetafile) {
-    Valid valid;
     MemStream other;
     int open = MFW_CreateRemoteCgmFile(other.file(), MFW_ENCODING_BINARY);
     ASSERT_GE(open, 0);
@@ -406,10 +370,10 @@ TEST_F(BadInput, NoActiveMetafile) {
             ASSERT_EQ(MFW_CloseCgmFile(h), 0);
         }
         int allocations = Hooks().alloc_calls;
-        std::vector<std::function<int()>> calls = EveryElementExport(valid);
+        std::vector<std::function<int()>> calls = EveryElementExport();
         for (size_t i = 0; i < calls.size(); ++i) {
-            EXPECT_EQ(calls[i](), 1) << "export " << i;
-            EXPECT_EQ(MFW_GetLastError(), MFW_ERR_NOT_OPEN) << "export " << i;
+            EXPECT_EQ(calls[i](), 1) << Exports()[i].name;
+            EXPECT_EQ(MFW_GetLastError(), MFW_ERR_NOT_OPEN) << Exports()[i].name;
         }
         EXPECT_EQ(Hooks().alloc_calls, allocations);
     }
@@ -422,11 +386,11 @@ TEST_F(BadInput, NoActiveMetafile) {
 // The same exports are all accepted on an active metafile, so the refusals
 // above are about the missing metafile and not the records.
 TEST_F(BadInput, EveryExportAcceptsItsValidRecord) {
-    Valid valid;
     for (int encoding : {MFW_ENCODING_BINARY, MFW_ENCODING_CLEARTEXT}) {
         Open(encoding);
-        std::vector<std::function<int()>> calls = EveryElementExport(valid);
-        for (size_t i = 0; i < calls.size(); ++i) EXPECT_EQ(calls[i](), 0) << "export " << i << " code " << MFW_GetLastError();
+        std::vector<std::function<int()>> calls = EveryElementExport();
+        for (size_t i = 0; i < calls.size(); ++i)
+            EXPECT_EQ(calls[i](), 0) << Exports()[i].name << " code " << MFW_GetLastError();
         CheckResult r = encoding == MFW_ENCODING_BINARY ? CheckBinary(Finish()) : CheckClearText(Finish());
         EXPECT_TRUE(r.ok) << r.error;
     }

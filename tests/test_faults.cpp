@@ -22,6 +22,7 @@
 
 #include "frame/frame.h"
 #include "support/checker.h"
+#include "support/exports_registry.h"
 #include "support/support.h"
 #include "support/temp_path.h"
 
@@ -566,6 +567,44 @@ TEST_F(FaultTest, NamedFileUnderAFileSizeLimit) {
         EXPECT_EQ(got, want.substr(0, limit));
     }
     std::remove(path.c_str());
+    ExpectUsable();
+}
+
+// Every registered export, on a stream that takes fewer bytes than its
+// metafile (BEGMF, the export's valid call, ENDMF) holds, at every count: the
+// stream holds exactly the first bytes of the fault-free metafile, and the
+// loss is reported by a call or by the close.
+TEST_F(FaultTest, EveryRegisteredExportOnAStreamTakingFewerBytes) {
+    auto write = [](FILE *stream, int encoding, const ExportEntry &entry, int &failures) {
+        failures = 0;
+        int h = MFW_CreateRemoteCgmFile(stream, encoding);
+        EXPECT_GE(h, 0);
+        EXPECT_EQ(MFW_SetActiveHandle(h), 0);
+        failures += MFW_Term(MFW_EL_BEGMF) != 0;
+        failures += entry.valid(entry.elements[0]) != 0;
+        failures += MFW_Term(MFW_EL_ENDMF) != 0;
+        failures += MFW_CloseCgmFile(h) != 0;
+        if (failures) {
+            EXPECT_EQ(MFW_GetLastError(), MFW_ERR_WRITE);
+        }
+    };
+    for (size_t i = 0; i < ExportCount(); ++i) {
+        const ExportEntry &entry = Exports()[i];
+        for (int encoding : {MFW_ENCODING_BINARY, MFW_ENCODING_CLEARTEXT}) {
+            SCOPED_TRACE(testing::Message() << entry.name << (encoding == MFW_ENCODING_BINARY ? " binary" : " clear text"));
+            MemStream clean_stream;
+            int failures = 0;
+            write(clean_stream.file(), encoding, entry, failures);
+            ASSERT_EQ(failures, 0);
+            const std::string clean = clean_stream.bytes();
+            for (size_t limit = 0; limit < clean.size(); ++limit) {
+                LimitedStream stream(limit, LimitedStream::kShort);
+                write(stream.file(), encoding, entry, failures);
+                EXPECT_EQ(stream.accepted(), clean.substr(0, limit)) << "limit " << limit;
+                EXPECT_GE(failures, 1) << "limit " << limit << ": bytes lost without a failure";
+            }
+        }
+    }
     ExpectUsable();
 }
 

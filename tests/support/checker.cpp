@@ -151,18 +151,20 @@ CheckResult CheckClearText(const std::string &bytes) {
             if (bytes[pos] == '\'' || bytes[pos] == '"') {
                 token.kind = TextToken::kString;
                 token.quote = bytes[pos++];
+                // The text runs up to the next delimiter; a doubled one stands
+                // for itself and the text goes on.
                 for (;;) {
-                    if (pos >= n) return fail("string not closed" + At(start));
-                    if (bytes[pos] == token.quote) {
-                        if (pos + 1 < n && bytes[pos + 1] == token.quote) {
-                            token.text += token.quote;
-                            pos += 2;
-                            continue;
-                        }
-                        ++pos;
-                        break;
+                    size_t close = bytes.find(token.quote, pos);
+                    if (close == std::string::npos) return fail("string not closed" + At(start));
+                    token.text.append(bytes, pos, close - pos);
+                    pos = close;
+                    if (pos + 1 < n && bytes[pos + 1] == token.quote) {
+                        token.text += token.quote;
+                        pos += 2;
+                        continue;
                     }
-                    token.text += bytes[pos++];
+                    ++pos;
+                    break;
                 }
                 if (pos < n && bytes[pos] != ' ' && bytes[pos] != '\n' && bytes[pos] != ';')
                     return fail("string runs into the next token" + At(pos));

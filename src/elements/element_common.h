@@ -1,5 +1,6 @@
 // The one pattern every element export follows: find the active metafile,
-// check the arguments, compute the binary length, then frame and write.
+// check the arguments, describe the parameters once; WriteElement measures,
+// frames and writes them.
 #pragma once
 
 #include <cstdint>

@@ -33,33 +33,7 @@ struct Row {
 };
 
 // Records that are valid, for the rows to spoil one field of.
-struct Valid {
-    VdcPoint points[3] = {P(0, 0), P(10, 0), P(10, 10)};
-    PolySetVertex vertices[3] = {{P(0, 0), 1}, {P(10, 0), 1}, {P(10, 10), 3}};
-    CgmString strings[2] = {S("a"), S("b")};
-    int types[2] = {0, 1};
-    int elements[2] = {0, 1};
-    int asf_types[2] = {0, 19};
-    int asf_values[2] = {0, 1};
-    RgbValue colours[2] = {{1, 2, 3}, {4, 5, 6}};
-    unsigned char data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-    int ints[2] = {5, 7};
-    SdrMember member = {6, 2, 0, ints};
-
-    CellArrayRecord Cells() const {
-        CellArrayRecord r{};
-        r.p = P(0, 0), r.q = P(2, 2), r.r = P(2, 0);
-        r.nx = 2, r.ny = 2, r.precision = 8, r.representation_mode = 1;
-        r.byte_count = 4, r.data = data, r.row_alignment = 0;
-        return r;
-    }
-    BeginTileArrayRecord Tiles() const {
-        BeginTileArrayRecord r{};
-        r.cell_path = 0, r.line_progression = 0, r.tiles_path = r.tiles_line = 1;
-        r.cells_path = r.cells_line = 8, r.cell_size_path = r.cell_size_line = 1.0;
-        return r;
-    }
-};
+using Valid = ValidRecords;
 
 // Every element export once, with the valid record of its registry entry.
 std::vector<std::function<int()>> EveryElementExport() {

@@ -17,38 +17,43 @@ VdcPoint Pt(int x, int y) {
 
 CgmString Str(const char *text) { return CgmString{static_cast<int>(std::strlen(text)), text}; }
 
-// Valid caller records that the calls point into; none of them is written
-// by the library except the lengths of strings it shortens, which these
-// never need.
-struct Data {
-    VdcPoint points[5] = {Pt(0, 0), Pt(10, 0), Pt(10, 10), Pt(0, 10), Pt(5, 5)};
-    PolySetVertex vertices[3] = {{Pt(0, 0), 1}, {Pt(10, 0), 1}, {Pt(10, 10), 3}};
-    CgmString strings[2] = {Str("a"), Str("b")};
-    int types[2] = {0, 1};
-    int elements[2] = {0, 1};
-    int asf_types[2] = {0, 19};
-    int asf_values[2] = {0, 1};
-    RgbValue colours[2] = {{1, 2, 3}, {4, 5, 6}};
-    unsigned char data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-    int ints[2] = {5, 7};
-    SdrMember member = {6, 2, 0, ints};
-};
-Data d;
+}  // namespace
 
-CellArrayRecord Cells() {
+ValidRecords::ValidRecords()
+    : points{Pt(0, 0), Pt(10, 0), Pt(10, 10), Pt(0, 10), Pt(5, 5)},
+      vertices{{Pt(0, 0), 1}, {Pt(10, 0), 1}, {Pt(10, 10), 3}},
+      strings{Str("a"), Str("b")},
+      types{0, 1},
+      elements{0, 1},
+      asf_types{0, 19},
+      asf_values{0, 1},
+      colours{{1, 2, 3}, {4, 5, 6}},
+      data{1, 2, 3, 4, 5, 6, 7, 8},
+      ints{5, 7},
+      member{6, 2, 0, ints} {}
+
+CellArrayRecord ValidRecords::Cells() const {
     CellArrayRecord r{};
     r.p = Pt(0, 0), r.q = Pt(2, 2), r.r = Pt(2, 0);
     r.nx = 2, r.ny = 2, r.precision = 8, r.representation_mode = 1;
-    r.byte_count = 4, r.data = d.data, r.row_alignment = 0;
+    r.byte_count = 4, r.data = data, r.row_alignment = 0;
     return r;
 }
 
-BeginTileArrayRecord Tiles() {
+BeginTileArrayRecord ValidRecords::Tiles() const {
     BeginTileArrayRecord r{};
     r.cell_path = 0, r.line_progression = 0, r.tiles_path = r.tiles_line = 1;
     r.cells_path = r.cells_line = 8, r.cell_size_path = r.cell_size_line = 1.0;
     return r;
 }
+
+namespace {
+
+// The records the calls point into; the library writes none of them except
+// structured-data categories, which it sets to the same values every time.
+ValidRecords d;
+CellArrayRecord Cells() { return d.Cells(); }
+BeginTileArrayRecord Tiles() { return d.Tiles(); }
 
 const int kTerm[] = {MFW_EL_ENDPIC, MFW_EL_BEGPICBODY, MFW_EL_ENDTILEARRAY, MFW_EL_BEGAPSBODY, MFW_EL_ENDAPS};
 const int kString[] = {MFW_EL_BEGMF, MFW_EL_MFDESC, MFW_EL_BEGPIC};

@@ -6,7 +6,29 @@
 
 #include <cstddef>
 
+#include "cgmwriter.h"
+
 namespace cgmtest {
+
+// Valid caller records, for the registry's calls and for tests that spoil
+// one field of them.
+struct ValidRecords {
+    VdcPoint points[5];
+    PolySetVertex vertices[3];
+    CgmString strings[2];
+    int types[2];
+    int elements[2];
+    int asf_types[2];
+    int asf_values[2];
+    RgbValue colours[2];
+    unsigned char data[8];
+    int ints[2];
+    SdrMember member;
+
+    ValidRecords();
+    CellArrayRecord Cells() const;
+    BeginTileArrayRecord Tiles() const;
+};
 
 struct ExportEntry {
     const char *name;

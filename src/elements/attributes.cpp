@@ -29,6 +29,33 @@ int WriteRgb(Ctx &ctx, const RgbValue &rgb) {
     return WriteColour(ctx, 1, 0, rgb.red, rgb.green, rgb.blue);
 }
 
+// Runs measured in one step, without reading a value: the measuring pass
+// costs what a length worked out by hand does, and a count the caller got
+// wrong is refused (3009) before any of its entries is read.
+int WriteRgbRun(ElementContext &ctx, const RgbValue *colours, int32_t count) {
+    for (int32_t i = 0; i < count; ++i)
+        if (WriteRgb(ctx, colours[i])) return 1;
+    return 0;
+}
+int WriteRgbRun(Measure &m, const RgbValue *, int32_t count) {
+    m.bytes += int64_t{count} * ColourSize(*m.file, 1);
+    return 0;
+}
+
+int WriteZeros(ElementContext &ctx, int32_t count) {
+    static const uint8_t kZeros[256] = {};
+    for (int32_t left = count; left > 0;) {
+        int32_t n = left < 256 ? left : 256;
+        if (binary::WriteCellData(ctx, kZeros, static_cast<uint32_t>(n))) return 1;
+        left -= n;
+    }
+    return 0;
+}
+int WriteZeros(Measure &m, int32_t count) {
+    m.bytes += count;
+    return 0;
+}
+
 // Aspect source flag types 0..17 are named in clear text by the keyword of
 // the attribute element they govern.
 inline constexpr int32_t kAsfSingleTypes = 18;
@@ -87,9 +114,7 @@ extern "C" MFW_API int MFW_CALL MFW_ColorTable(const ColorTableRecord *table) {
     if (!file || CheckArray(table->count, table->colours)) return 1;
     return WriteElement(*file, MFW_EL_COLRTABLE, [&](auto &ctx) {
         if (WriteInt(ctx, kColourIndexKind, table->start_index)) return 1;
-        for (int32_t i = 0; i < table->count; ++i)
-            if (WriteRgb(ctx, table->colours[i])) return 1;
-        return 0;
+        return WriteRgbRun(ctx, table->colours, table->count);
     });
 }
 
@@ -203,13 +228,5 @@ extern "C" MFW_API int MFW_CALL MFW_NoOp(int byte_count) {
     // The clear-text encoding has no no-op element.
     if (file->encoding != kBinary) return 0;
     if (CheckCount(byte_count)) return 1;
-    return WriteElement(*file, MFW_EL_NOOP, [&](auto &ctx) {
-        static const uint8_t kZeros[256] = {};
-        for (int32_t left = byte_count; left > 0;) {
-            int32_t n = left < 256 ? left : 256;
-            if (binary::WriteCellData(ctx, kZeros, static_cast<uint32_t>(n))) return 1;
-            left -= n;
-        }
-        return 0;
-    });
+    return WriteElement(*file, MFW_EL_NOOP, [&](auto &ctx) { return WriteZeros(ctx, byte_count); });
 }

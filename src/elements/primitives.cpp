@@ -24,6 +24,18 @@ int FixedPointsExport(int32_t element, const VdcPoint *points, int32_t n) {
     return file ? WritePointsElement(*file, element, points, n) : 1;
 }
 
+// The vertices of a polygon set, each a point and its edge flag; measured
+// in one step, like a run of points.
+int WriteVertices(ElementContext &ctx, const PolySetVertex *vertices, int32_t count) {
+    for (int32_t i = 0; i < count; ++i)
+        if (WritePoint(ctx, vertices[i].point) || WriteEnum(ctx, enums::kEdgeOut, vertices[i].edge_out)) return 1;
+    return 0;
+}
+int WriteVertices(Measure &m, const PolySetVertex *, int32_t count) {
+    m.bytes += int64_t{count} * (2 * int64_t{VdcSize(*m.file)} + IntSize(*m.file, kEnumKind));
+    return 0;
+}
+
 // The three text elements end in a final flag and the text itself.
 template <class Ctx>
 int WriteTextTail(Ctx &ctx, int32_t final_flag, CgmString &text) {
@@ -46,13 +58,7 @@ extern "C" MFW_API int MFW_CALL MFW_PolySet(int element, const PolySetRecord *se
     // fewer bytes than the header declared.
     for (int32_t i = 0; i < set->count; ++i)
         if (enums::CheckEnum(enums::kEdgeOut, set->vertices[i].edge_out)) return 1;
-    return WriteElement(*file, element, [&](auto &ctx) {
-        for (int32_t i = 0; i < set->count; ++i) {
-            const PolySetVertex &vertex = set->vertices[i];
-            if (WritePoint(ctx, vertex.point) || WriteEnum(ctx, enums::kEdgeOut, vertex.edge_out)) return 1;
-        }
-        return 0;
-    });
+    return WriteElement(*file, element, [&](auto &ctx) { return WriteVertices(ctx, set->vertices, set->count); });
 }
 
 extern "C" MFW_API int MFW_CALL MFW_PolyBezier(const PolyBezierRecord *curve) {

@@ -265,7 +265,8 @@ extern "C" MFW_API int MFW_CALL MFW_BeginMFDefaults(void) {
     // One replacement at a time: bytes still staged (a replacement open, or
     // one whose EndMFDefaults failed and can be retried) are never mixed with
     // a new one.
-    if (file->staging || file->staging_pos != file->staging_start) return Fail(MFW_ERR_STAGING_FULL);
+    if (file->staging || file->staging_pos != file->staging_start || file->defaults_written)
+        return Fail(MFW_ERR_STAGING_FULL);
     file->staging = 1;
     return 0;
 }
@@ -279,10 +280,41 @@ extern "C" MFW_API int MFW_CALL MFW_EndMFDefaults(void) {
     // The collected elements become the parameter data of one element 28. The
     // staging buffer holds less than one partition, so no partition header
     // can fall among them; they stay staged until they have been written.
+    // What a failed attempt put into the output stays there (it reaches the
+    // stream at the next good flush), so a retry writes only the rest and
+    // the element goes out exactly once.
     size_t staged = static_cast<size_t>(file->staging_pos - file->staging_start);
-    return WriteElement(*file, MFW_EL_BEGMFDEFAULTS, [&](auto &ctx) {
-        if (binary::WriteCellData(ctx, file->staging_start, static_cast<uint32_t>(staged))) return 1;
-        if (WritesTo(ctx, *file)) file->staging_pos = file->staging_start;
-        return 0;
-    });
+    // The staging buffer holds at most one partition: the header is the
+    // command word with the length in it, or followed by it.
+    const ElementRow &row = ElementTable[MFW_EL_BEGMFDEFAULTS];
+    const uint32_t word = (static_cast<uint32_t>(row.element_class) << 7 | static_cast<uint32_t>(row.id)) << 5;
+    uint8_t header[4];
+    size_t header_length = 2;
+    if (staged <= 30) {
+        header[0] = static_cast<uint8_t>((word | staged) >> 8), header[1] = static_cast<uint8_t>(word | staged);
+    } else {
+        header[0] = static_cast<uint8_t>((word | 31) >> 8), header[1] = static_cast<uint8_t>(word | 31);
+        header[2] = static_cast<uint8_t>(staged >> 8), header[3] = static_cast<uint8_t>(staged);
+        header_length = 4;
+    }
+    static const uint8_t kPad = 0;
+    struct Piece {
+        const uint8_t *bytes;
+        size_t count;
+    } pieces[] = {{header, header_length}, {file->staging_start, staged}, {&kPad, staged & 1}};
+    size_t skip = file->defaults_written;
+    for (const Piece &piece : pieces) {
+        if (skip >= piece.count) {  // empty, or out already
+            skip -= piece.count;
+            continue;
+        }
+        size_t copied = 0;
+        int result = WriteBytesCounted(*file, piece.bytes + skip, piece.count - skip, copied);
+        file->defaults_written += static_cast<uint32_t>(copied);
+        if (result) return 1;
+        skip = 0;
+    }
+    file->defaults_written = 0;
+    file->staging_pos = file->staging_start;
+    return 0;
 }

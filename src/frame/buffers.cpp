@@ -40,7 +40,17 @@ int StageBytes(FileRecord &file, const void *bytes, size_t count) {
 }
 
 int WriteBytesSlow(FileRecord &file, const uint8_t *bytes, size_t count) {
-    if (file.staging) return StageBytes(file, bytes, count);
+    size_t copied = 0;
+    return WriteBytesCounted(file, bytes, count, copied);
+}
+
+int WriteBytesCounted(FileRecord &file, const uint8_t *bytes, size_t count, size_t &copied) {
+    copied = 0;
+    if (file.staging) {
+        if (StageBytes(file, bytes, count)) return 1;
+        copied = count;
+        return 0;
+    }
     if (file.discard) return 0;
     size_t room = static_cast<size_t>(file.buffer_end - file.buffer_pos);
     if (room < kFlushMargin) {
@@ -53,6 +63,7 @@ int WriteBytesSlow(FileRecord &file, const uint8_t *bytes, size_t count) {
         file.buffer_pos += k;
         bytes += k;
         count -= k;
+        copied += k;
         if (count == 0) return 0;
         if (FlushBuffer(file)) return 1;
         room = static_cast<size_t>(file.buffer_end - file.buffer_pos);

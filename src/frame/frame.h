@@ -50,6 +50,10 @@ struct FileRecord {
     // Set when the stream failed without telling how many bytes it took:
     // nothing more is handed to it, so it holds an exact prefix.
     int32_t stream_lost;
+    // Bytes of a binary defaults replacement element already in the output
+    // from an MFW_EndMFDefaults that failed part-way; its retry writes only
+    // the rest.
+    uint32_t defaults_written;
 };
 
 struct LibraryState {
@@ -82,6 +86,9 @@ FileRecord *ActiveRecord();
 int FlushBuffer(FileRecord &file);
 int StageBytes(FileRecord &file, const void *bytes, size_t count);
 int WriteBytesSlow(FileRecord &file, const uint8_t *bytes, size_t count);
+// As WriteBytes; `copied` tells how many of the bytes reached the output
+// (main buffer or staging buffer), also when the call fails part-way.
+int WriteBytesCounted(FileRecord &file, const uint8_t *bytes, size_t count, size_t &copied);
 
 // The only way output leaves the encoders. The common case (not staging,
 // room to spare) is a plain copy. A probe record has no room, so its bytes

@@ -1076,9 +1076,10 @@ MFW_API int MFW_CALL MFW_BeginMFDefaults(void);
  * @brief Closes the metafile defaults replacement (see MFW_BeginMFDefaults).
  *
  * Binary: writes BEGMFDEFAULTS holding the collected elements; when that
- * fails they stay collected and the next MFW_EndMFDefaults writes them; with
- * none collected and none open it writes an empty BEGMFDEFAULTS. Clear text:
- * writes ENDMFDEFAULTS.
+ * fails they stay collected and the next MFW_EndMFDefaults writes them,
+ * continuing exactly where the failed call stopped (write nothing else to
+ * the metafile in between); with none collected and none open it writes an
+ * empty BEGMFDEFAULTS. Clear text: writes ENDMFDEFAULTS.
  *
  * @return 0, or 1 with an element-call code.
  *

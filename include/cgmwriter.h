@@ -29,16 +29,34 @@
  *    bad element index) writes nothing. A call that fails later, for lack
  *    of a resource (stream, memory, staging room) may leave its own element
  *    unfinished; nothing written before it is touched.
- *  - Output is buffered (32767 bytes per metafile) and handed to the stream
- *    when the buffer fills, after MFW_EL_ENDMF and at close. When the stream
- *    takes fewer bytes than offered, the call fails with MFW_ERR_WRITE and
- *    the bytes it did not take stay buffered: no byte ever reaches the
- *    stream twice. While the stream's error indicator is set, nothing more is
- *    handed to it; a caller who has mended the cause may clearerr() its own
- *    stream, and the next flush carries on exactly where the stream stopped.
- *    When the stream failed without telling how much it took (stdio's error
- *    indicator set on a full count), it is given nothing more at all. Either
- *    way the file holds an exact prefix of the metafile.
+ *  - Output is buffered (32767 bytes per metafile) and handed to the stream,
+ *    one fwrite at a time, when the buffer fills, after MFW_EL_ENDMF and at
+ *    close. When fwrite takes fewer bytes than offered, the call fails with
+ *    MFW_ERR_WRITE and the bytes it did not take stay buffered: no byte is
+ *    handed to the stream twice. While the stream's error indicator is set,
+ *    nothing more is handed to it. What the file holds after such a failure
+ *    depends on the stream's own buffering:
+ *    - Unbuffered stream (setvbuf(stream, NULL, _IONBF, 0) before its first
+ *      write; MFW_CreateCgmFile opens its files so): fwrite's count is what
+ *      the file took, and the file holds an exact prefix of the metafile. A
+ *      caller who has mended the cause may clearerr() the stream: the bytes
+ *      still buffered then follow exactly after the last byte the file took,
+ *      at the next flush. So a failed MFW_Term(MFW_EL_ENDMF) (its element is
+ *      buffered whole: do not repeat it) followed by MFW_CloseCgmFile, or a
+ *      failed MFW_EndMFDefaults followed by its retry, gives the same file
+ *      as a run without the failure. Any other element call that fails may
+ *      have left its element unfinished. When stdio counts every byte taken
+ *      yet sets the error indicator (a write that failed outright), the
+ *      stream is given nothing more at all: the file stays an exact prefix
+ *      and every later flush fails with MFW_ERR_WRITE.
+ *    - Buffered stream (stdio's default for streams the caller opens):
+ *      fwrite counts bytes copied into stdio's own buffer as taken, and
+ *      stdio drops them when it fails to write that buffer out. The failure
+ *      is still reported, by the call whose flush met it or at the latest by
+ *      MFW_CloseCgmFile, and while the error indicator stays set the file
+ *      holds an exact prefix of the metafile. After clearerr() writing
+ *      resumes, but the bytes stdio dropped are missing from the file: the
+ *      metafile has to be written again from its start.
  *  - Binary elements longer than 32767 parameter bytes are cut into
  *    partitions of 32704 bytes, and a value is never split across a cut. An
  *    element whose cuts would fall inside a value (24-bit precisions, a long

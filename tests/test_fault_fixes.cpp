@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,157 @@ TEST_F(DefaultsRetryTest, RetryIsExactAtEveryCutPointOfTheElement) {
         }
     }
     EXPECT_GT(failures, runs / 2);
+}
+
+// ---------------------------------------------------------------------------
+// What a caller can rely on after a write failure, on an unbuffered stream
+// and on one with stdio's own buffering.
+
+// A caller's stream that takes `limit` bytes in all, each write callback
+// taking what fits and reporting that count, optionally with stdio's default
+// buffering left in place.
+class CallerStream {
+public:
+    CallerStream(size_t limit, bool stdio_buffered) : limit_(limit) {
+        cookie_io_functions_t io = {};
+        io.write = &CallerStream::Write;
+        file_ = fopencookie(this, "wb", io);
+        if (!stdio_buffered) std::setvbuf(file_, nullptr, _IONBF, 0);
+    }
+    ~CallerStream() {
+        limit_ = 0;  // nothing stdio still holds reaches the record now
+        std::fclose(file_);
+    }
+    CallerStream(const CallerStream &) = delete;
+    CallerStream &operator=(const CallerStream &) = delete;
+    FILE *file() const { return file_; }
+    const std::string &accepted() const { return accepted_; }
+    void Mend() {
+        limit_ = size_t{1} << 30;
+        std::clearerr(file_);
+    }
+
+private:
+    static ssize_t Write(void *cookie, const char *bytes, size_t size) {
+        auto *self = static_cast<CallerStream *>(cookie);
+        size_t room = self->limit_ > self->accepted_.size() ? self->limit_ - self->accepted_.size() : 0;
+        size_t k = size < room ? size : room;
+        self->accepted_.append(bytes, k);
+        return static_cast<ssize_t>(k);
+    }
+    FILE *file_;
+    size_t limit_;
+    std::string accepted_;
+};
+
+// A binary metafile of more than two buffers; the last step is ENDMF.
+struct Drawing {
+    Drawing() {
+        for (int i = 0; i < 9000; ++i) line[i] = P(i % 1000, -(i % 777));
+        text.assign(40000, 't');
+        for (int i = 0; i < 300; ++i) colours[i] = RgbValue{i % 256, 255 - i % 256, 7};
+    }
+    VdcPoint line[9000];
+    std::string text;
+    RgbValue colours[300];
+
+    // Runs the steps until one fails; returns its number, or -1.
+    int Write() {
+        CgmString name = S("drawing"), desc = S("for the stream tests");
+        PointListRecord poly{9000, 0, line};
+        TextRecord long_text{P(1, 2), 1, S(text)};
+        ColorTableRecord table{0, 300, colours};
+        const std::vector<std::function<int()>> steps = {
+            [&] { return MFW_String(MFW_EL_BEGMF, &name); },
+            [&] { return MFW_String(MFW_EL_MFDESC, &desc); },
+            [&] { return MFW_Term(MFW_EL_BEGPIC); },
+            [&] { return MFW_Term(MFW_EL_BEGPICBODY); },
+            [&] { return MFW_Poly(MFW_EL_LINE, &poly); },
+            [&] { return MFW_Text(&long_text); },
+            [&] { return MFW_ColorTable(&table); },
+            [&] { return MFW_NoOp(5001); },
+            [&] { return MFW_Term(MFW_EL_ENDPIC); },
+            [&] { return MFW_Term(MFW_EL_ENDMF); },
+        };
+        for (size_t i = 0; i < steps.size(); ++i)
+            if (steps[i]()) return static_cast<int>(i);
+        return -1;
+    }
+    static constexpr int kEndMetafile = 9;
+};
+
+class CallerStreamTest : public LibraryTest {
+protected:
+    std::string Clean() {
+        MemStream stream;
+        int h = MFW_CreateRemoteCgmFile(stream.file(), kBin);
+        EXPECT_EQ(MFW_SetActiveHandle(h), 0);
+        Drawing drawing;
+        EXPECT_EQ(drawing.Write(), -1);
+        EXPECT_EQ(MFW_CloseCgmFile(h), 0);
+        return stream.bytes();
+    }
+    // Cut points: around every buffer boundary, through the middle of every
+    // buffer, and in the last one (the flush of ENDMF).
+    static std::vector<size_t> Cuts(const std::string &clean) {
+        std::vector<size_t> cuts = {0, 1, clean.size() - 2, clean.size() - 1};
+        for (size_t b = mfw::kBufferUsed; b < clean.size(); b += mfw::kBufferUsed)
+            for (size_t c : {b - 3, b - 1, b, b + 1, b + 3}) cuts.push_back(c);
+        for (size_t c = 4093; c < clean.size(); c += 4093) cuts.push_back(c);
+        return cuts;
+    }
+    static bool IsPrefix(const std::string &part, const std::string &whole) {
+        return part.size() <= whole.size() && whole.compare(0, part.size(), part) == 0;
+    }
+};
+
+TEST_F(CallerStreamTest, UnbufferedStreamHoldsAnExactPrefixAndResumesExactly) {
+    const std::string clean = Clean();
+    ASSERT_GT(clean.size(), 2u * mfw::kBufferUsed);
+    for (size_t cut : Cuts(clean)) {
+        SCOPED_TRACE(cut);
+        CallerStream stream(cut, false);
+        int h = MFW_CreateRemoteCgmFile(stream.file(), kBin);
+        ASSERT_EQ(MFW_SetActiveHandle(h), 0);
+        Drawing drawing;
+        int failed = drawing.Write();
+        ASSERT_GE(failed, 0) << "a lost write reported as success";
+        EXPECT_EQ(MFW_GetLastError(), MFW_ERR_WRITE);
+        EXPECT_TRUE(stream.accepted() == clean.substr(0, cut)) << stream.accepted().size();
+        stream.Mend();
+        EXPECT_EQ(MFW_CloseCgmFile(h), 0);
+        const std::string &out = stream.accepted();
+        if (failed == Drawing::kEndMetafile) {
+            EXPECT_TRUE(out == clean) << out.size();
+        } else {
+            // Everything buffered went out after the cut; the failed element
+            // stays unfinished.
+            EXPECT_GT(out.size(), cut);
+            EXPECT_TRUE(IsPrefix(out, clean)) << out.size();
+        }
+    }
+}
+
+TEST_F(CallerStreamTest, BufferedStreamReportsTheFailureAndHoldsAPrefixUntilCleared) {
+    const std::string clean = Clean();
+    for (size_t cut : Cuts(clean)) {
+        SCOPED_TRACE(cut);
+        CallerStream stream(cut, true);
+        int h = MFW_CreateRemoteCgmFile(stream.file(), kBin);
+        ASSERT_EQ(MFW_SetActiveHandle(h), 0);
+        Drawing drawing;
+        int failed = drawing.Write();
+        if (failed >= 0) {
+            EXPECT_EQ(MFW_GetLastError(), MFW_ERR_WRITE);
+        }
+        int closed = MFW_CloseCgmFile(h);
+        EXPECT_TRUE(failed >= 0 || closed == 1) << "a lost write reported as success";
+        if (closed) {
+            EXPECT_EQ(MFW_GetLastError(), MFW_ERR_WRITE);
+        }
+        EXPECT_LE(stream.accepted().size(), cut);
+        EXPECT_TRUE(IsPrefix(stream.accepted(), clean)) << stream.accepted().size();
+    }
 }
 
 }  // namespace

@@ -892,8 +892,10 @@ MFW_API int MFW_CALL MFW_StringList(int element, StringListRecord *list);
  *
  * MFW_EL_MFVERSION, MFW_EL_COLRPREC and MFW_EL_COLRINDEXPREC (integers;
  * in binary the bit widths 8, 16, 24 and 32 also set the precision of later
- * colours; in clear text the value is the largest component or index);
- * MFW_EL_MAXCOLRINDEX (a colour index); and index elements such as
+ * colours; in clear text the value is the largest component or index, and
+ * 255, 65535, 16777215 and 4294967295 (passed as -1) set 8, 16, 24 and 32
+ * bits; other values are written as given and leave the precision as it
+ * was); MFW_EL_MAXCOLRINDEX (a colour index); and index elements such as
  * MFW_EL_LINEINDEX, MFW_EL_LINETYPE, MFW_EL_MARKERTYPE, MFW_EL_HATCHINDEX,
  * MFW_EL_EDGETYPE, MFW_EL_TEXTFONTINDEX (index precision).
  *

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frame/frame.h"
@@ -295,6 +296,71 @@ TEST_F(CallerStreamTest, BufferedStreamReportsTheFailureAndHoldsAPrefixUntilClea
         }
         EXPECT_LE(stream.accepted().size(), cut);
         EXPECT_TRUE(IsPrefix(stream.accepted(), clean)) << stream.accepted().size();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Colour precisions given in clear text as their largest value.
+
+// The text of one metafile of `encoding` after `body` ran with it active.
+template <class Body>
+std::string Written(int encoding, Body &&body) {
+    return Capture(encoding, std::forward<Body>(body));
+}
+
+// One direct cell of three components, each `bytes` wide, with local colour
+// precision 0: the precision the file holds decides how the data is read.
+CellArrayRecord DirectCell(const std::string &data) {
+    CellArrayRecord r{};
+    r.colour_mode = 1;
+    r.p = P(0, 0), r.q = P(1, 1), r.r = P(1, 0);
+    r.nx = 1, r.ny = 1, r.precision = 0, r.representation_mode = 1;
+    r.byte_count = static_cast<int>(data.size());
+    r.data = reinterpret_cast<const unsigned char *>(data.data());
+    r.row_alignment = 0;
+    return r;
+}
+
+class PrecisionAsLargestTest : public LibraryTest {};
+
+TEST_F(PrecisionAsLargestTest, LargestValuesSetTheColourPrecisions) {
+    struct Case {
+        int largest;      // as the caller passes it
+        int32_t code;     // precision code it stands for, -1: unchanged
+        const char *data; // three components at that precision
+        const char *line; // the cell array that follows in clear text
+    } cases[] = {
+        {255, 0, "01 02 03", "CELLARRAY 0 0 1 1 1 0 1 1 255 1 2 3;\n"},
+        {65535, 1, "01 02 03 04 05 06", "CELLARRAY 0 0 1 1 1 0 1 1 65535 258 772 1286;\n"},
+        {16777215, 2, "01 02 03 04 05 06 07 08 09", "CELLARRAY 0 0 1 1 1 0 1 1 16777215 66051 263430 460809;\n"},
+        {-1, 3, "00 00 00 01 00 00 00 02 FF FF FF FF", "CELLARRAY 0 0 1 1 1 0 1 1 -1 1 2 -1;\n"},
+        // Not a largest value of a width: written, the precision stays 8 bits.
+        {16, -1, "01 02 03", "CELLARRAY 0 0 1 1 1 0 1 1 255 1 2 3;\n"},
+        {4095, -1, "01 02 03", "CELLARRAY 0 0 1 1 1 0 1 1 255 1 2 3;\n"},
+        {65534, -1, "01 02 03", "CELLARRAY 0 0 1 1 1 0 1 1 255 1 2 3;\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.largest);
+        const std::string data = Unhex(c.data);
+        const int32_t expected = c.code < 0 ? 0 : c.code;
+        std::string text = Written(kText, [&] {
+            EXPECT_EQ(MFW_Integer(MFW_EL_COLRPREC, c.largest), 0);
+            EXPECT_EQ(MFW_Integer(MFW_EL_COLRINDEXPREC, c.largest), 0);
+            mfw::FileRecord &f = Record(mfw::g_state.active_handle);
+            EXPECT_EQ(f.colour_precision, expected);
+            EXPECT_EQ(f.colour_index_precision, expected);
+            CellArrayRecord cell = DirectCell(data);
+            EXPECT_EQ(MFW_CellArray(&cell), 0) << MFW_GetLastError();
+        });
+        const std::string token = std::to_string(c.largest);
+        EXPECT_EQ(text, "COLRPREC " + token + ";\nCOLRINDEXPREC " + token + ";\n" + c.line);
+        // Binary takes bits: there a largest value is only written, and 16
+        // means 16 bits.
+        std::string binary = Written(kBin, [&] {
+            EXPECT_EQ(MFW_Integer(MFW_EL_COLRPREC, c.largest), 0);
+            EXPECT_EQ(Record(mfw::g_state.active_handle).colour_precision, c.largest == 16 ? 1 : 0);
+        });
+        EXPECT_EQ(binary.size(), 4u);
     }
 }
 

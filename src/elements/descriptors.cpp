@@ -20,6 +20,18 @@ int32_t PrecisionCodeOfBits(int32_t bits) {
     }
 }
 
+// PrecisionCode of a clear-text colour precision, given as the largest
+// value: 2^n-1 for n bits (4294967295 arrives as -1), or -1 for any other.
+int32_t PrecisionCodeOfLargest(int32_t largest) {
+    switch (static_cast<uint32_t>(largest)) {
+        case 0xFFu: return 0;
+        case 0xFFFFu: return 1;
+        case 0xFFFFFFu: return 2;
+        case 0xFFFFFFFFu: return 3;
+        default: return -1;
+    }
+}
+
 // Truncation toward zero that saturates instead of overflowing: the caller's
 // double may be anything, NaN included.
 int32_t TruncateToInt32(double value) {
@@ -112,7 +124,9 @@ extern "C" MFW_API int MFW_CALL MFW_Integer(int element, int value) {
         kind = kColourIndexKind;
     bool written = false;
     int result = WriteTracked(*file, element, written, [&](auto &ctx) { return WriteInt(ctx, kind, value); });
-    int32_t code = PrecisionCodeOfBits(value);
+    // Binary gives the colour precisions in bits, clear text as the largest
+    // value.
+    int32_t code = file->encoding == kBinary ? PrecisionCodeOfBits(value) : PrecisionCodeOfLargest(value);
     if (written && code >= 0) {
         if (element == MFW_EL_COLRPREC) file->colour_precision = code;
         if (element == MFW_EL_COLRINDEXPREC) file->colour_index_precision = code;

@@ -1790,7 +1790,8 @@ typedef struct CellArrayRecord {
     VdcPoint r;      /**< the corner at the end of the first row */
     int nx;          /**< cells in a row */
     int ny;          /**< rows */
-    int precision;   /**< local colour precision in bits (1, 8, 16, 24, 32), 0 for the file's colour precision */
+    int precision;   /**< local colour precision in bits (1, 8, 16, 24, 32), 0 for the file's colour precision
+                          (direct cells) or colour index precision (indexed cells) */
     int representation_mode; /**< 0 run length, 1 packed: written as given */
     int byte_count;  /**< bytes at `data` */
     const unsigned char *data; /**< the cells as ISO/IEC 8632-3 lays them out (binary: copied unchanged, so each row
@@ -1804,7 +1805,8 @@ typedef struct PatternTableRecord {
     int index;       /**< pattern table index */
     int nx;          /**< cells in a row of the pattern */
     int ny;          /**< rows */
-    int precision;   /**< local colour precision in bits, 0 for the file's colour precision */
+    int precision;   /**< local colour precision in bits, 0 for the file's colour precision
+                          (direct cells) or colour index precision (indexed cells) */
     int byte_count;  /**< bytes at `data` */
     const unsigned char *data; /**< the cells, as for a cell array */
 } PatternTableRecord;
@@ -1844,7 +1846,8 @@ typedef struct TileRecord {
     int reserved;         /**< not read */
     int compression_type; /**< 0..6 or 8, as for BitonalTileRecord */
     int row_padding;      /**< row padding indicator */
-    int precision;        /**< cell colour precision in bits, 0 for the file's */
+    int precision;        /**< cell colour precision in bits, 0 for the file's colour precision or colour index
+                               precision, as MFW_EL_COLRMODE selects */
     SdrMember *parameters; /**< one member: the compression parameters (categories are written) */
     int byte_count;       /**< bytes at `data` (binary only: clear text refuses data) */
     const unsigned char *data; /**< the compressed tile */

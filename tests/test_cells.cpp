@@ -160,7 +160,7 @@ TEST_F(CellsTest, LocalColourPrecision) {
         int encoding;
         int precision;
         int colour_code;        // the file's colour precision code
-        int colour_index_code;  // never consulted
+        int colour_index_code;  // what indexed cells of precision 0 take
         int colour_mode;
         int nx, alignment;
         const char *data;
@@ -174,11 +174,11 @@ TEST_F(CellsTest, LocalColourPrecision) {
          "41 38 00 00 00 00 00 0A 00 0A 00 0A 00 00 00 02 00 02 00 0C 00 01 01 02 03 04"},
         {kBin, 1, 0, 0, 0, 2, 0, "A5",
          "41 35 00 00 00 00 00 0A 00 0A 00 0A 00 00 00 02 00 02 00 01 00 01 A5 00"},
-        {kText, 0, 0, 3, 0, 2, 0, "01 02 03 FF", "CELLARRAY 0 0 10 10 10 0 2 2 255 1 2 3 255;\n"},
-        {kText, 0, 1, 3, 0, 2, 0, "00 01 00 02 01 00 FF FF", "CELLARRAY 0 0 10 10 10 0 2 2 65535 1 2 256 65535;\n"},
-        {kText, 0, 2, 0, 0, 2, 0, "00 00 01 00 00 02 01 02 03 FF FF FF",
+        {kText, 0, 3, 0, 0, 2, 0, "01 02 03 FF", "CELLARRAY 0 0 10 10 10 0 2 2 255 1 2 3 255;\n"},
+        {kText, 0, 3, 1, 0, 2, 0, "00 01 00 02 01 00 FF FF", "CELLARRAY 0 0 10 10 10 0 2 2 65535 1 2 256 65535;\n"},
+        {kText, 0, 0, 2, 0, 2, 0, "00 00 01 00 00 02 01 02 03 FF FF FF",
          "CELLARRAY 0 0 10 10 10 0 2 2 16777215 1 2 66051 16777215;\n"},
-        {kText, 0, 3, 0, 0, 2, 0, "FF FF FF FF 00 00 00 01 80 00 00 00 7F FF FF FF",
+        {kText, 0, 0, 3, 0, 2, 0, "FF FF FF FF 00 00 00 01 80 00 00 00 7F FF FF FF",
          "CELLARRAY 0 0 10 10 10 0 2 2 -1 -1 1 -2147483648 2147483647;\n"},
         {kText, 16, 0, 0, 0, 2, 0, "00 01 00 02 01 00 FF FF", "CELLARRAY 0 0 10 10 10 0 2 2 65535 1 2 256 65535;\n"},
         {kText, 24, 3, 0, 0, 2, 0, "00 00 01 00 00 02 01 02 03 FF FF FF",

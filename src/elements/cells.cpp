@@ -19,15 +19,16 @@ struct CellPrecision {
 
 // The binary encoding writes any precision unchanged; clear text can only
 // express the widths it has a largest value for (and, outside tiles, one bit
-// per cell). 0 stands for the file's direct colour precision, also when the
-// cells are colour indexes.
-int ResolvePrecision(const FileRecord &file, int32_t bits, bool allow_bits, CellPrecision &out) {
+// per cell). 0 stands for the file's precision of what the cells hold: the
+// colour precision for direct colour, the colour index precision for
+// indexes.
+int ResolvePrecision(const FileRecord &file, int32_t bits, bool allow_bits, bool direct, CellPrecision &out) {
     out = CellPrecision{bits, 0};
     if (file.encoding != kClearText) return 0;
     switch (bits) {
         case 0: {
             static constexpr int32_t kLargest[] = {255, 65535, 16777215, -1};
-            int32_t code = file.colour_precision;
+            int32_t code = direct ? file.colour_precision : file.colour_index_precision;
             if (code < 0 || code > 3) return Fail(MFW_ERR_VALUE_KIND);
             out = CellPrecision{kLargest[code], code + 1};
             return 0;
@@ -79,7 +80,7 @@ struct CellLayout {
 int CheckCells(const FileRecord &file, int32_t nx, int32_t ny, int32_t bits, int32_t colour_mode, int32_t byte_count,
                const unsigned char *data, CellLayout &out) {
     if (CheckCount(nx) || CheckCount(ny) || CheckArray(byte_count, data)) return 1;
-    if (ResolvePrecision(file, bits, true, out.precision)) return 1;
+    if (ResolvePrecision(file, bits, true, colour_mode == 1, out.precision)) return 1;
     out.values_per_row = ValuesPerRow(colour_mode, nx);
     return CheckTextData(file, byte_count, out.precision.value_bytes, out.values_per_row);
 }
@@ -171,7 +172,8 @@ extern "C" MFW_API int MFW_CALL MFW_Tile(TileRecord *tile) {
     FileRecord *file = ActiveRecordFor(tile);
     if (!file || CheckCompressionType(tile->compression_type) || CheckArray(tile->byte_count, tile->data)) return 1;
     CellPrecision precision;
-    if (ResolvePrecision(*file, tile->precision, false, precision)) return 1;
+    // A tile's cells follow the colour selection mode.
+    if (ResolvePrecision(*file, tile->precision, false, file->colour_selection_mode == 1, precision)) return 1;
     if (CheckTextData(*file, tile->byte_count, precision.value_bytes, 0)) return 1;
     int64_t members_bytes = 0;
     if (PrepareSdrRecord(*file, tile->parameters, 1, &members_bytes)) return 1;

@@ -68,7 +68,9 @@
  *    (MFW_ERR_RANGE), and on a binary metafile an element that only the
  *    clear text has (MFW_ERR_CLEARTEXT_ONLY). It does not check that the
  *    element has the function's parameter shape: that is the caller's part.
- *  - Caller records are only read, except where a function says otherwise.
+ *  - Caller records are only read, except where a function says otherwise;
+ *    those writes happen only once the element is being written, so a call
+ *    refused before that leaves every caller record as it was.
  *  - The library keeps process-wide state and takes no lock: use it from one
  *    thread at a time.
  *
@@ -1837,7 +1839,7 @@ typedef struct BitonalTileRecord {
     ColourValue background; /**< cell background colour; own flag not read */
     ColourValue foreground; /**< cell foreground colour; own flag not read */
     SdrMember *parameters;  /**< one member: the compression parameters (categories are written) */
-    int byte_count;         /**< bytes at `data`; set to 0 by the call for compression types 0 and 1 */
+    int byte_count;         /**< bytes at `data`; for compression types 0 and 1 set to 0 once the tile is written */
     const unsigned char *data; /**< the compressed tile */
 } BitonalTileRecord;
 

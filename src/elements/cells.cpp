@@ -147,24 +147,27 @@ extern "C" MFW_API int MFW_CALL MFW_BeginTileArray(const BeginTileArrayRecord *a
 extern "C" MFW_API int MFW_CALL MFW_BitonalTile(BitonalTileRecord *tile) {
     FileRecord *file = ActiveRecordFor(tile);
     if (!file || CheckCompressionType(tile->compression_type)) return 1;
-    // Compression types 0 and 1 carry no data of their own: the count goes
-    // back to the caller as 0 and neither encoding writes any.
-    if (tile->compression_type == 0 || tile->compression_type == 1) tile->byte_count = 0;
-    if (CheckArray(tile->byte_count, tile->data)) return 1;
+    // Compression types 0 and 1 carry no data of their own: neither encoding
+    // writes any, and the count goes back to the caller as 0 once the
+    // element is being written (a refused call changes no caller record).
+    const bool no_data = tile->compression_type == 0 || tile->compression_type == 1;
+    const int32_t byte_count = no_data ? 0 : tile->byte_count;
+    if (CheckArray(byte_count, tile->data)) return 1;
     // Tile data has no clear-text form (values per row 0); one byte per value.
-    if (CheckTextData(*file, tile->byte_count, 1, 0)) return 1;
+    if (CheckTextData(*file, byte_count, 1, 0)) return 1;
     int64_t members_bytes = 0;
     if (PrepareSdrRecord(*file, tile->parameters, 1, &members_bytes)) return 1;
 
     int32_t direct = tile->colour_flag != 0;
     return WriteElement(*file, MFW_EL_BITONALTILE, [&](auto &ctx) {
+        if (no_data && WritesTo(ctx, *file)) tile->byte_count = 0;
         if (WriteInt(ctx, kIndexKind, tile->compression_type)) return 1;
         if (WriteInt(ctx, kIntegerKind, tile->row_padding)) return 1;
         const ColourValue &bg = tile->background, &fg = tile->foreground;
         if (WriteColour(ctx, direct, bg.c0, bg.c0, bg.c1, bg.c2)) return 1;
         if (WriteColour(ctx, direct, fg.c0, fg.c0, fg.c1, fg.c2)) return 1;
         if (WriteSdrRecord(ctx, tile->parameters, 1, members_bytes)) return 1;
-        return WriteCellData(ctx, tile->data, static_cast<uint32_t>(tile->byte_count), 1, 0, 0);
+        return WriteCellData(ctx, tile->data, static_cast<uint32_t>(byte_count), 1, 0, 0);
     });
 }
 

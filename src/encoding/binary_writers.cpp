@@ -201,8 +201,10 @@ int WriteString(ElementContext &ctx, CgmString &string) {
         if (binary::WriteInt(ctx, kU8, 255)) return 1;
         if (n > kMaxStringBytes) {
             // The long form's continuation flag is never used: the rest of
-            // the text is dropped and the caller sees the length written.
-            string.length = kMaxStringBytes;
+            // the text is dropped and the caller sees the length written,
+            // once the element is really being written (a probe changes no
+            // caller record).
+            if (!ctx.file->discard) string.length = kMaxStringBytes;
             n = kMaxStringBytes;
         }
         if (binary::WriteInt(ctx, kU16, n)) return 1;

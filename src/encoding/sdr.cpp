@@ -41,12 +41,17 @@ constexpr DataTypeRow kDataTypes[23] = {
     {MFW_SDR_UNSIGNED, kU16},                             // 22 unsigned 16-bit
 };
 
-// Writes the member's category when its data type has one; returns the
-// ValueKind its integer elements take.
-int32_t ResolveCategory(SdrMember &member) {
+// The member's category (its data type's own, else the caller's) and the
+// ValueKind its integer elements take. The category goes into the caller's
+// record only when `store` is set: while the element is really written.
+int32_t ResolveCategory(SdrMember &member, bool store, int32_t &category) {
+    category = member.category;
     if (member.data_type >= 1 && member.data_type <= 22) {
         const DataTypeRow &row = kDataTypes[member.data_type];
-        if (row.category >= 0) member.category = row.category;
+        if (row.category >= 0) {
+            category = row.category;
+            if (store) member.category = category;
+        }
         return row.kind;
     }
     return kIntegerKind;
@@ -64,14 +69,15 @@ int64_t PrefixedSize(int64_t n) { return n < 255 ? 1 + n : 3 + n; }
 // a blank and one character), enough to bound the walk. Sizes are added
 // before descending, so the depth and the work of the walk stay bounded by
 // `room` whatever the member graph looks like, cycles included.
-int MeasureMember(const FileRecord &file, bool binary, SdrMember &member, int64_t room, int64_t &size) {
+int MeasureMember(const FileRecord &file, bool binary, SdrMember &member, int64_t room, int64_t &size,
+                  bool store) {
     const int32_t too_long = binary ? MFW_ERR_LAYOUT : MFW_ERR_STAGING_FULL;
     if (member.count < 0) return Fail(MFW_ERR_COUNT);
     size = binary ? IntSize(file, kIndexKind) + IntSize(file, kIntegerKind) : 4;
     if (size > room) return Fail(too_long);
     if (member.count == 0) return 0;
-    const int32_t kind = ResolveCategory(member);
-    const int32_t category = member.category;
+    int32_t category = 0;
+    const int32_t kind = ResolveCategory(member, store, category);
     if (!WritesElements(category)) return 0;
     if (!member.data) return Fail(MFW_ERR_COUNT);
     const int64_t n = member.count;
@@ -81,7 +87,7 @@ int MeasureMember(const FileRecord &file, bool binary, SdrMember &member, int64_
             const int64_t min_prefix = binary ? 1 : 3;
             for (int64_t i = 0; i < n; ++i) {
                 int64_t child = 0;
-                if (MeasureMember(file, binary, elements[i], room - size - min_prefix, child)) return 1;
+                if (MeasureMember(file, binary, elements[i], room - size - min_prefix, child, store)) return 1;
                 size += binary ? PrefixedSize(child) : child + 3;
                 if (size > room) return Fail(too_long);
             }
@@ -122,8 +128,10 @@ int WriteMemberBody(ElementContext &ctx, SdrCursor &cursor, SdrMember &member) {
     if (WriteInt(ctx, kIndexKind, member.data_type)) return 1;
     if (WriteInt(ctx, kIntegerKind, member.count)) return 1;
     if (member.count <= 0) return 0;
-    const int32_t kind = ResolveCategory(member);
-    const int32_t category = member.category;
+    // A probe run changes no caller record.
+    const bool store = !file.discard;
+    int32_t category = 0;
+    const int32_t kind = ResolveCategory(member, store, category);
     if (!WritesElements(category)) return 0;
     if (!member.data) return Fail(MFW_ERR_COUNT);
     const int32_t n = member.count;
@@ -133,8 +141,7 @@ int WriteMemberBody(ElementContext &ctx, SdrCursor &cursor, SdrMember &member) {
             for (int32_t i = 0; i < n; ++i) {
                 int64_t length = 0;
                 if (file.encoding == kBinary) {
-                    length = SdrMemberLength(file, elements[i]);
-                    if (length < 0) return 1;
+                    if (MeasureMember(file, true, elements[i], kMaxStringBytes, length, store)) return 1;
                 }
                 cursor.length = static_cast<int32_t>(length);
                 if (BeginSdr(ctx, cursor)) return 1;
@@ -184,7 +191,7 @@ int WriteMemberBody(ElementContext &ctx, SdrCursor &cursor, SdrMember &member) {
 
 int64_t SdrMemberLength(const FileRecord &file, SdrMember &member) {
     int64_t size = 0;
-    if (MeasureMember(file, true, member, kMaxStringBytes, size)) return -1;
+    if (MeasureMember(file, true, member, kMaxStringBytes, size, true)) return -1;
     return size;
 }
 
@@ -281,7 +288,8 @@ int PrepareSdrRecord(FileRecord &file, SdrMember *members, int32_t count, int64_
     int64_t total = 0;
     for (int32_t i = 0; i < count; ++i) {
         int64_t size = 0;
-        if (MeasureMember(file, binary, members[i], room - total, size)) return 1;
+        // Measured only: the categories are written with the members.
+        if (MeasureMember(file, binary, members[i], room - total, size, false)) return 1;
         total += size;
     }
     // Bytes of a defaults replacement kept for a retry stay staged below the

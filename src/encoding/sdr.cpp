@@ -123,6 +123,28 @@ void RestoreContext(ElementContext &ctx, const SdrCursor &cursor) {
 // Clear-text delimiter of a record nested at `depth` (2 or more).
 char NestedQuote(int32_t depth) { return (depth & 1) ? '\'' : '"'; }
 
+// The staged text of a nested clear-text record, from `text` to the end of
+// the staged bytes, becomes the content of a string delimited by `quote`:
+// each `quote` in it is doubled, in place and from the end, as ISO/IEC
+// 8632-4 doubles a delimiter inside a string. Records nested up to three
+// deep hold none, so only deeper nesting (or strings inside nested records)
+// changes here.
+int DoubleStagedQuotes(FileRecord &file, uint8_t *text, char quote) {
+    uint8_t *end = file.staging_pos;
+    size_t extra = 0;
+    for (const uint8_t *p = text; p < end; ++p) extra += *p == static_cast<uint8_t>(quote);
+    if (extra == 0) return 0;
+    if (static_cast<size_t>(file.staging_end - end) < extra) return Fail(MFW_ERR_STAGING_FULL);
+    uint8_t *to = end + extra;
+    for (uint8_t *from = end; from > text;) {
+        const uint8_t c = *--from;
+        *--to = c;
+        if (c == static_cast<uint8_t>(quote)) *--to = c;
+    }
+    file.staging_pos = end + extra;
+    return 0;
+}
+
 int WriteMemberBody(ElementContext &ctx, SdrCursor &cursor, SdrMember &member) {
     const FileRecord &file = *ctx.file;
     if (WriteInt(ctx, kIndexKind, member.data_type)) return 1;
@@ -145,7 +167,10 @@ int WriteMemberBody(ElementContext &ctx, SdrCursor &cursor, SdrMember &member) {
                 }
                 cursor.length = static_cast<int32_t>(length);
                 if (BeginSdr(ctx, cursor)) return 1;
+                uint8_t *text = ctx.file->staging_pos;
                 if (WriteSdrMember(ctx, cursor, elements[i])) return 1;
+                if (file.encoding == kClearText && DoubleStagedQuotes(*ctx.file, text, NestedQuote(cursor.depth)))
+                    return 1;
                 if (EndSdr(ctx, cursor)) return 1;
             }
             return 0;

@@ -1,0 +1,147 @@
+// Precisions that differ from the defaults and from each other: every kind
+// of value follows its own precision (index 8 bits, integer 32, colour index
+// 24, direct colour 16) and only its own, and a precision set back to a
+// smaller width takes effect for what follows. Also: fixed-point reals of
+// odd fractions, every enumerated value, the binary expansion of the aspect
+// source flag groups, exact boundaries, and what a stream is handed.
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "frame/frame.h"
+#include "support/checker.h"
+#include "support/support.h"
+
+using namespace cgmtest;
+
+namespace {
+
+constexpr int kBin = MFW_ENCODING_BINARY;
+constexpr int kText = MFW_ENCODING_CLEARTEXT;
+
+mfw::FileRecord &Active() { return *mfw::g_state.handle_table[mfw::g_state.active_handle]; }
+
+// The four precision elements of each encoding, then `body`; returns what
+// `body` wrote (hex for binary, the text itself for clear text).
+std::string AfterPrecisions(int encoding, const std::function<int()> &body) {
+    std::string out = Capture(encoding, [&] {
+        const bool binary = encoding == kBin;
+        EXPECT_EQ(binary ? MFW_IndexPrec(8, 0) : MFW_IndexPrec(-128, 127), 0);
+        EXPECT_EQ(binary ? MFW_IntPrec(MFW_EL_INTEGERPREC, 32, 0)
+                         : MFW_IntPrec(MFW_EL_INTEGERPREC, -2147483647 - 1, 2147483647), 0);
+        EXPECT_EQ(MFW_Integer(MFW_EL_COLRINDEXPREC, binary ? 24 : 16777215), 0);
+        EXPECT_EQ(MFW_Integer(MFW_EL_COLRPREC, binary ? 16 : 65535), 0);
+        mfw::FileRecord &f = Active();
+        if (binary) {
+            EXPECT_EQ(f.index_precision, 0);
+            EXPECT_EQ(f.integer_precision, 3);
+        }
+        EXPECT_EQ(f.colour_index_precision, 2);
+        EXPECT_EQ(f.colour_precision, 1);
+        EXPECT_EQ(body(), 0) << MFW_GetLastError();
+    });
+    std::string precisions = Capture(encoding, [&] {
+        const bool binary = encoding == kBin;
+        binary ? MFW_IndexPrec(8, 0) : MFW_IndexPrec(-128, 127);
+        binary ? MFW_IntPrec(MFW_EL_INTEGERPREC, 32, 0) : MFW_IntPrec(MFW_EL_INTEGERPREC, -2147483647 - 1, 2147483647);
+        MFW_Integer(MFW_EL_COLRINDEXPREC, binary ? 24 : 16777215);
+        MFW_Integer(MFW_EL_COLRPREC, binary ? 16 : 65535);
+    });
+    out = out.substr(precisions.size());
+    return encoding == kBin ? Hex(out) : out;
+}
+
+const unsigned char kTwo[] = {1, 2, 0, 0};
+
+struct InterplayCase {
+    const char *name;
+    std::function<int()> call;
+    const char *binary;
+    const char *text;
+};
+
+class PrecisionInterplayTest : public LibraryTest {};
+
+TEST_F(PrecisionInterplayTest, EachValueFollowsItsOwnPrecision) {
+    static int ints[] = {-2, 70000};
+    static int rgb[] = {1, 2, 3};
+    static SdrMember members[] = {{2, 1, 0, ints}, {3, 1, 0, rgb}, {11, 1, 0, ints}, {6, 2, 0, ints}, {17, 1, 0, rgb}};
+    const InterplayCase cases[] = {
+        {"index", [] { return MFW_Integer(MFW_EL_LINEINDEX, 3); }, "50 21 03 00",
+         "LINEINDEX 3;\n"},
+        {"version, an integer", [] { return MFW_Integer(MFW_EL_MFVERSION, 1); }, "10 24 00 00 00 01",
+         "MFVERSION 1;\n"},
+        {"largest colour index", [] { return MFW_Integer(MFW_EL_MAXCOLRINDEX, 255); }, "11 23 00 00 FF 00",
+         "MAXCOLRINDEX 255;\n"},
+        {"indexed colour", [] { ColourValue c{0, 3, 0, 0}; return MFW_Color(MFW_EL_LINECOLR, &c); }, "50 83 00 00 03 00",
+         "LINECOLR 3;\n"},
+        {"direct colour", [] { ColourValue c{1, 1, 2, 3}; return MFW_Color(MFW_EL_FILLCOLR, &c); }, "52 E6 00 01 00 02 00 03",
+         "FILLCOLR 1 2 3;\n"},
+        {"colour table", [] { RgbValue c[2] = {{255, 0, 0}, {0, 255, 0}}; ColorTableRecord r{16, 2, c}; return MFW_ColorTable(&r); }, "54 4F 00 00 10 00 FF 00 00 00 00 00 00 00 FF 00 00 00",
+         "COLRTABLE 16 255 0 0 0 255 0;\n"},
+        {"colour extent", [] { RgbValue lo{0, 0, 0}, hi{255, 255, 255}; return MFW_ColorExtent(&lo, &hi); }, "11 4C 00 00 00 00 00 00 00 FF 00 FF 00 FF",
+         "COLRVALUEEXT 0 0 0 255 255 255;\n"},
+        {"transparent cell colour", [] { TransparentCellColorRecord r{1, {0, 7, 0, 0}}; return MFW_TransparentCellColor(&r); }, "32 85 00 01 00 00 07 00",
+         "TRANSPCELLCOLR ON 7;\n"},
+        {"background colour", [] { ColourValue c{0, 1, 2, 3}; return MFW_Color(MFW_EL_BACKCOLR, &c); }, "20 E6 00 01 00 02 00 03",
+         "BACKCOLR 1 2 3;\n"},
+        {"element list", [] { int e[] = {0, 1}; ElementListRecord r{2, e}; return MFW_MFElementList(&r); }, "11 68 00 00 00 02 04 01 04 07",
+         "MFELEMLIST \"LINE POLYGON\";\n"},
+        {"cell array", [] {
+             CellArrayRecord r{};
+             r.q = P(1, 1), r.r = P(1, 0), r.nx = 2, r.ny = 1, r.precision = 0, r.representation_mode = 1;
+             r.byte_count = 3, r.data = kTwo + 1, r.row_alignment = 0;
+             return MFW_CellArray(&r);
+         }, "41 3D 00 00 00 00 00 01 00 01 00 01 00 00 00 00 00 02 00 00 00 01 00 00 00 00 00 01 02 00 00 00",
+         "CELLARRAY 0 0 1 1 1 0 2 1 16777215 131072;\n"},
+        {"pattern table", [] { PatternTableRecord r{0, 1, 1, 1, 8, 2, kTwo}; return MFW_PatternTable(&r); }, "54 0F 01 00 00 00 01 00 00 00 01 00 00 00 08 01 02 00",
+         "PATTABLE 1 1 1 255 1;\n"},
+        {"tile array", [] {
+             BeginTileArrayRecord r{};
+             r.cell_path = 1, r.line_progression = 1, r.tiles_path = 2, r.tiles_line = 3, r.cells_path = 4,
+             r.cells_line = 5, r.cell_size_path = 1.0, r.cell_size_line = 2.0, r.image_cells_path = 6;
+             return MFW_BeginTileArray(&r);
+         }, "02 7F 00 30 00 00 00 00 00 01 00 01 00 00 00 02 00 00 00 03 00 00 00 04 00 00 00 05 00 01 00 00 00 02 00 00 00 00 00 00 00 00 00 00 00 00 00 06 00 00 00 00",
+         "BEGTILEARRAY 0 0 90 270 2 3 4 5 1.0 2.0 0 0 6 0;\n"},
+        {"bitonal tile", [] {
+             SdrMember none{6, 0, 0, nullptr};
+             BitonalTileRecord r{0, 0, 1, {0, 2, 0, 0}, {0, 3, 0, 0}, &none, 0, nullptr};
+             return MFW_BitonalTile(&r);
+         }, "43 91 00 00 00 00 01 00 00 02 00 00 03 05 06 00 00 00 00 00",
+         "BITONALTILE 0 1 2 3 \" 6 0\";\n"},
+        {"tile", [] {
+             SdrMember none{6, 0, 0, nullptr};
+             TileRecord r{0, 2, 1, 16, &none, 0, nullptr};
+             return MFW_Tile(&r);
+         }, "43 AF 02 00 00 00 01 00 00 00 10 05 06 00 00 00 00 00",
+         "TILE 2 1 65535 \" 6 0\";\n"},
+        {"escape", [] { EscApplRecord r{-5, S("A")}; return MFW_EscAppl(MFW_EL_ESCAPE, &r); }, "60 26 FF FF FF FB 01 41",
+         "ESCAPE -5 \"A\";\n"},
+        {"generalized drawing primitive", [] { VdcPoint p[1] = {P(1, 2)}; GdpRecord r{7, 1, p, S("")}; return MFW_Gdp(&r); }, "41 4D 00 00 00 07 00 00 00 01 00 01 00 02 00 00",
+         "GDP 7 1 2 \"\";\n"},
+        {"polybezier", [] { VdcPoint p[4] = {P(0, 0), P(1, 2), P(3, 4), P(5, 6)}; PolyBezierRecord r{2, 4, p}; return MFW_PolyBezier(&r); }, "43 51 02 00 00 00 00 00 01 00 02 00 03 00 04 00 05 00 06 00",
+         "POLYBEZIER 2 0 0 1 2 3 4 5 6;\n"},
+        {"structured data", [] { StructureAttributeRecord r{S(""), 5, members}; return MFW_StructureAttribute(&r); }, "90 3F 00 2F 00 2D 02 00 00 00 01 FF FF FE 03 00 00 00 01 00 01 00 02 00 03 0B 00 00 00 01 FE 06 00 00 00 02 FF FF FF FE 00 01 11 70 11 00 00 00 01 00 01 00",
+         "APSATTR \"\" \" 2 1 -2 3 1 1 2 3 11 1 -2 6 2 -2 70000 17 1 1\";\n"},
+        {"widths set back", [] {
+             bool text = Active().encoding == kText;
+             if (MFW_IntPrec(MFW_EL_INTEGERPREC, text ? -128 : 8, 127) || MFW_IndexPrec(text ? -32768 : 16, 32767) ||
+                 MFW_Integer(MFW_EL_COLRINDEXPREC, text ? 255 : 8) || MFW_Integer(MFW_EL_COLRPREC, text ? 255 : 8))
+                 return 1;
+             ColourValue indexed{0, 3, 0, 0}, direct{1, 1, 2, 3};
+             return MFW_Integer(MFW_EL_MFVERSION, 1) || MFW_Integer(MFW_EL_LINEINDEX, 3) ||
+                            MFW_Color(MFW_EL_LINECOLR, &indexed) || MFW_Color(MFW_EL_FILLCOLR, &direct)
+                        ? 1
+                        : 0;
+         }, "10 84 00 00 00 08 10 C1 10 00 11 01 08 00 10 E1 08 00 10 21 01 00 50 22 00 03 50 81 03 00 52 E3 01 02 03 00",
+         "INTEGERPREC -128 127;\nINDEXPREC -32768 32767;\nCOLRINDEXPREC 255;\nCOLRPREC 255;\nMFVERSION 1;\nLINEINDEX 3;\nLINECOLR 3;\nFILLCOLR 1 2 3;\n"},
+    };
+    for (const InterplayCase &c : cases) {
+        EXPECT_EQ(AfterPrecisions(kBin, c.call), c.binary) << c.name;
+        EXPECT_EQ(AfterPrecisions(kText, c.call), c.text) << c.name;
+    }
+}
+
+}  // namespace

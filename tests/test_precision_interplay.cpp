@@ -145,3 +145,118 @@ TEST_F(PrecisionInterplayTest, EachValueFollowsItsOwnPrecision) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Every value of every enumerated parameter: its keyword in clear text and
+// its code (two bytes) in binary, from the same call.
+
+struct EnumCase {
+    const char *name;
+    std::vector<const char *> keywords;  // value v is keywords[v]
+    std::function<int(int)> call;
+    const char *text_before, *text_after;      // around the keyword
+    const char *binary_before, *binary_after;  // hex around the code
+};
+
+class EnumeratedValueTest : public LibraryTest {};
+
+TEST_F(EnumeratedValueTest, EveryValueOfEveryList) {
+    const EnumCase cases[] = {
+        {"VDC type", {"INTEGER", "REAL"}, [](int v) { return MFW_VdcType(v); }, "VDCTYPE ", ";\n", "10 62", ""},
+        {"colour selection mode", {"INDEXED", "DIRECT"}, [](int v) { return MFW_Mode(MFW_EL_COLRMODE, v); },
+         "COLRMODE ", ";\n", "20 42", ""},
+        {"line width mode", {"ABS", "SCALED"}, [](int v) { return MFW_Mode(MFW_EL_LINEWIDTHMODE, v); },
+         "LINEWIDTHMODE ", ";\n", "20 62", ""},
+        {"marker size mode", {"ABS", "SCALED"}, [](int v) { return MFW_Mode(MFW_EL_MARKERSIZEMODE, v); },
+         "MARKERSIZEMODE ", ";\n", "20 82", ""},
+        {"edge width mode", {"ABS", "SCALED"}, [](int v) { return MFW_Mode(MFW_EL_EDGEWIDTHMODE, v); },
+         "EDGEWIDTHMODE ", ";\n", "20 A2", ""},
+        {"scaling mode", {"ABSTRACT", "METRIC"}, [](int v) { return MFW_ScaleMode(v, 1.0); }, "SCALEMODE ",
+         " 1.0;\n", "20 26", "3F 80 00 00"},
+        {"character coding", {"BASIC7BIT", "BASIC8BIT", "EXTD7BIT", "EXTD8BIT"},
+         [](int v) { return MFW_CharCodeAnnounce(v); }, "CHARCODING ", ";\n", "11 E2", ""},
+        {"character set type", {"STD94", "STD96", "STD94MULTIBYTE", "STD96MULTIBYTE", "COMPLETECODE"},
+         [](int v) {
+             int types[] = {v};
+             CgmString names[] = {S("B")};
+             CharSetListRecord r{1, types, names};
+             return MFW_CharSetList(&r);
+         },
+         "CHARSETLIST ", " \"B\";\n", "11 C4", "01 42"},
+        {"off and on", {"OFF", "ON"}, [](int v) { return MFW_OffOn(MFW_EL_CLIP, v); }, "CLIP ", ";\n", "30 C2", ""},
+        {"interior style", {"HOLLOW", "SOLID", "PAT", "HATCH", "EMPTY"}, [](int v) { return MFW_InteriorStyle(v); },
+         "INTSTYLE ", ";\n", "52 C2", ""},
+        {"text path", {"RIGHT", "LEFT", "UP", "DOWN"}, [](int v) { return MFW_TextPath(v); }, "TEXTPATH ", ";\n",
+         "52 22", ""},
+        {"text precision", {"STRING", "CHAR", "STROKE"}, [](int v) { return MFW_TextPrec(v); }, "TEXTPREC ", ";\n",
+         "51 62", ""},
+        {"horizontal alignment", {"NORMHORIZ", "LEFT", "CTR", "RIGHT", "CONTHORIZ"},
+         [](int v) { TextAlignRecord r{v, 0, 0.0, 0.0}; return MFW_TextAlign(&r); }, "TEXTALIGN ",
+         " NORMVERT 0.0 0.0;\n", "52 4C", "00 00 00 00 00 00 00 00 00 00"},
+        {"vertical alignment", {"NORMVERT", "TOP", "CAP", "HALF", "BASE", "BOTTOM", "CONTVERT"},
+         [](int v) { TextAlignRecord r{0, v, 0.0, 0.0}; return MFW_TextAlign(&r); }, "TEXTALIGN NORMHORIZ ",
+         " 0.0 0.0;\n", "52 4C 00 00", "00 00 00 00 00 00 00 00"},
+        {"final flag", {"NOTFINAL", "FINAL"}, [](int v) { AppendTextRecord r{v, S("A")}; return MFW_AppendText(&r); },
+         "APNDTEXT ", " \"A\";\n", "40 C4", "01 41"},
+        {"close type", {"PIE", "CHORD"},
+         [](int v) { Arc3PtCloseRecord r{P(0, 0), P(1, 1), P(2, 0), v}; return MFW_Arc3PtClose(&r); },
+         "ARC3PTCLOSE 0 0 1 1 2 0 ", ";\n", "41 CE 00 00 00 00 00 01 00 01 00 02 00 00", ""},
+        {"edge out", {"INVIS", "VIS", "CLOSEINVIS", "CLOSEVIS"},
+         [](int v) {
+             PolySetVertex vertex[1] = {{P(1, 2), v}};
+             PolySetRecord r{1, 0, vertex};
+             return MFW_PolySet(MFW_EL_POLYGONSET, &r);
+         },
+         "POLYGONSET 1 2 ", ";\n", "41 06 00 01 00 02", ""},
+        {"aspect source flag value", {"INDIV", "BUNDLED"},
+         [](int v) { int t[] = {0}, f[] = {v}; AsfListRecord r{1, t, f}; return MFW_AsfList(&r); }, "ASF LINETYPE ",
+         ";\n", "54 64 00 00", ""},
+        {"cell path direction", {"0", "90", "180", "270"},
+         [](int v) {
+             BeginTileArrayRecord r{};
+             r.cell_path = v;
+             return MFW_BeginTileArray(&r);
+         },
+         "BEGTILEARRAY 0 0 ", " 90 0 0 0 0 0.0 0.0 0 0 0 0;\n", "02 7F 00 20 00 00 00 00",
+         "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"},
+        {"line progression direction", {"90", "270"},
+         [](int v) {
+             BeginTileArrayRecord r{};
+             r.line_progression = v;
+             return MFW_BeginTileArray(&r);
+         },
+         "BEGTILEARRAY 0 0 0 ", " 0 0 0 0 0.0 0.0 0 0 0 0;\n", "02 7F 00 20 00 00 00 00 00 00",
+         "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"},
+        {"inheritance", {"STLIST", "PIC"},
+         [](int v) { BeginStructureRecord r{S("A"), S("B"), v}; return MFW_BeginStructure(&r); }, "BEGAPS \"A\" \"B\" ",
+         ";\n", "02 A6 01 41 01 42", ""},
+        {"message action", {"NOACTION", "ACTION"},
+         [](int v) { MessageRecord r{v, S("M")}; return MFW_Message(&r); }, "MESSAGE ", " \"M\";\n", "70 24", "01 4D"},
+    };
+    for (const EnumCase &c : cases) {
+        for (size_t v = 0; v < c.keywords.size(); ++v) {
+            SCOPED_TRACE(testing::Message() << c.name << " " << v);
+            const int value = static_cast<int>(v);
+            std::string text = Capture(kText, [&] { EXPECT_EQ(c.call(value), 0) << MFW_GetLastError(); });
+            EXPECT_EQ(text, std::string(c.text_before) + c.keywords[v] + c.text_after);
+            std::string binary = Hex(Capture(kBin, [&] { EXPECT_EQ(c.call(value), 0) << MFW_GetLastError(); }));
+            std::string code = "00 0" + std::to_string(v);
+            std::string want = std::string(c.binary_before) + " " + code + (*c.binary_after ? " " : "") + c.binary_after;
+            // A parameter list of odd length ends in a pad byte.
+            if (binary.size() == want.size() + 3) want += " 00";
+            EXPECT_EQ(binary, want);
+        }
+        // One past the last value is refused in both encodings.
+        for (int encoding : {kBin, kText}) {
+            std::string out = Capture(encoding, [&] {
+                EXPECT_EQ(c.call(static_cast<int>(c.keywords.size())), 1) << c.name;
+                EXPECT_EQ(MFW_GetLastError(), MFW_ERR_RANGE) << c.name;
+            });
+            EXPECT_EQ(out, "") << c.name;
+        }
+    }
+}
+
+}  // namespace

@@ -4,6 +4,8 @@
 // smaller width takes effect for what follows. Also: fixed-point reals of
 // odd fractions, every enumerated value, the binary expansion of the aspect
 // source flag groups, exact boundaries, and what a stream is handed.
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -257,6 +259,189 @@ TEST_F(EnumeratedValueTest, EveryValueOfEveryList) {
             EXPECT_EQ(out, "") << c.name;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Fixed-point reals whose fractions have no short binary form, and whole
+// parts at the bottom of their range.
+
+class FixedPointTest : public LibraryTest {};
+
+TEST_F(FixedPointTest, OddFractionsInBothFixedForms) {
+    struct Case {
+        double value;
+        const char *fixed16;  // whole part 16 bits, fraction 16 bits
+        const char *fixed32;  // 32 + 32
+    } cases[] = {
+        {1.0 / 3.0, "00 00 55 55", "00 00 00 00 55 55 55 55"},
+        {-0.1, "FF FF E6 66", "FF FF FF FF E6 66 66 66"},
+        {-32767.99, "80 00 02 8F", "FF FF 80 00 02 8F 5C 28"},
+        {-32768.0 + 1.0 / 65536.0, "80 00 00 01", "FF FF 80 00 00 01 00 00"},
+        {-2147483647.5, "00 00 80 00", "80 00 00 00 80 00 00 00"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(Hex(Capture(kBin, [&] { EXPECT_EQ(MFW_Real(MFW_EL_CHAREXPAN, c.value), 0); })),
+                  std::string("51 84 ") + c.fixed16);
+        std::string wide = Hex(Capture(kBin, [&] {
+            EXPECT_EQ(MFW_RealPrecision(MFW_EL_REALPREC, 1, 32, 32), 0);
+            EXPECT_EQ(MFW_Real(MFW_EL_CHAREXPAN, c.value), 0);
+        }));
+        EXPECT_EQ(wide, std::string("10 A6 00 01 00 20 00 20 51 88 ") + c.fixed32);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// A precision element refused for lack of staging room changes nothing.
+
+class RefusedPrecisionTest : public LibraryTest {};
+
+TEST_F(RefusedPrecisionTest, RefusedForStagingRoomChangesNoState) {
+    using Field = int32_t mfw::FileRecord::*;
+    struct Case {
+        const char *name;
+        std::function<int()> call;
+        Field field;
+    } cases[] = {
+        {"integer precision", [] { return MFW_IntPrec(MFW_EL_INTEGERPREC, 32, 0); }, &mfw::FileRecord::integer_precision},
+        {"VDC integer precision", [] { return MFW_IntPrec(MFW_EL_VDCINTEGERPREC, 32, 0); },
+         &mfw::FileRecord::vdc_integer_precision},
+        {"index precision", [] { return MFW_IndexPrec(32, 0); }, &mfw::FileRecord::index_precision},
+        {"colour precision", [] { return MFW_Integer(MFW_EL_COLRPREC, 32); }, &mfw::FileRecord::colour_precision},
+        {"colour index precision", [] { return MFW_Integer(MFW_EL_COLRINDEXPREC, 32); },
+         &mfw::FileRecord::colour_index_precision},
+        {"real precision", [] { return MFW_RealPrecision(MFW_EL_REALPREC, 0, 12, 52); }, &mfw::FileRecord::real_precision},
+        {"VDC real precision", [] { return MFW_RealPrecision(MFW_EL_VDCREALPREC, 0, 12, 52); },
+         &mfw::FileRecord::vdc_real_precision},
+        {"VDC type", [] { return MFW_VdcType(1); }, &mfw::FileRecord::vdc_type},
+        {"line width mode", [] { return MFW_Mode(MFW_EL_LINEWIDTHMODE, 0); }, &mfw::FileRecord::line_width_mode},
+    };
+    const std::string big(32704, 'b');
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out = Capture(kBin, [&] {
+            ASSERT_EQ(MFW_BeginMFDefaults(), 0);
+            CgmString text = S(big), more = S(big.substr(0, 46));
+            ASSERT_EQ(MFW_String(MFW_EL_MFDESC, &text), 0);  // 32712 bytes staged
+            ASSERT_EQ(MFW_String(MFW_EL_MFDESC, &more), 0);  // 32764, 3 left
+            mfw::FileRecord &f = Active();
+            const mfw::FileRecord before = f;
+            EXPECT_EQ(c.call(), 1);
+            EXPECT_EQ(MFW_GetLastError(), MFW_ERR_STAGING_FULL);
+            EXPECT_EQ(f.*c.field, before.*c.field);
+            EXPECT_EQ(std::memcmp(&f, &before, sizeof f), 0) << "the record changed";
+            EXPECT_EQ(MFW_EndMFDefaults(), 0);
+        });
+        EXPECT_EQ(out.size(), 4u + 32764u);  // the replacement holds the two strings only
+    }
+}
+
+// ---------------------------------------------------------------------------
+// What the stream is handed: one write per flush, of the sizes the buffer
+// rules give, and failures at the end of the metafile and at close.
+
+class RecordingStream {
+public:
+    RecordingStream() {
+        cookie_io_functions_t io = {};
+        io.write = &RecordingStream::Write;
+        file_ = fopencookie(this, "wb", io);
+        std::setvbuf(file_, nullptr, _IONBF, 0);
+    }
+    ~RecordingStream() { std::fclose(file_); }
+    FILE *file() const { return file_; }
+    std::vector<size_t> chunks;
+    std::string bytes;
+    bool refuse = false;
+
+private:
+    static ssize_t Write(void *cookie, const char *data, size_t size) {
+        auto *self = static_cast<RecordingStream *>(cookie);
+        if (self->refuse) return 0;
+        self->chunks.push_back(size);
+        self->bytes.append(data, size);
+        return static_cast<ssize_t>(size);
+    }
+    FILE *file_;
+};
+
+class StreamChunkTest : public LibraryTest {};
+
+TEST_F(StreamChunkTest, ChunkSizesFollowTheBufferRules) {
+    struct Case {
+        const char *name;
+        std::function<void()> body;
+        std::vector<size_t> chunks;
+    } cases[] = {
+        // 32768 bytes: the buffer fills exactly, the pad byte flushes it.
+        {"an element one byte longer than the buffer", [] { EXPECT_EQ(MFW_NoOp(32763), 0); }, {32767, 3}},
+        // 32752 bytes leave 15 free: the next write flushes first.
+        {"fifteen bytes free",
+         [] {
+             CgmString n = S("x");
+             EXPECT_EQ(MFW_String(MFW_EL_BEGMF, &n), 0);
+             EXPECT_EQ(MFW_NoOp(32744), 0);
+         },
+         {32752, 2}},
+        // Seventeen free: ENDMF still goes into the buffer, one flush after it.
+        {"seventeen bytes free",
+         [] {
+             CgmString n = S("x");
+             EXPECT_EQ(MFW_String(MFW_EL_BEGMF, &n), 0);
+             EXPECT_EQ(MFW_NoOp(32742), 0);
+         },
+         {32752}},
+        {"nothing but ENDMF", [] {}, {2}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingStream stream;
+        int h = MFW_CreateRemoteCgmFile(stream.file(), kBin);
+        ASSERT_EQ(MFW_SetActiveHandle(h), 0);
+        c.body();
+        EXPECT_EQ(MFW_Term(MFW_EL_ENDMF), 0);
+        EXPECT_EQ(stream.chunks, c.chunks);
+        EXPECT_EQ(MFW_CloseCgmFile(h), 0);
+        EXPECT_EQ(stream.chunks, c.chunks) << "the close wrote again";
+    }
+}
+
+TEST_F(StreamChunkTest, LibraryFileOnAFailingDeviceReportsTheLossAtEndMetafile) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    for (int encoding : {kBin, kText}) {
+        int h = MFW_CreateCgmFile("/dev/full", encoding);
+        ASSERT_GE(h, 0);
+        ASSERT_EQ(MFW_SetActiveHandle(h), 0);
+        CgmString n = S("full");
+        EXPECT_EQ(MFW_String(MFW_EL_BEGMF, &n), 0);
+        EXPECT_EQ(MFW_Term(MFW_EL_ENDMF), 1);
+        EXPECT_EQ(MFW_GetLastError(), MFW_ERR_WRITE);
+        EXPECT_EQ(MFW_CloseCgmFile(h), 1);
+        EXPECT_EQ(MFW_GetLastError(), MFW_ERR_WRITE);
+    }
+}
+
+// All bytes went out before the stream's error indicator was set (by the
+// caller's own use of it): the close has nothing to write, makes no write,
+// succeeds, and leaves the indicator to its owner.
+TEST_F(StreamChunkTest, CloseWithNothingBufferedOnAStreamInError) {
+    RecordingStream stream;
+    int h = MFW_CreateRemoteCgmFile(stream.file(), kBin);
+    ASSERT_EQ(MFW_SetActiveHandle(h), 0);
+    EXPECT_EQ(MFW_Term(MFW_EL_BEGMF), 0);
+    EXPECT_EQ(MFW_Term(MFW_EL_ENDMF), 0);
+    stream.refuse = true;
+    EXPECT_EQ(std::fputc('x', stream.file()), EOF);
+    ASSERT_TRUE(std::ferror(stream.file()));
+    const std::vector<size_t> before = stream.chunks;
+    EXPECT_EQ(MFW_CloseCgmFile(h), 0);
+    EXPECT_EQ(stream.chunks, before);
+    EXPECT_EQ(Hex(stream.bytes), "00 20 00 40");
+    EXPECT_TRUE(std::ferror(stream.file()));
 }
 
 }  // namespace

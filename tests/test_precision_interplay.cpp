@@ -445,3 +445,151 @@ TEST_F(StreamChunkTest, CloseWithNothingBufferedOnAStreamInError) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The aspect source flag groups: one pair per flag of the group in binary,
+// the group's keyword in clear text.
+
+class AsfGroupTest : public LibraryTest {};
+
+TEST_F(AsfGroupTest, EachGroupExpandsIntoItsPairsInBinary) {
+    struct Case {
+        int type;
+        const char *keyword;
+        int first, last;
+    } cases[] = {{18, "ALL", 0, 17},     {19, "ALLLINE", 0, 2},  {20, "ALLMARKER", 3, 5},
+                 {21, "ALLTEXT", 6, 10}, {22, "ALLFILL", 11, 14}, {23, "ALLEDGE", 15, 17}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.keyword);
+        int types[] = {c.type}, values[] = {1};
+        AsfListRecord r{1, types, values};
+        std::string pairs;
+        for (int t = c.first; t <= c.last; ++t) pairs += std::string{0, static_cast<char>(t), 0, 1};
+        std::string header = pairs.size() <= 30 ? std::string{0x54, static_cast<char>(0x60 | pairs.size())}
+                                                : std::string{0x54, 0x7F, 0, static_cast<char>(pairs.size())};
+        EXPECT_EQ(Hex(Capture(kBin, [&] { EXPECT_EQ(MFW_AsfList(&r), 0); })), Hex(header + pairs));
+        EXPECT_EQ(Capture(kText, [&] { EXPECT_EQ(MFW_AsfList(&r), 0); }), std::string("ASF ") + c.keyword + " BUNDLED;\n");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Exact boundaries.
+
+class BoundaryTest : public LibraryTest {};
+
+// A member, or a nested record, of 254 bytes takes a one-byte length; of 255
+// and 256 the long form.
+TEST_F(BoundaryTest, RecordLengthsAroundTheLongForm) {
+    static std::vector<int> bytes(300, 1);
+    struct Case {
+        int size;
+        const char *prefix;
+    } cases[] = {{254, "FE"}, {255, "FF 00 FF"}, {256, "FF 01 00"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.size);
+        // Data type 8 takes one byte per element after a 2-byte type and a
+        // 2-byte count.
+        SdrMember member{8, c.size - 4, 0, bytes.data()};
+        std::string flat = Capture(kBin, [&] {
+            StructureAttributeRecord r{S(""), 1, &member};
+            EXPECT_EQ(MFW_StructureAttribute(&r), 0) << MFW_GetLastError();
+        });
+        // Header (4), the empty attribute type (1), then the record's length.
+        EXPECT_EQ(Hex(flat.substr(5, std::string(c.prefix).size() / 3 + 1)), c.prefix);
+        SdrMember outer{1, 1, 0, &member};
+        std::string nested = Capture(kBin, [&] {
+            StructureAttributeRecord r{S(""), 1, &outer};
+            EXPECT_EQ(MFW_StructureAttribute(&r), 0) << MFW_GetLastError();
+        });
+        // After the outer record's length: type 1 and count 1, then the
+        // nested record's own length.
+        const size_t outer_prefix = c.size + 4 + 1 < 255 ? 1 : 3;
+        EXPECT_EQ(Hex(nested.substr(5 + outer_prefix, 4)), "00 01 00 01");
+        EXPECT_EQ(Hex(nested.substr(9 + outer_prefix, std::string(c.prefix).size() / 3 + 1)), c.prefix);
+    }
+}
+
+// An element of 32704 + 32767 parameter bytes: one cut, then a last
+// partition of exactly 32767 bytes and its pad byte.
+TEST_F(BoundaryTest, LastPartitionOfExactly32767Bytes) {
+    std::string out = Capture(kBin, [] { EXPECT_EQ(MFW_NoOp(32704 + 32767), 0) << MFW_GetLastError(); });
+    ASSERT_EQ(out.size(), 4u + 32704u + 2u + 32767u + 1u);
+    EXPECT_EQ(Hex(out.substr(0, 4)), "00 1F FF C0");
+    EXPECT_EQ(Hex(out.substr(4 + 32704, 2)), "7F FF");
+    EXPECT_EQ(out.find_first_not_of('\0', 4), 4 + 32704u);
+    EXPECT_EQ(out.find_first_not_of('\0', 4 + 32704 + 2), std::string::npos);
+}
+
+// With exactly 16 bytes free a longer write fills the buffer, flushes it
+// whole, and keeps the rest.
+TEST_F(BoundaryTest, SixteenFreeThenALongerWrite) {
+    MemStream stream;
+    int h = MFW_CreateRemoteCgmFile(stream.file(), kBin);
+    mfw::FileRecord &f = *mfw::g_state.handle_table[h];
+    std::string fill(mfw::kBufferUsed - 16, 'a'), longer(20, 'b');
+    ASSERT_EQ(mfw::WriteBytes(f, fill.data(), fill.size()), 0);
+    ASSERT_EQ(mfw::WriteBytes(f, longer.data(), longer.size()), 0);
+    EXPECT_EQ(stream.bytes(), fill + std::string(16, 'b'));
+    EXPECT_EQ(f.buffer_pos - f.buffer_start, 4);
+    EXPECT_EQ(MFW_CloseCgmFile(h), 0);
+    EXPECT_EQ(stream.bytes(), fill + longer);
+}
+
+// A count of 1 with nothing behind it is refused before anything is written.
+TEST_F(BoundaryTest, CountOfOneWithNoData) {
+    const std::function<int()> calls[] = {
+        [] { PointListRecord r{1, 0, nullptr}; return MFW_Poly(MFW_EL_LINE, &r); },
+        [] { PolySetRecord r{1, 0, nullptr}; return MFW_PolySet(MFW_EL_POLYGONSET, &r); },
+        [] { ColorTableRecord r{0, 1, nullptr}; return MFW_ColorTable(&r); },
+        [] { AsfListRecord r{1, nullptr, nullptr}; return MFW_AsfList(&r); },
+        [] { StringListRecord r{1, nullptr}; return MFW_StringList(MFW_EL_FONTLIST, &r); },
+        [] { ElementListRecord r{1, nullptr}; return MFW_MFElementList(&r); },
+        [] {
+            CellArrayRecord r{};
+            r.nx = r.ny = 1, r.precision = 8, r.byte_count = 1, r.data = nullptr;
+            return MFW_CellArray(&r);
+        },
+        [] {
+            SdrMember m{6, 1, 0, nullptr};
+            StructureAttributeRecord r{S("A"), 1, &m};
+            return MFW_StructureAttribute(&r);
+        },
+        [] { GdpRecord r{1, 1, nullptr, S("")}; return MFW_Gdp(&r); },
+    };
+    for (size_t i = 0; i < sizeof calls / sizeof calls[0]; ++i) {
+        for (int encoding : {kBin, kText}) {
+            std::string out = Capture(encoding, [&] {
+                EXPECT_EQ(calls[i](), 1) << i;
+                EXPECT_EQ(MFW_GetLastError(), MFW_ERR_COUNT) << i;
+            });
+            EXPECT_EQ(out, "") << i;
+        }
+    }
+}
+
+// The binary real precision's form and width are reals truncated toward
+// zero to 32-bit integers: at 2^31 they saturate.
+TEST_F(BoundaryTest, RealsTruncatedToIntegersAtTwoToThe31) {
+    struct Case {
+        double form, width;
+        const char *bytes;
+    } cases[] = {
+        {2147483647.0, 2147483648.0, "FF FF FF FF"},
+        {2147483647.999, 1e10, "FF FF FF FF"},
+        {-2147483648.0, -2147483649.0, "00 00 00 00"},
+        {-2147483648.5, -2147483647.5, "00 00 00 01"},
+        {32768.0, 65536.9, "80 00 00 00"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.bytes);
+        std::string out = Hex(Capture(kBin, [&] {
+            EXPECT_EQ(MFW_RealPrecision(MFW_EL_REALPREC, c.form, c.width, 16), 0);
+            EXPECT_EQ(Active().real_precision, 0);
+        }));
+        EXPECT_EQ(out, std::string("10 A6 ") + c.bytes + " 00 10");
+    }
+}
+
+}  // namespace

@@ -325,7 +325,8 @@ TEST_F(RefusedPrecisionTest, RefusedForStagingRoomChangesNoState) {
         SCOPED_TRACE(c.name);
         std::string out = Capture(kBin, [&] {
             ASSERT_EQ(MFW_BeginMFDefaults(), 0);
-            CgmString text = S(big), more = S(big.substr(0, 46));
+            const std::string rest = big.substr(0, 46);
+            CgmString text = S(big), more = S(rest);
             ASSERT_EQ(MFW_String(MFW_EL_MFDESC, &text), 0);  // 32712 bytes staged
             ASSERT_EQ(MFW_String(MFW_EL_MFDESC, &more), 0);  // 32764, 3 left
             mfw::FileRecord &f = Active();

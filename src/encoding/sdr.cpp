@@ -41,20 +41,22 @@ constexpr DataTypeRow kDataTypes[23] = {
     {MFW_SDR_UNSIGNED, kU16},                             // 22 unsigned 16-bit
 };
 
-// The member's category (its data type's own, else the caller's) and the
-// ValueKind its integer elements take. The category goes into the caller's
-// record only when `store` is set: while the element is really written.
-int32_t ResolveCategory(SdrMember &member, bool store, int32_t &category) {
-    category = member.category;
-    if (member.data_type >= 1 && member.data_type <= 22) {
-        const DataTypeRow &row = kDataTypes[member.data_type];
-        if (row.category >= 0) {
-            category = row.category;
-            if (store) member.category = category;
-        }
-        return row.kind;
-    }
-    return kIntegerKind;
+// The member's category: its data type's own, else the caller's.
+int32_t CategoryOf(const SdrMember &member) {
+    if (member.data_type >= 1 && member.data_type <= 22 && kDataTypes[member.data_type].category >= 0)
+        return kDataTypes[member.data_type].category;
+    return member.category;
+}
+
+// The ValueKind the member's integer elements take.
+int32_t KindOf(const SdrMember &member) {
+    return member.data_type >= 1 && member.data_type <= 22 ? kDataTypes[member.data_type].kind : kIntegerKind;
+}
+
+// The category goes into the caller's record only while the element is
+// really written: a measuring walk or a probe changes no caller record.
+void StoreCategory(SdrMember &member, bool store) {
+    if (store) member.category = CategoryOf(member);
 }
 
 bool WritesElements(int32_t category) { return category >= MFW_SDR_NESTED && category <= MFW_SDR_VDC; }
@@ -76,8 +78,9 @@ int MeasureMember(const FileRecord &file, bool binary, SdrMember &member, int64_
     size = binary ? IntSize(file, kIndexKind) + IntSize(file, kIntegerKind) : 4;
     if (size > room) return Fail(too_long);
     if (member.count == 0) return 0;
-    int32_t category = 0;
-    const int32_t kind = ResolveCategory(member, store, category);
+    const int32_t kind = KindOf(member);
+    const int32_t category = CategoryOf(member);
+    StoreCategory(member, store);
     if (!WritesElements(category)) return 0;
     if (!member.data) return Fail(MFW_ERR_COUNT);
     const int64_t n = member.count;
@@ -123,6 +126,14 @@ void RestoreContext(ElementContext &ctx, const SdrCursor &cursor) {
 // Clear-text delimiter of a record nested at `depth` (2 or more).
 char NestedQuote(int32_t depth) { return (depth & 1) ? '\'' : '"'; }
 
+// Binary length of a member, or -1 with the code set; as SdrMemberLength,
+// writing categories only when `store` is set.
+int64_t MemberLength(const FileRecord &file, SdrMember &member, bool store) {
+    int64_t size = 0;
+    if (MeasureMember(file, true, member, kMaxStringBytes, size, store)) return -1;
+    return size;
+}
+
 // The staged text of a nested clear-text record, from `text` to the end of
 // the staged bytes, becomes the content of a string delimited by `quote`:
 // each `quote` in it is doubled, in place and from the end, as ISO/IEC
@@ -152,8 +163,9 @@ int WriteMemberBody(ElementContext &ctx, SdrCursor &cursor, SdrMember &member) {
     if (member.count <= 0) return 0;
     // A probe run changes no caller record.
     const bool store = !file.discard;
-    int32_t category = 0;
-    const int32_t kind = ResolveCategory(member, store, category);
+    const int32_t kind = KindOf(member);
+    const int32_t category = CategoryOf(member);
+    StoreCategory(member, store);
     if (!WritesElements(category)) return 0;
     if (!member.data) return Fail(MFW_ERR_COUNT);
     const int32_t n = member.count;
@@ -163,7 +175,8 @@ int WriteMemberBody(ElementContext &ctx, SdrCursor &cursor, SdrMember &member) {
             for (int32_t i = 0; i < n; ++i) {
                 int64_t length = 0;
                 if (file.encoding == kBinary) {
-                    if (MeasureMember(file, true, elements[i], kMaxStringBytes, length, store)) return 1;
+                    length = MemberLength(file, elements[i], store);
+                    if (length < 0) return 1;
                 }
                 cursor.length = static_cast<int32_t>(length);
                 if (BeginSdr(ctx, cursor)) return 1;
@@ -214,11 +227,7 @@ int WriteMemberBody(ElementContext &ctx, SdrCursor &cursor, SdrMember &member) {
 
 }  // namespace
 
-int64_t SdrMemberLength(const FileRecord &file, SdrMember &member) {
-    int64_t size = 0;
-    if (MeasureMember(file, true, member, kMaxStringBytes, size, true)) return -1;
-    return size;
-}
+int64_t SdrMemberLength(const FileRecord &file, SdrMember &member) { return MemberLength(file, member, true); }
 
 int BeginSdr(ElementContext &ctx, SdrCursor &cursor) {
     FileRecord &file = *ctx.file;

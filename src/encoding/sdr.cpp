@@ -50,7 +50,8 @@ int32_t CategoryOf(const SdrMember &member) {
 
 // The ValueKind the member's integer elements take.
 int32_t KindOf(const SdrMember &member) {
-    return member.data_type >= 1 && member.data_type <= 22 ? kDataTypes[member.data_type].kind : kIntegerKind;
+    return member.data_type >= 1 && member.data_type <= 22 ? kDataTypes[member.data_type].kind
+                                                            : static_cast<int32_t>(kIntegerKind);
 }
 
 // The category goes into the caller's record only while the element is

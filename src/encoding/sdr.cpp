@@ -66,37 +66,15 @@ bool BadString(const CgmString &s) { return s.length < 0 || (s.length > 0 && !s.
 
 int64_t PrefixedSize(int64_t n) { return n < 255 ? 1 + n : 3 + n; }
 
-// Measures one member into `size`, refusing it (3016) when malformed and
-// (too_long) as soon as it would pass `room`. In binary the size is exact;
-// in clear text it is a lower bound of the staged text (each token at least
-// a blank and one character), enough to bound the walk. Sizes are added
-// before descending, so the depth and the work of the walk stay bounded by
-// `room` whatever the member graph looks like, cycles included.
-int MeasureMember(const FileRecord &file, bool binary, SdrMember &member, int64_t room, int64_t &size,
-                  bool store) {
+// The size of a member's data elements that are values, not records, added
+// to `size`; -1 once it passes `room` or a string is malformed. Kept out of
+// the recursion of nested records so that each level's frame stays small.
+int64_t ValueElementsSize(const FileRecord &file, bool binary, const SdrMember &member, int32_t category,
+                          int64_t room, int64_t size) {
     const int32_t too_long = binary ? MFW_ERR_LAYOUT : MFW_ERR_STAGING_FULL;
-    if (member.count < 0) return Fail(MFW_ERR_COUNT);
-    size = binary ? IntSize(file, kIndexKind) + IntSize(file, kIntegerKind) : 4;
-    if (size > room) return Fail(too_long);
-    if (member.count == 0) return 0;
-    const int32_t kind = KindOf(member);
-    const int32_t category = CategoryOf(member);
-    StoreCategory(member, store);
-    if (!WritesElements(category)) return 0;
-    if (!member.data) return Fail(MFW_ERR_COUNT);
     const int64_t n = member.count;
+    const int32_t kind = KindOf(member);
     switch (category) {
-        case MFW_SDR_NESTED: {
-            SdrMember *elements = static_cast<SdrMember *>(member.data);
-            const int64_t min_prefix = binary ? 1 : 3;
-            for (int64_t i = 0; i < n; ++i) {
-                int64_t child = 0;
-                if (MeasureMember(file, binary, elements[i], room - size - min_prefix, child, store)) return 1;
-                size += binary ? PrefixedSize(child) : child + 3;
-                if (size > room) return Fail(too_long);
-            }
-            return 0;
-        }
         case MFW_SDR_SIGNED:
         case MFW_SDR_UNSIGNED: size += n * (binary ? IntSize(file, kind) : 2); break;
         case MFW_SDR_COLOUR: size += 3 * n * (binary ? IntSize(file, kind) : 2); break;
@@ -104,16 +82,43 @@ int MeasureMember(const FileRecord &file, bool binary, SdrMember &member, int64_
         case MFW_SDR_STRING: {
             const CgmString *strings = static_cast<const CgmString *>(member.data);
             for (int64_t i = 0; i < n; ++i) {
-                if (BadString(strings[i])) return Fail(MFW_ERR_COUNT);
+                if (BadString(strings[i])) return Fail(MFW_ERR_COUNT), -1;
                 size += binary ? PrefixedSize(strings[i].length) : 3 + strings[i].length;
-                if (size > room) return Fail(too_long);
+                if (size > room) return Fail(too_long), -1;
             }
-            return 0;
+            return size;
         }
         case MFW_SDR_VDC: size += n * (binary ? VdcSize(file) : 2); break;
         default: break;
     }
-    return size > room ? Fail(too_long) : 0;
+    return size > room ? (Fail(too_long), -1) : size;
+}
+
+// The size of one member, or -1 when it is malformed (3016) or as soon as it
+// would pass `room` (3009 binary, 3014 clear text). In binary the size is
+// exact; in clear text it is a lower bound of the staged text (each token at
+// least a blank and one character), enough to bound the walk. Sizes are
+// added before descending, so the depth and the work of the walk stay
+// bounded by `room` whatever the member graph looks like, cycles included.
+int64_t MeasureMember(const FileRecord &file, bool binary, SdrMember &member, int64_t room, bool store) {
+    const int32_t too_long = binary ? MFW_ERR_LAYOUT : MFW_ERR_STAGING_FULL;
+    if (member.count < 0) return Fail(MFW_ERR_COUNT), -1;
+    int64_t size = binary ? IntSize(file, kIndexKind) + IntSize(file, kIntegerKind) : 4;
+    if (size > room) return Fail(too_long), -1;
+    if (member.count == 0) return size;
+    const int32_t category = CategoryOf(member);
+    StoreCategory(member, store);
+    if (!WritesElements(category)) return size;
+    if (!member.data) return Fail(MFW_ERR_COUNT), -1;
+    if (category != MFW_SDR_NESTED) return ValueElementsSize(file, binary, member, category, room, size);
+    SdrMember *elements = static_cast<SdrMember *>(member.data);
+    for (int64_t i = 0; i < member.count; ++i) {
+        const int64_t child = MeasureMember(file, binary, elements[i], room - size - (binary ? 1 : 3), store);
+        if (child < 0) return -1;
+        size += binary ? PrefixedSize(child) : child + 3;
+        if (size > room) return Fail(too_long), -1;
+    }
+    return size;
 }
 
 void RestoreContext(ElementContext &ctx, const SdrCursor &cursor) {
@@ -130,9 +135,7 @@ char NestedQuote(int32_t depth) { return (depth & 1) ? '\'' : '"'; }
 // Binary length of a member, or -1 with the code set; as SdrMemberLength,
 // writing categories only when `store` is set.
 int64_t MemberLength(const FileRecord &file, SdrMember &member, bool store) {
-    int64_t size = 0;
-    if (MeasureMember(file, true, member, kMaxStringBytes, size, store)) return -1;
-    return size;
+    return MeasureMember(file, true, member, kMaxStringBytes, store);
 }
 
 // The staged text of a nested clear-text record, from `text` to the end of
@@ -157,38 +160,11 @@ int DoubleStagedQuotes(FileRecord &file, uint8_t *text, char quote) {
     return 0;
 }
 
-int WriteMemberBody(ElementContext &ctx, SdrCursor &cursor, SdrMember &member) {
-    const FileRecord &file = *ctx.file;
-    if (WriteInt(ctx, kIndexKind, member.data_type)) return 1;
-    if (WriteInt(ctx, kIntegerKind, member.count)) return 1;
-    if (member.count <= 0) return 0;
-    // A probe run changes no caller record.
-    const bool store = !file.discard;
-    const int32_t kind = KindOf(member);
-    const int32_t category = CategoryOf(member);
-    StoreCategory(member, store);
-    if (!WritesElements(category)) return 0;
-    if (!member.data) return Fail(MFW_ERR_COUNT);
+// The data elements of a member that are values, not records. Kept out of
+// the recursion of nested records so that each level's frame stays small.
+int WriteValueElements(ElementContext &ctx, const SdrMember &member, int32_t category, int32_t kind) {
     const int32_t n = member.count;
     switch (category) {
-        case MFW_SDR_NESTED: {
-            SdrMember *elements = static_cast<SdrMember *>(member.data);
-            for (int32_t i = 0; i < n; ++i) {
-                int64_t length = 0;
-                if (file.encoding == kBinary) {
-                    length = MemberLength(file, elements[i], store);
-                    if (length < 0) return 1;
-                }
-                cursor.length = static_cast<int32_t>(length);
-                if (BeginSdr(ctx, cursor)) return 1;
-                uint8_t *text = ctx.file->staging_pos;
-                if (WriteSdrMember(ctx, cursor, elements[i])) return 1;
-                if (file.encoding == kClearText && DoubleStagedQuotes(*ctx.file, text, NestedQuote(cursor.depth)))
-                    return 1;
-                if (EndSdr(ctx, cursor)) return 1;
-            }
-            return 0;
-        }
         case MFW_SDR_SIGNED:
         case MFW_SDR_UNSIGNED: {
             const int32_t *values = static_cast<const int32_t *>(member.data);
@@ -224,6 +200,35 @@ int WriteMemberBody(ElementContext &ctx, SdrCursor &cursor, SdrMember &member) {
         }
         default: return 0;  // not reached: categories without elements returned above
     }
+}
+
+int WriteMemberBody(ElementContext &ctx, SdrCursor &cursor, SdrMember &member) {
+    FileRecord &file = *ctx.file;
+    if (WriteInt(ctx, kIndexKind, member.data_type)) return 1;
+    if (WriteInt(ctx, kIntegerKind, member.count)) return 1;
+    if (member.count <= 0) return 0;
+    // A probe run changes no caller record.
+    const bool store = !file.discard;
+    const int32_t category = CategoryOf(member);
+    StoreCategory(member, store);
+    if (!WritesElements(category)) return 0;
+    if (!member.data) return Fail(MFW_ERR_COUNT);
+    if (category != MFW_SDR_NESTED) return WriteValueElements(ctx, member, category, KindOf(member));
+    SdrMember *elements = static_cast<SdrMember *>(member.data);
+    for (int32_t i = 0; i < member.count; ++i) {
+        int64_t length = 0;
+        if (file.encoding == kBinary) {
+            length = MemberLength(file, elements[i], store);
+            if (length < 0) return 1;
+        }
+        cursor.length = static_cast<int32_t>(length);
+        if (BeginSdr(ctx, cursor)) return 1;
+        uint8_t *text = file.staging_pos;
+        if (WriteSdrMember(ctx, cursor, elements[i])) return 1;
+        if (file.encoding == kClearText && DoubleStagedQuotes(file, text, NestedQuote(cursor.depth))) return 1;
+        if (EndSdr(ctx, cursor)) return 1;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -322,9 +327,9 @@ int PrepareSdrRecord(FileRecord &file, SdrMember *members, int32_t count, int64_
     const int64_t room = binary ? kMaxStringBytes : static_cast<int64_t>(file.staging_end - file.staging_pos);
     int64_t total = 0;
     for (int32_t i = 0; i < count; ++i) {
-        int64_t size = 0;
         // Measured only: the categories are written with the members.
-        if (MeasureMember(file, binary, members[i], room - total, size, false)) return 1;
+        const int64_t size = MeasureMember(file, binary, members[i], room - total, false);
+        if (size < 0) return 1;
         total += size;
     }
     // Bytes of a defaults replacement kept for a retry stay staged below the

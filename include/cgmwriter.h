@@ -36,7 +36,7 @@
  *    handed to the stream twice. While the stream's error indicator is set,
  *    nothing more is handed to it. What the file holds after such a failure
  *    depends on the stream's own buffering:
- *    - Unbuffered stream (setvbuf(stream, NULL, _IONBF, 0) before its first
+ *    - Unbuffered stream (`setvbuf(stream, NULL, _IONBF, 0)` before its first
  *      write; MFW_CreateCgmFile opens its files so): fwrite's count is what
  *      the file took, and the file holds an exact prefix of the metafile. A
  *      caller who has mended the cause may clearerr() the stream: the bytes

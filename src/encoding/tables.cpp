@@ -7,17 +7,23 @@
 
 #include "frame/frame.h"
 
+#include <cstdlib>
+
 namespace mfw {
 
 namespace {
 
 using ElementRows = std::array<ElementRow, kElementCount>;
 
+// Not constexpr: called while the tables are built at compile time, it
+// stops the compilation (the library is built without exceptions).
+[[noreturn]] void StopCompilation(const char *) { std::abort(); }
+
 // Places one row; a second row for the same index, or a class out of range,
 // stops the compilation.
 constexpr void Row(ElementRows &t, int index, const char *keyword, int32_t element_class, int32_t id) {
-    if (t[index].keyword) throw "two rows for one element index";
-    if (element_class < -1 || element_class > 9) throw "element class out of range";
+    if (t[index].keyword) StopCompilation("two rows for one element index");
+    if (element_class < -1 || element_class > 9) StopCompilation("element class out of range");
     t[index] = ElementRow{keyword, KeywordLength(keyword), element_class, id};
 }
 
@@ -216,7 +222,7 @@ constexpr ElementRows BuildElementRows() {
     MFW_ROW(SYMBOLINDEX, 5, 52);
     MFW_ROW(OBSAPSATTR, 7, 3);
     for (const ElementRow &row : t)
-        if (!row.keyword) throw "an element index without a row";
+        if (!row.keyword) StopCompilation("an element index without a row");
     return t;
 }
 #undef MFW_ROW

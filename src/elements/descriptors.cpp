@@ -298,19 +298,11 @@ extern "C" MFW_API int MFW_CALL MFW_EndMFDefaults(void) {
     // stream at the next good flush), so a retry writes only the rest and
     // the element goes out exactly once.
     size_t staged = static_cast<size_t>(file->staging_pos - file->staging_start);
-    // The staging buffer holds at most one partition: the header is the
-    // command word with the length in it, or followed by it.
-    const ElementRow &row = ElementTable[MFW_EL_BEGMFDEFAULTS];
-    const uint32_t word = (static_cast<uint32_t>(row.element_class) << 7 | static_cast<uint32_t>(row.id)) << 5;
+    // The staging buffer holds less than one partition, so the element has
+    // one header.
+    ElementContext ctx = MakeContext(*file, MFW_EL_BEGMFDEFAULTS, static_cast<int64_t>(staged));
     uint8_t header[4];
-    size_t header_length = 2;
-    if (staged <= 30) {
-        header[0] = static_cast<uint8_t>((word | staged) >> 8), header[1] = static_cast<uint8_t>(word | staged);
-    } else {
-        header[0] = static_cast<uint8_t>((word | 31) >> 8), header[1] = static_cast<uint8_t>(word | 31);
-        header[2] = static_cast<uint8_t>(staged >> 8), header[3] = static_cast<uint8_t>(staged);
-        header_length = 4;
-    }
+    const size_t header_length = static_cast<size_t>(BuildHeader(ctx, header));
     static const uint8_t kPad = 0;
     struct Piece {
         const uint8_t *bytes;

@@ -10,8 +10,8 @@ inline void PutWord(uint8_t *out, uint32_t word) {
     out[1] = static_cast<uint8_t>(word);
 }
 
-// The header in front of the next partition of the element, and the
-// element's accounting for that partition.
+}  // namespace
+
 int BuildHeader(ElementContext &ctx, uint8_t out[4]) {
     const bool first = ctx.accounted == 0;
     Partition p = NextPartition(int64_t{ctx.declared_length} - ctx.accounted, first);
@@ -33,8 +33,6 @@ int BuildHeader(ElementContext &ctx, uint8_t out[4]) {
     PutWord(out + 2, length_word);
     return 4;
 }
-
-}  // namespace
 
 int BeginElement(ElementContext &ctx) {
     FileRecord &file = *ctx.file;

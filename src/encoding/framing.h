@@ -56,6 +56,10 @@ inline int64_t BinaryElementBytes(int64_t declared) {
     }
 }
 
+// The header in front of the next partition of the element (2 or 4 bytes,
+// returned), and the element's accounting for that partition.
+int BuildHeader(ElementContext &ctx, uint8_t out[4]);
+
 int BeginElement(ElementContext &ctx);
 int EndElement(ElementContext &ctx);
 int EnsurePartitionRoom(ElementContext &ctx);

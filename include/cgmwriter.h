@@ -1579,12 +1579,13 @@ MFW_API int MFW_CALL MFW_ColorTable(const ColorTableRecord *table);
  *
  * MFW_EL_LINEWIDTH, MFW_EL_MARKERSIZE or MFW_EL_EDGEWIDTH, as a real in the
  * scaled width mode (the default) and as a VDC in the absolute one (see
- * MFW_Mode). Any other element returns 1 and leaves the last-error code at
- * -1.
+ * MFW_Mode). Any other element is refused with MFW_ERR_RANGE and nothing
+ * is written.
  *
  * @param element one of the three
  * @param width   the width
- * @return 0, or 1 with MFW_ERR_COUNT (NULL) or an element-call code.
+ * @return 0, or 1 with MFW_ERR_RANGE (another element), MFW_ERR_COUNT (NULL)
+ *         or an element-call code.
  *
  * @code
  * WidthRecord w = { 0.0, { .real = 2.0 } };   // C99: scaled mode reads `real`

@@ -265,9 +265,7 @@ inline const char *error_name(int code) noexcept {
     return "MFW_NO_ERROR";
 }
 
-/* A failed call: the library's last-error code and the call that failed.
- * code() is MFW_NO_ERROR (-1) only where the C function fails without a
- * code (MFW_Width given an element that is not a width). */
+/* A failed call: the library's last-error code and the call that failed. */
 class Error : public std::runtime_error {
 public:
     Error(int code, const char *call)

@@ -136,12 +136,12 @@ TEST_F(AttributeTest, WidthFollowsItsMode) {
     }
 }
 
-TEST_F(AttributeTest, WidthOfAnotherElementFailsWithoutCode) {
+TEST_F(AttributeTest, WidthOfAnotherElementIsRefused) {
     WidthRecord w = {0.0, Real(1.0)};
     for (int element : {MFW_EL_LINECOLR, MFW_EL_LINE, -1, 1000}) {
         std::string out = Run(MFW_ENCODING_BINARY, [&] {
             EXPECT_EQ(MFW_Width(element, &w), 1);
-            EXPECT_EQ(MFW_GetLastError(), MFW_NO_ERROR);
+            EXPECT_EQ(MFW_GetLastError(), MFW_ERR_RANGE);
         });
         EXPECT_EQ(out, "") << element;
     }

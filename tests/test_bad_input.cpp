@@ -230,10 +230,10 @@ std::vector<Row> Rows(Valid &v) {
         add("OffOn index", kRange, [=] { return MFW_OffOn(e, 0); });
         add("Orient index", kRange, [=, &v] { return MFW_Orient(e, v.points); });
         add("EscAppl index", kRange, [=] { EscApplRecord r{1, S("d")}; return MFW_EscAppl(e, &r); });
-        // MFW_Width answers any element but its three with 1 and no code.
-        add("Width index", MFW_NO_ERROR, [=] { WidthRecord r{0, {}}; return MFW_Width(e, &r); });
+        add("Width index", kRange, [=] { WidthRecord r{0, {}}; return MFW_Width(e, &r); });
     }
-    add("Width of LINECOLR", MFW_NO_ERROR, [] { WidthRecord r{0, {}}; return MFW_Width(MFW_EL_LINECOLR, &r); });
+    // MFW_Width takes its three width elements only.
+    add("Width of LINECOLR", kRange, [] { WidthRecord r{0, {}}; return MFW_Width(MFW_EL_LINECOLR, &r); });
     // The incremental forms and ENDMFDEFAULTS have no binary element.
     const int kBinary = MFW_ENCODING_BINARY, kOnly = MFW_ERR_CLEARTEXT_ONLY;
     for (int e : {29, 46, 48, 50, 52, 54, 116}) {

@@ -378,7 +378,7 @@ const ThrowCase kThrows[] = {
     {"a point list longer than an int", [](cgm::Metafile &mf) { mf.line({kTriangle, std::size_t{1} << 33}); },
      MFW_ERR_COUNT, "MFW_ERR_COUNT"},
     {"width of an element that is no width", [](cgm::Metafile &mf) { mf.width(E::LINE, cgm::vdc(1.0)); },
-     MFW_NO_ERROR, "MFW_NO_ERROR"},
+     MFW_ERR_RANGE, "MFW_ERR_RANGE"},
 };
 
 TEST_F(CppWrapper, RefusedCallsThrowTheLibrarysCode) {

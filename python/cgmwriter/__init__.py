@@ -58,8 +58,7 @@ _COUNT = 3016
 class CgmError(Exception):
     """A call the library refused or could not complete.
 
-    ``code`` is the MFW_ERR_ code (-1 where the C function fails without
-    one), ``name`` its name ("MFW_ERR_RANGE"), ``call`` the C function."""
+    ``code`` is the MFW_ERR_ code, ``name`` its name ("MFW_ERR_RANGE"), ``call`` the C function."""
 
     def __init__(self, code, call):
         self.code = code

@@ -114,7 +114,7 @@ REFUSED = [
     ("element index out of range", lambda mf: mf.term(500), "MFW_ERR_RANGE", 3013),
     ("empty font list", lambda mf: mf.font_list([]), "MFW_ERR_COUNT", 3016),
     ("clear-text-only element on binary", lambda mf: mf.term(E.ENDMFDEFAULTS), "MFW_ERR_CLEARTEXT_ONLY", 3015),
-    ("width of an element that is no width", lambda mf: mf.width(E.LINE, 1.0), "MFW_NO_ERROR", -1),
+    ("width of an element that is no width", lambda mf: mf.width(E.LINE, 1.0), "MFW_ERR_RANGE", 3013),
 ]
 
 

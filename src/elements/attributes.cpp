@@ -126,7 +126,7 @@ extern "C" MFW_API int MFW_CALL MFW_Width(int element, const WidthRecord *width)
         case MFW_EL_LINEWIDTH: mode = file->line_width_mode; break;
         case MFW_EL_MARKERSIZE: mode = file->marker_size_mode; break;
         case MFW_EL_EDGEWIDTH: mode = file->edge_width_mode; break;
-        default: return 1;  // no code: the caller's element is not a width
+        default: return Fail(MFW_ERR_RANGE);  // not a width: say so, as every refusal does
     }
     if (CheckRecord(width)) return 1;
     // Scaled widths are plain reals; absolute ones are VDCs.

@@ -96,6 +96,8 @@
 #if defined(_WIN32) || defined(__CYGWIN__)
 #  if defined(MFW_BUILDING_LIBRARY)
 #    define MFW_API __declspec(dllexport)
+#  elif defined(MFW_STATIC) /* linked from a static archive, not the DLL */
+#    define MFW_API
 #  else
 #    define MFW_API __declspec(dllimport)
 #  endif

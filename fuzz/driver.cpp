@@ -200,10 +200,12 @@ struct Sink {
     FILE *file = nullptr;
 
     explicit Sink(size_t limit_bytes) : limit(limit_bytes) {
+#ifndef _WIN32  // glibc only; elsewhere no metafile opens
         cookie_io_functions_t io = {};
         io.write = &Sink::Write;
         file = fopencookie(this, "wb", io);
         if (file) std::setvbuf(file, nullptr, _IONBF, 0);
+#endif
     }
     ~Sink() {
         if (file) std::fclose(file);

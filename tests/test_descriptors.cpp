@@ -497,6 +497,7 @@ TEST_F(DescriptorTest, ElementThatDoesNotFitTheStagingRoomIsRefusedWhole) {
 // A failed EndMFDefaults keeps the collected elements; a second call writes
 // them, and a new replacement cannot begin on top of them meanwhile.
 TEST_F(DescriptorTest, FailedEndKeepsTheStagedElementsForARetry) {
+    CGMW_NEEDS_WRITE_HOOKS();
     LimitedStream sink(0, LimitedStream::kShort);
     handle_ = MFW_CreateRemoteCgmFile(sink.file(), MFW_ENCODING_BINARY);
     ASSERT_EQ(MFW_SetActiveHandle(handle_), 0);

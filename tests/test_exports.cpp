@@ -1,5 +1,8 @@
-// The shared library exports the MFW_ functions and nothing else.
+// The shared library exports the MFW_ functions and nothing else; on
+// Windows the DLL's export table holds them by their plain names (no
+// leading underscore, no @n suffix), as C callers and GetProcAddress expect.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -7,8 +10,33 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 
+#ifdef _WIN32
+// The names in the export directory of the DLL as loaded.
+std::set<std::string> ExportedSymbols() {
+    std::set<std::string> names;
+    std::string path = std::filesystem::path(CGMW_SHARED_LIBRARY).make_preferred().string();
+    HMODULE dll = LoadLibraryA(path.c_str());
+    if (!dll) return names;
+    const auto *base = reinterpret_cast<const unsigned char *>(dll);
+    const auto *dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(base);
+    const auto *nt = reinterpret_cast<const IMAGE_NT_HEADERS *>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY &entry = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    if (entry.Size) {
+        const auto *exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY *>(base + entry.VirtualAddress);
+        const auto *name_rvas = reinterpret_cast<const DWORD *>(base + exports->AddressOfNames);
+        for (DWORD i = 0; i < exports->NumberOfNames; ++i)
+            names.insert(reinterpret_cast<const char *>(base + name_rvas[i]));
+    }
+    FreeLibrary(dll);
+    return names;
+}
+#else
 std::set<std::string> ExportedSymbols() {
     std::string cmd = std::string("nm -D --defined-only ") + CGMW_SHARED_LIBRARY;
     std::set<std::string> names;
@@ -27,10 +55,11 @@ std::set<std::string> ExportedSymbols() {
     pclose(p);
     return names;
 }
+#endif
 
 TEST(Exports, OnlyMfwFunctionsAreExported) {
     std::set<std::string> names = ExportedSymbols();
-    ASSERT_FALSE(names.empty()) << "nm found no symbols in " << CGMW_SHARED_LIBRARY;
+    ASSERT_FALSE(names.empty()) << "no exported symbols found in " << CGMW_SHARED_LIBRARY;
     for (const std::string &name : names) EXPECT_EQ(name.rfind("MFW_", 0), 0u) << name;
 }
 

@@ -6,8 +6,10 @@
 // fault: the right code, no leak, the output a prefix of the clean output
 // (no byte lost in the middle, none repeated), and the library still works.
 #include <signal.h>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/wait.h>
+#endif
 #include <unistd.h>
 
 #include <cstdio>
@@ -339,12 +341,16 @@ TEST_F(FaultTest, AllocationFailingAtEveryCall) {
 class ExactStream {
 public:
     explicit ExactStream(size_t limit) : limit_(limit) {
+#if CGMW_HAVE_WRITE_HOOKS
         cookie_io_functions_t io = {};
         io.write = &ExactStream::Write;
         file_ = fopencookie(this, "wb", io);
         std::setvbuf(file_, nullptr, _IONBF, 0);
+#endif
     }
-    ~ExactStream() { std::fclose(file_); }
+    ~ExactStream() {
+        if (file_) std::fclose(file_);
+    }
     FILE *file() const { return file_; }
     const std::string &accepted() const { return accepted_; }
 
@@ -356,7 +362,7 @@ private:
         self->accepted_.append(bytes, k);
         return static_cast<ssize_t>(k);
     }
-    FILE *file_;
+    FILE *file_ = nullptr;
     size_t limit_;
     std::string accepted_;
 };
@@ -399,6 +405,7 @@ std::set<size_t> WritePoints(const std::string &clean, int encoding) {
 
 // The stream of metafile `limited` takes only so many bytes.
 void FaultTest::SweepStream(int limited) {
+    CGMW_NEEDS_WRITE_HOOKS();
     const std::vector<FileRun> &clean = Clean();
     int points = 0;
     for (size_t limit : WritePoints(clean[limited].bytes, kEncodings[limited])) {
@@ -451,6 +458,8 @@ TEST_F(FaultTest, StreamOfTheSecondBinaryMetafileRefusingAroundEveryBoundary) { 
 // A stream that buffers everything itself and fails when it is flushed: the
 // library's writes all succeed, its flush at close does not.
 TEST_F(FaultTest, FlushFailingAtClose) {
+    CGMW_NEEDS_WRITE_HOOKS();
+#if CGMW_HAVE_WRITE_HOOKS
     struct Refusing {
         static ssize_t Write(void *, const char *, size_t) { return -1; }
     };
@@ -472,11 +481,13 @@ TEST_F(FaultTest, FlushFailingAtClose) {
     }
     std::fclose(stream);
     ExpectUsable();
+#endif
 }
 
 // The library closes the streams it opened itself; a close that fails is a
 // lost write. The stream is swapped for one whose close fails.
 TEST_F(FaultTest, CloseFailingOnTheLibrarysOwnStream) {
+    CGMW_NEEDS_WRITE_HOOKS();
     ScopedTempPath scoped("close_fails.cgm");
     const std::string &path = scoped.str();
     int h = MFW_CreateCgmFile(path.c_str(), MFW_ENCODING_BINARY);
@@ -497,7 +508,7 @@ TEST_F(FaultTest, CloseFailingOnTheLibrarysOwnStream) {
     ExpectUsable();
 }
 
-std::string ReadFile(const std::string &path) {
+[[maybe_unused]] std::string ReadFile(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
@@ -528,6 +539,9 @@ TEST_F(FaultTest, NamedFileOnAFullDevice) {
 // nothing else: the file holds exactly the first `limit` bytes of the clean
 // output, and the loss is reported.
 TEST_F(FaultTest, NamedFileUnderAFileSizeLimit) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no file size limit (setrlimit) nor fork";
+#else
     const std::vector<FileRun> &clean = Clean();
     const std::string &want = clean[0].bytes;
     ScopedTempPath scoped("fsize.cgm");
@@ -568,6 +582,7 @@ TEST_F(FaultTest, NamedFileUnderAFileSizeLimit) {
     }
     std::remove(path.c_str());
     ExpectUsable();
+#endif
 }
 
 // Every registered export, on a stream that takes fewer bytes than its

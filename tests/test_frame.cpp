@@ -1,6 +1,8 @@
 // Library state, handles, errors, and the output and staging buffers.
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/wait.h>
+#endif
 #include <unistd.h>
 
 #include <cstdlib>
@@ -200,7 +202,7 @@ TEST_F(FrameTest, CallersStreamIsFlushedAndLeftOpen) {
     ASSERT_EQ(MFW_Term(MFW_EL_ENDPIC), 0);
     EXPECT_EQ(MFW_CloseCgmFile(h), 0);
     EXPECT_EQ(s.bytes(), "ENDPIC;\n");
-    EXPECT_EQ(std::fputs("more", s.file()), 1) << "the stream is still open";
+    EXPECT_GE(std::fputs("more", s.file()), 0) << "the stream is still open";
     EXPECT_EQ(s.bytes(), "ENDPIC;\nmore");
 }
 
@@ -220,6 +222,9 @@ TEST_F(FrameTest, NamedFileHoldsEveryByteAfterClose) {
 }
 
 TEST_F(FrameTest, CloseOnAFullDeviceReportsTheLostWrite) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no always-full device like /dev/full";
+#endif
     int h = MFW_CreateCgmFile("/dev/full", 2);
     ASSERT_GE(h, 0);
     MFW_SetActiveHandle(h);
@@ -239,6 +244,7 @@ TEST_F(FrameTest, CloseReportsFailedFlushOrCloseOfTheStream) {
         EXPECT_EQ(MFW_CloseCgmFile(h), 1);
         EXPECT_EQ(MFW_GetLastError(), MFW_ERR_WRITE);
     }
+    CGMW_NEEDS_WRITE_HOOKS();
     {   // the library's own stream fails to close
         int h = MFW_CreateCgmFile("/dev/null", 2);
         ASSERT_GE(h, 0);
@@ -262,6 +268,9 @@ TEST_F(FrameTest, TerminateReturnsZeroEvenWhenAFinalWriteFails) {
 }
 
 TEST_F(FrameTest, NamedFileUnderAFileSizeLimitFailsCleanly) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no file size limit (setrlimit) nor fork";
+#else
     // In a child, so the limit and its signal stay there; the parent removes
     // the file, whatever becomes of the child.
     ScopedTempPath scoped("frame_fsize.cgm");
@@ -285,6 +294,7 @@ TEST_F(FrameTest, NamedFileUnderAFileSizeLimitFailsCleanly) {
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+#endif
 }
 
 // Buffer boundaries, through WriteBytes on a real stream.
@@ -339,6 +349,7 @@ TEST_F(BufferTest, LargeWriteFlushesOnceAndKeepsTheRest) {
 }
 
 TEST_F(BufferTest, EmptyFlushMakesNoWriteCall) {
+    CGMW_NEEDS_WRITE_HOOKS();
     LimitedStream s(100);
     int h = MFW_CreateRemoteCgmFile(s.file(), 2);
     EXPECT_EQ(mfw::FlushBuffer(Record(h)), 0);
@@ -360,6 +371,7 @@ TEST_F(BufferTest, StagingTakes32767BytesThenRefusesWithoutTouchingTheBuffer) {
 }
 
 TEST_F(BufferTest, ShortWriteThenGoodFlushDeliversEveryByteOnce) {
+    CGMW_NEEDS_WRITE_HOOKS();
     LimitedStream s(1000, LimitedStream::kShort);
     int h = MFW_CreateRemoteCgmFile(s.file(), 2);
     mfw::FileRecord &f = Record(h);
@@ -379,6 +391,7 @@ TEST_F(BufferTest, ShortWriteThenGoodFlushDeliversEveryByteOnce) {
 }
 
 TEST_F(BufferTest, StreamThatFailedOutrightGetsNothingMore) {
+    CGMW_NEEDS_WRITE_HOOKS();
     // A write that fails outright leaves stdio's count unreliable (glibc
     // reports every byte taken), so the stream is given nothing further, even
     // once its error is cleared and it would accept bytes again: it holds an

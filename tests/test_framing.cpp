@@ -140,6 +140,7 @@ TEST_F(FramingTest, TermRefusesIndicesOutsideTheElementsAndWritesNothing) {
 }
 
 TEST_F(FramingTest, FailedFlushAfterEndMetafileIsReported) {
+    CGMW_NEEDS_WRITE_HOOKS();
     LimitedStream s(1, LimitedStream::kShort);
     int h = MFW_CreateRemoteCgmFile(s.file(), 2);
     MFW_SetActiveHandle(h);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../fuzz/driver.h"
+#include "support/support.h"
 
 namespace {
 
@@ -30,16 +31,22 @@ void Replay(const std::vector<std::filesystem::path> &paths) {
     }
 }
 
+// The driver's streams take part of their writes: glibc only.
 TEST(FuzzReplay, SeedInputs) {
+    CGMW_NEEDS_WRITE_HOOKS();
     std::vector<std::filesystem::path> seeds = Inputs("corpus");
     ASSERT_FALSE(seeds.empty()) << "no seed inputs under fuzz/corpus";
     Replay(seeds);
 }
 
-TEST(FuzzReplay, CrashInputs) { Replay(Inputs("crashes")); }
+TEST(FuzzReplay, CrashInputs) {
+    CGMW_NEEDS_WRITE_HOOKS();
+    Replay(Inputs("crashes"));
+}
 
 // Inputs that end early, or say nothing at all, are whole programs too.
 TEST(FuzzReplay, EmptyAndShortInputs) {
+    CGMW_NEEDS_WRITE_HOOKS();
     const uint8_t bytes[] = {0xC3, 0x01, 0x07, 0x4A, 0x80};
     for (size_t n = 0; n <= sizeof bytes; ++n) EXPECT_EQ(cgmfuzz::RunInput(bytes, n), "") << n;
 }

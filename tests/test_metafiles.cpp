@@ -1,5 +1,8 @@
 // Whole metafiles compared with known-good files under tests/golden/, each
 // checked by hand against the encoding rules of ISO/IEC 8632-3 and -4.
+#include <unistd.h>
+
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -15,6 +18,22 @@ std::string Golden(const char *name) {
     std::ifstream in(std::string(CGMW_SOURCE_DIR) + "/tests/golden/" + name, std::ios::binary);
     EXPECT_TRUE(in.good()) << name;
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Every byte of a metafile of `encoding` written by name while `body` runs.
+template <class Body>
+std::string WriteNamed(int encoding, Body &&body) {
+    std::string path = testing::TempDir() + "cgmw_named_" + std::to_string(getpid()) + ".cgm";
+    int h = MFW_CreateCgmFile(path.c_str(), encoding);
+    EXPECT_GE(h, 0);
+    EXPECT_EQ(MFW_SetActiveHandle(h), 0);
+    body();
+    EXPECT_EQ(MFW_CloseCgmFile(h), 0);
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    std::remove(path.c_str());
+    return bytes;
 }
 
 // One picture with a defaults replacement that widens integer VDCs, so that
@@ -64,6 +83,29 @@ TEST_F(MetafilesTest, WholePictureMatchesTheKnownGoodFiles) {
         CheckResult check = CheckMetafile(expected, c.encoding);
         EXPECT_TRUE(check.ok) << c.golden << ": " << check.error;
         EXPECT_TRUE(got == expected) << c.golden << "\n got: " << Hex(got) << "\nwant: " << Hex(expected);
+    }
+}
+
+// A metafile opened by name is written in binary mode on every platform (on
+// Windows no CR is put before LF, and a ^Z byte is just a byte), so the file
+// holds what a stream receives and what Linux writes.
+TEST_F(MetafilesTest, NamedFileHoldsExactlyTheMetafilesBytes) {
+    struct Case { int encoding; const char *golden; } cases[] = {
+        {MFW_ENCODING_BINARY, "metafile_binary.cgm"},
+        {MFW_ENCODING_CLEARTEXT, "metafile_cleartext.cgm"},
+    };
+    CgmString awkward = {7, "a\r\nb\x1a\nc"};
+    auto control_bytes = [&] {
+        EXPECT_EQ(MFW_String(MFW_EL_BEGMF, &awkward), 0);
+        EXPECT_EQ(MFW_Term(MFW_EL_ENDMF), 0);
+    };
+    for (const Case &c : cases) {
+        std::string got = WriteNamed(c.encoding, [&] { WritePicture(c.encoding); });
+        std::string expected = Golden(c.golden);
+        EXPECT_TRUE(got == expected) << c.golden << "\n got: " << Hex(got) << "\nwant: " << Hex(expected);
+        got = WriteNamed(c.encoding, control_bytes);
+        expected = Capture(c.encoding, control_bytes);
+        EXPECT_TRUE(got == expected) << c.encoding << "\n got: " << Hex(got) << "\nwant: " << Hex(expected);
     }
 }
 

@@ -104,6 +104,10 @@ TEST(NumberFormat, AgreesWithPrintfOnAMillionValues) {
         int n = std::snprintf(theirs, sizeof theirs, "%.*f", digits, value);
         ASSERT_GT(n, 0);
         std::string expected(theirs, static_cast<size_t>(n));
+#ifdef _WIN32
+        // mingw-w64's printf drops a NaN's sign; the library writes it as glibc does.
+        if (std::isnan(value) && std::signbit(value) && expected[0] != '-') expected.insert(0, "-");
+#endif
         std::string mine_fixed(fixed, mfw::FormatFixed(fixed, sizeof fixed, value, digits));
         std::string mine_real(real, mfw::FormatReal(real, value, digits));
         if ((mine_fixed != expected || mine_real != Trimmed(expected)) && ++mismatches <= 10)

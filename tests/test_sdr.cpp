@@ -283,6 +283,7 @@ TEST_F(SdrTest, ClearTextRecordOverflowingTheStagingBufferIsDropped) {
 }
 
 TEST_F(SdrTest, FailedFinalWriteStillEmptiesTheStagingBuffer) {
+    CGMW_NEEDS_WRITE_HOOKS();
     LimitedStream sink(0, LimitedStream::kShort);
     handle_ = MFW_CreateRemoteCgmFile(sink.file(), MFW_ENCODING_BINARY);
     ASSERT_EQ(MFW_SetActiveHandle(handle_), 0);
@@ -304,6 +305,7 @@ TEST_F(SdrTest, FailedFinalWriteStillEmptiesTheStagingBuffer) {
 // A failed EndMFDefaults keeps its elements staged for a retry; a record
 // written meanwhile is staged above them and leaves them as they were.
 TEST_F(SdrTest, RecordBetweenAFailedDefaultsReplacementAndItsRetry) {
+    CGMW_NEEDS_WRITE_HOOKS();
     LimitedStream sink(0, LimitedStream::kShort);
     handle_ = MFW_CreateRemoteCgmFile(sink.file(), MFW_ENCODING_BINARY);
     ASSERT_EQ(MFW_SetActiveHandle(handle_), 0);

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <set>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace cgmtest {
 
 VdcPoint P(int x, int y) {
@@ -75,6 +79,56 @@ void DumpCaptured(const char *kind, const char *data, size_t size) {
 }
 }  // namespace
 
+#ifdef _WIN32
+// A binary temporary file in the user's temporary directory ("D": deleted
+// when closed). tmpfile() would put it in the root of the current drive,
+// which is often not writable on Windows.
+MemStream::MemStream() {
+    char dir[MAX_PATH], path[MAX_PATH];
+    DWORD n = GetTempPathA(sizeof dir, dir);
+    if (n == 0 || n >= sizeof dir || GetTempFileNameA(dir, "cgm", 0, path) == 0) return;
+    file_ = std::fopen(path, "w+bD");
+}
+
+MemStream::~MemStream() {
+    if (!file_) return;
+    std::string captured = bytes();
+    std::fclose(file_);
+    DumpCaptured("memory", captured.data(), captured.size());
+}
+
+std::string MemStream::bytes() {
+    std::string out;
+    if (!file_) return out;
+    std::fflush(file_);
+    long end = std::ftell(file_);
+    std::rewind(file_);
+    out.resize(end > 0 ? static_cast<size_t>(end) : 0);
+    out.resize(std::fread(&out[0], 1, out.size(), file_));
+    std::fseek(file_, end, SEEK_SET);
+    return out;
+}
+
+LimitedStream::LimitedStream(size_t limit, Mode mode) : limit_(limit), mode_(mode) {
+    if (limit != 0) ADD_FAILURE() << "a stream taking part of its writes needs CGMW_NEEDS_WRITE_HOOKS()";
+    file_ = std::fopen("NUL", "rb");
+}
+
+LimitedStream::~LimitedStream() {
+    close();
+    DumpCaptured("limited", accepted_.data(), accepted_.size());
+}
+
+int LimitedStream::close() {
+    if (!file_) return 0;
+    FILE *file = file_;
+    file_ = nullptr;
+    return std::fclose(file);
+}
+
+ssize_t LimitedStream::Write(void *, const char *, size_t) { return -1; }
+int LimitedStream::Close(void *) { return 0; }
+#else
 MemStream::MemStream() { file_ = open_memstream(&data_, &size_); }
 
 MemStream::~MemStream() {
@@ -124,6 +178,7 @@ int LimitedStream::Close(void *cookie) {
     self->file_ = nullptr;  // whoever closed it, the FILE* is gone
     return self->fail_close_ ? -1 : 0;
 }
+#endif
 
 namespace {
 HookStats g_stats;

@@ -26,7 +26,8 @@ std::string Hex(const std::string &bytes);
 // The bytes of a hex text; blanks, commas and line breaks are ignored.
 std::string Unhex(const std::string &hex);
 
-// A real FILE* whose bytes land in memory (open_memstream).
+// A real FILE* whose bytes land in memory (open_memstream); on Windows,
+// which has no memory streams, in a temporary file that is read back.
 class MemStream {
 public:
     MemStream();
@@ -42,6 +43,20 @@ private:
     char *data_ = nullptr;
     size_t size_ = 0;
 };
+
+// A stream with its own write function (fopencookie) exists only in glibc.
+// On Windows a LimitedStream is a stream that refuses every write (limit 0,
+// a read-only stream), and no more: a test that needs a stream taking part
+// of a write, recovering, counting writes or failing its close starts with
+// CGMW_NEEDS_WRITE_HOOKS(), which skips it there with the reason.
+#ifdef _WIN32
+#define CGMW_HAVE_WRITE_HOOKS 0
+#define CGMW_NEEDS_WRITE_HOOKS() \
+    GTEST_SKIP() << "needs a stream with its own write function (fopencookie), which Windows' C runtime lacks"
+#else
+#define CGMW_HAVE_WRITE_HOOKS 1
+#define CGMW_NEEDS_WRITE_HOOKS() static_cast<void>(0)
+#endif
 
 // A FILE* (fopencookie, unbuffered) that accepts `limit` bytes in all and
 // then fails: in kFail mode a write that would pass the limit fails outright

@@ -13,9 +13,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Test programs (and GoogleTest's test discovery) run through Wine when it
-# is installed, in a Wine prefix of their own inside the build tree; the
-# library itself builds without Wine.
+# is installed, in a Wine prefix of their own inside the build tree, with the
+# Wine server's directory there too (TMPDIR) rather than in /tmp. The library
+# itself builds without Wine.
 find_program(CGMW_WINE NAMES wine)
 if(CGMW_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDEBUG=-all ${CGMW_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix
+      TMPDIR=${CMAKE_BINARY_DIR}/wineprefix WINEDEBUG=-all ${CGMW_WINE})
 endif()

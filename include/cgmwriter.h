@@ -657,7 +657,9 @@ MFW_API int MFW_CALL MFW_Terminate(void);
  * @brief Creates (or truncates) a file and opens a metafile on it.
  *
  * The new metafile is not made active. Costs two 32768-byte blocks and one
- * record, obtained through the allocation hook.
+ * record, obtained through the allocation hook. The file is opened in binary
+ * mode in both encodings, so on Windows too it holds exactly the metafile's
+ * bytes (no CR before LF).
  *
  * @param file_name the file, opened with fopen(file_name, "wb")
  * @param encoding  MFW_ENCODING_BINARY or MFW_ENCODING_CLEARTEXT
@@ -680,7 +682,9 @@ MFW_API int MFW_CALL MFW_CreateCgmFile(const char *file_name, int encoding);
  *
  * As MFW_CreateCgmFile, on a stream open for writing in binary mode. The
  * library writes at the stream's current position, flushes it at close and
- * never closes it.
+ * never closes it. The stream's mode is the caller's choice: on Windows a
+ * stream opened in text mode turns every LF byte into CR LF, which breaks
+ * binary metafiles and changes clear-text ones.
  *
  * @param stream   the caller's stream; it must stay open until the metafile is closed
  * @param encoding MFW_ENCODING_BINARY or MFW_ENCODING_CLEARTEXT

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Clean build and full test suite; then the same suite under AddressSanitizer
+# Clean build and full test suite, the same suite cross-built for Windows and
+# run under Wine (scripts/windows.sh); then the suite under AddressSanitizer
 # and UndefinedBehaviorSanitizer (clang), the installed package used three
 # ways, the reference manual, the fuzz corpus replayed, and a short fuzz run.
 # FUZZ_SECONDS sets the length of the fuzz run (default 120).
@@ -38,6 +39,9 @@ run_suite build/test env
 
 echo "== Python package and matplotlib backend"
 bash scripts/test_python.sh build/test
+
+# The same suite cross-built for 32-bit and 64-bit Windows, run under Wine.
+bash scripts/windows.sh build/test
 
 echo "== build and test under ASan + UBSan (clang)"
 rm -rf build/asan

@@ -179,6 +179,7 @@ TEST_F(ElementAllocation, NoElementCallAllocates) {
 // Nor when the stream stops taking bytes part-way: the calls that fail for
 // it allocate nothing either.
 TEST_F(ElementAllocation, NoneWhenTheStreamFails) {
+    CGMW_NEEDS_WRITE_HOOKS();
     Data data;
     std::vector<Call> calls = Metafile(data);
     for (int encoding : {MFW_ENCODING_BINARY, MFW_ENCODING_CLEARTEXT}) {

@@ -35,16 +35,16 @@ fi
 declared=$(grep -oE 'MFW_API[[:space:]]+int[[:space:]]+MFW_CALL[[:space:]]+MFW_[A-Za-z0-9_]+' include/cgmwriter.h |
   awk '{print $NF}' | sort)
 
-# The example programs' files, written into folder $2 by the programs of
-# build directory $1 through the runner $3 (nothing, or wine).
+# The example programs' files, written into folder $2 by the programs $1*
+# run through $3 (nothing, or wine).
 write_examples() {
   rm -rf "$2" && mkdir -p "$2"
-  $3 "$1/examples/cgm_hello" "$2/hello.cgm" </dev/null >/dev/null
-  $3 "$1/examples/cgm_gallery" "$2" </dev/null >/dev/null
+  $3 "${1}cgm_hello$4" "$2/hello.cgm" </dev/null >/dev/null
+  $3 "${1}cgm_gallery$4" "$2" </dev/null >/dev/null
 }
 if [ -n "$linux_build" ]; then
   expected_examples=$root/build/win-examples-linux
-  write_examples "$linux_build" "$expected_examples" ""
+  write_examples "$linux_build/examples/" "$expected_examples" "" ""
 fi
 
 for arch in i686 x86_64; do
@@ -91,8 +91,7 @@ for arch in i686 x86_64; do
   done
 
   if [ -n "$linux_build" ]; then
-    # The example programs find cgmwriter.dll through WINEPATH.
-    WINEPATH=$dir write_examples "$dir" "$dir/example-output" wine
+    write_examples "$dir/" "$dir/example-output" wine .exe
     diff -r "$expected_examples" "$dir/example-output"
     echo "example files identical to Linux: $(ls "$dir/example-output" | tr '\n' ' ')"
   fi

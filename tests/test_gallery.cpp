@@ -1,9 +1,12 @@
 // The example programs: hello writes exactly the metafile the README shows,
 // and every gallery picture, in each encoding, passes the independent checker
 // and holds the same elements in both.
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -18,9 +21,18 @@ std::string ReadFile(const std::string &path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-void RunProgram(const std::string &command) {
-    int status = std::system((command + " > /dev/null").c_str());
+// Runs `program` on `argument` through the shell, its output discarded.
+void RunProgram(const std::string &program, const std::string &argument) {
+#ifdef _WIN32
+    // cmd.exe drops the outer quotes and keeps the inner ones.
+    std::string native = std::filesystem::path(program).make_preferred().string();
+    std::string command = "\"\"" + native + "\" \"" + argument + "\" > NUL\"";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+#else
+    std::string command = "'" + program + "' '" + argument + "' > /dev/null";
+    int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+#endif
 }
 
 // A binary defaults replacement is one element holding the others; clear
@@ -34,7 +46,7 @@ size_t ClearTextCount(const cgmtest::CheckResult &binary) {
 
 TEST(Gallery, HelloWritesTheQuickStartMetafile) {
     cgmtest::ScopedTempPath path("hello.cgm");
-    RunProgram(std::string("'") + CGMW_HELLO_PROGRAM + "' '" + path.str() + "'");
+    RunProgram(CGMW_HELLO_PROGRAM, path.str());
     EXPECT_EQ(cgmtest::Hex(ReadFile(path.str())),
               "00 26 05 68 65 6C 6C 6F "                               // BEGMF "hello"
               "00 66 05 68 65 6C 6C 6F "                               // BEGPIC "hello"
@@ -53,8 +65,8 @@ TEST(Gallery, HelloWritesTheQuickStartMetafile) {
 TEST(Gallery, EveryPictureInBothEncodingsIsWellFormed) {
     static const char *const kPictures[] = {"line-chart", "drawing", "heat-map", "real-vdc", "hotspot"};
     cgmtest::ScopedTempPath dir("gallery");
-    ASSERT_EQ(std::system(("mkdir -p '" + dir.str() + "'").c_str()), 0);
-    RunProgram(std::string("'") + CGMW_GALLERY_PROGRAM + "' '" + dir.str() + "'");
+    ASSERT_TRUE(std::filesystem::create_directories(dir.str()));
+    RunProgram(CGMW_GALLERY_PROGRAM, dir.str());
     for (const char *picture : kPictures) {
         SCOPED_TRACE(picture);
         std::string base = dir.str() + "/" + picture;

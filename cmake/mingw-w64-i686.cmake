@@ -7,6 +7,12 @@ set(CGMW_MINGW_TRIPLET i686-w64-mingw32)
 set(CMAKE_C_COMPILER ${CGMW_MINGW_TRIPLET}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${CGMW_MINGW_TRIPLET}-g++-posix)
 set(CMAKE_RC_COMPILER ${CGMW_MINGW_TRIPLET}-windres)
+# Doubles are computed in SSE2 registers as on x86-64, not in the x87's
+# wider ones, so that the library and the example programs produce the same
+# bytes as on the other targets. Functions realign the stack, as callers
+# built by other compilers keep it only 4-byte aligned.
+set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse -mstackrealign")
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse -mstackrealign")
 set(CMAKE_FIND_ROOT_PATH /usr/${CGMW_MINGW_TRIPLET})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

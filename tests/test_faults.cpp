@@ -590,6 +590,7 @@ TEST_F(FaultTest, NamedFileUnderAFileSizeLimit) {
 // stream holds exactly the first bytes of the fault-free metafile, and the
 // loss is reported by a call or by the close.
 TEST_F(FaultTest, EveryRegisteredExportOnAStreamTakingFewerBytes) {
+    CGMW_NEEDS_WRITE_HOOKS();
     auto write = [](FILE *stream, int encoding, const ExportEntry &entry, int &failures) {
         failures = 0;
         int h = MFW_CreateRemoteCgmFile(stream, encoding);

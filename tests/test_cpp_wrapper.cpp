@@ -375,7 +375,7 @@ const ThrowCase kThrows[] = {
     {"element index out of range", [](cgm::Metafile &mf) { mf.term(static_cast<cgm::Element>(500)); },
      MFW_ERR_RANGE, "MFW_ERR_RANGE"},
     {"empty font list", [](cgm::Metafile &mf) { mf.font_list({}); }, MFW_ERR_COUNT, "MFW_ERR_COUNT"},
-    {"a point list longer than an int", [](cgm::Metafile &mf) { mf.line({kTriangle, std::size_t{1} << 33}); },
+    {"a point list longer than an int", [](cgm::Metafile &mf) { mf.line({kTriangle, std::size_t{1} << 31}); },
      MFW_ERR_COUNT, "MFW_ERR_COUNT"},
     {"width of an element that is no width", [](cgm::Metafile &mf) { mf.width(E::LINE, cgm::vdc(1.0)); },
      MFW_ERR_RANGE, "MFW_ERR_RANGE"},

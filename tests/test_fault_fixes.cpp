@@ -87,6 +87,7 @@ protected:
 // BEGMF, a no-op of 32600 bytes and the replacement, on a stream that
 // refuses everything once the no-op is out: the retry completes the file.
 TEST_F(DefaultsRetryTest, RetryAfterTheBufferFilledInsideTheReplacement) {
+    CGMW_NEEDS_WRITE_HOOKS();
     auto write = [](LimitedStream *sink, MemStream *memory) {
         int h = MFW_CreateRemoteCgmFile(sink ? sink->file() : memory->file(), kBin);
         EXPECT_EQ(MFW_SetActiveHandle(h), 0);
@@ -118,6 +119,7 @@ TEST_F(DefaultsRetryTest, RetryAfterTheBufferFilledInsideTheReplacement) {
 // the buffer filling at every place in the element; a retry that fails again
 // part-way is retried once more. The file always comes out as the clean one.
 TEST_F(DefaultsRetryTest, RetryIsExactAtEveryCutPointOfTheElement) {
+    CGMW_NEEDS_WRITE_HOOKS();
     const size_t element = Clean(0).size() - 2;  // all but ENDMF
     ASSERT_EQ(element, 4u + 4u + 1u + 3000u + 1u);
     size_t runs = 0, failures = 0;
@@ -159,14 +161,18 @@ TEST_F(DefaultsRetryTest, RetryIsExactAtEveryCutPointOfTheElement) {
 class CallerStream {
 public:
     CallerStream(size_t limit, bool stdio_buffered) : limit_(limit) {
+#if CGMW_HAVE_WRITE_HOOKS
         cookie_io_functions_t io = {};
         io.write = &CallerStream::Write;
         file_ = fopencookie(this, "wb", io);
         if (!stdio_buffered) std::setvbuf(file_, nullptr, _IONBF, 0);
+#else
+        (void)stdio_buffered;
+#endif
     }
     ~CallerStream() {
         limit_ = 0;  // nothing stdio still holds reaches the record now
-        std::fclose(file_);
+        if (file_) std::fclose(file_);
     }
     CallerStream(const CallerStream &) = delete;
     CallerStream &operator=(const CallerStream &) = delete;
@@ -185,7 +191,7 @@ private:
         self->accepted_.append(bytes, k);
         return static_cast<ssize_t>(k);
     }
-    FILE *file_;
+    FILE *file_ = nullptr;
     size_t limit_;
     std::string accepted_;
 };
@@ -252,6 +258,7 @@ protected:
 };
 
 TEST_F(CallerStreamTest, UnbufferedStreamHoldsAnExactPrefixAndResumesExactly) {
+    CGMW_NEEDS_WRITE_HOOKS();
     const std::string clean = Clean();
     ASSERT_GT(clean.size(), 2u * mfw::kBufferUsed);
     for (size_t cut : Cuts(clean)) {
@@ -279,6 +286,7 @@ TEST_F(CallerStreamTest, UnbufferedStreamHoldsAnExactPrefixAndResumesExactly) {
 }
 
 TEST_F(CallerStreamTest, BufferedStreamReportsTheFailureAndHoldsAPrefixUntilCleared) {
+    CGMW_NEEDS_WRITE_HOOKS();
     const std::string clean = Clean();
     for (size_t cut : Cuts(clean)) {
         SCOPED_TRACE(cut);

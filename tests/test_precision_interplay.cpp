@@ -348,12 +348,16 @@ TEST_F(RefusedPrecisionTest, RefusedForStagingRoomChangesNoState) {
 class RecordingStream {
 public:
     RecordingStream() {
+#if CGMW_HAVE_WRITE_HOOKS
         cookie_io_functions_t io = {};
         io.write = &RecordingStream::Write;
         file_ = fopencookie(this, "wb", io);
         std::setvbuf(file_, nullptr, _IONBF, 0);
+#endif
     }
-    ~RecordingStream() { std::fclose(file_); }
+    ~RecordingStream() {
+        if (file_) std::fclose(file_);
+    }
     FILE *file() const { return file_; }
     std::vector<size_t> chunks;
     std::string bytes;
@@ -367,12 +371,13 @@ private:
         self->bytes.append(data, size);
         return static_cast<ssize_t>(size);
     }
-    FILE *file_;
+    FILE *file_ = nullptr;
 };
 
 class StreamChunkTest : public LibraryTest {};
 
 TEST_F(StreamChunkTest, ChunkSizesFollowTheBufferRules) {
+    CGMW_NEEDS_WRITE_HOOKS();
     struct Case {
         const char *name;
         std::function<void()> body;
@@ -430,6 +435,7 @@ TEST_F(StreamChunkTest, LibraryFileOnAFailingDeviceReportsTheLossAtEndMetafile) 
 // caller's own use of it): the close has nothing to write, makes no write,
 // succeeds, and leaves the indicator to its owner.
 TEST_F(StreamChunkTest, CloseWithNothingBufferedOnAStreamInError) {
+    CGMW_NEEDS_WRITE_HOOKS();
     RecordingStream stream;
     int h = MFW_CreateRemoteCgmFile(stream.file(), kBin);
     ASSERT_EQ(MFW_SetActiveHandle(h), 0);

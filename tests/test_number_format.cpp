@@ -8,6 +8,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "encoding/framing.h"
 #include "encoding/number_format.h"
@@ -123,6 +124,22 @@ TEST(NumberFormat, AgreesWithPrintfOnAMillionValues) {
             ADD_FAILURE() << "integer " << integer << ": printf " << theirs << ", mine " << std::string(text, k);
     }
     EXPECT_EQ(mismatches, 0);
+}
+
+TEST(NumberFormat, IntegersOfEveryLengthMatchPrintf) {
+    // Each side of every change in the digit count, both signs, and the ends.
+    std::vector<int32_t> values = {0, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()};
+    for (int64_t bound = 10; bound <= 1000000000; bound *= 10)
+        for (int64_t v : {bound - 1, bound, bound + 1}) {
+            values.push_back(static_cast<int32_t>(v));
+            values.push_back(static_cast<int32_t>(-v));
+        }
+    for (int32_t value : values) {
+        char mine[mfw::kIntegerTextMax], theirs[16];
+        size_t k = mfw::FormatInteger(mine, value);
+        int n = std::snprintf(theirs, sizeof theirs, "%ld", static_cast<long>(value));
+        EXPECT_EQ(std::string(mine, k), std::string(theirs, static_cast<size_t>(n)));
+    }
 }
 
 TEST(NumberFormat, LongPrecisionsMatchPrintfAfterTrimming) {

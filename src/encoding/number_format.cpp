@@ -6,21 +6,14 @@
 
 namespace mfw {
 
-size_t FormatInteger(char *out, int32_t value) {
-    // Written by hand: the integer to_chars is a header template whose digit
-    // table would become a public symbol of the shared library.
-    char digits[kIntegerTextMax];
-    char *end = digits + sizeof digits, *p = end;
-    uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-    do {
-        *--p = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude);
-    if (value < 0) *--p = '-';
-    size_t n = static_cast<size_t>(end - p);
-    std::memcpy(out, p, n);
-    return n;
-}
+// Written out rather than taken from the integer to_chars, a header
+// template whose digit table would become a public symbol of the library.
+const char kDigitPairs[201] =
+    "0001020304050607080910111213141516171819"
+    "2021222324252627282930313233343536373839"
+    "4041424344454647484950515253545556575859"
+    "6061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
 
 size_t FormatFixed(char *out, size_t size, double value, int32_t precision) {
     if (precision < 0) return 0;

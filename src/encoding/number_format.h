@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace mfw {
 
@@ -16,9 +17,50 @@ inline constexpr int32_t kExactFractionDigits = 1074;
 inline constexpr size_t FixedTextMax(int32_t precision) { return 1 + 309 + 1 + static_cast<size_t>(precision); }
 inline constexpr size_t kRealTextMax = FixedTextMax(kExactFractionDigits + 1);
 
+// "00" to "99": integers are formed two digits at a time.
+extern const char kDigitPairs[201];
+
+// Decimal digits of a magnitude, 1 to 10: counted first, so that a number
+// can be formed in place, right to left, straight into the output.
+inline size_t DigitCount(uint32_t magnitude) {
+    size_t n = 1;
+    for (uint32_t bound = 10; n < 10 && magnitude >= bound; bound *= 10) ++n;
+    return n;
+}
+
+inline uint32_t Magnitude(int32_t value) {
+    return value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+}
+
+// Text length of "%ld" of `value`: 1 to 11.
+inline size_t IntegerLength(int32_t value) { return DigitCount(Magnitude(value)) + (value < 0); }
+
+// "%ld" of `value` into out[0 .. length), `length` being IntegerLength(value).
+inline void PutInteger(char *out, int32_t value, size_t length) {
+    uint32_t magnitude = Magnitude(value);
+    char *p = out + length;
+    while (magnitude >= 100) {
+        uint32_t pair = magnitude % 100;
+        magnitude /= 100;
+        p -= 2;
+        std::memcpy(p, kDigitPairs + 2 * pair, 2);
+    }
+    if (magnitude >= 10) {
+        p -= 2;
+        std::memcpy(p, kDigitPairs + 2 * magnitude, 2);
+    } else {
+        *--p = static_cast<char>('0' + magnitude);
+    }
+    if (value < 0) out[0] = '-';
+}
+
 // "%ld" of a 32-bit value into `out` (kIntegerTextMax bytes); returns the
 // length, 1 to 11: every value has its text.
-size_t FormatInteger(char *out, int32_t value);
+inline size_t FormatInteger(char *out, int32_t value) {
+    size_t n = IntegerLength(value);
+    PutInteger(out, value, n);
+    return n;
+}
 
 // "%.*f" of `value` with `precision` (0 or more) digits into `out` of `size`
 // bytes, not NUL-terminated; returns the length, 0 when it does not fit.

@@ -154,10 +154,28 @@ int TextCellRows(ElementContext &ctx, const uint8_t *data, uint32_t byte_count, 
 // could make the element fail; they format nothing.
 
 int WriteInt(ElementContext &ctx, int32_t value) {
-    if (ctx.file->discard) return 0;
+    FileRecord &file = *ctx.file;
+    if (file.discard) return 0;
+    const size_t length = IntegerLength(value);
+    const int64_t width = 1 + static_cast<int64_t>(length);
+    const bool feed = BreaksLine(ctx, width);
+    const size_t count = static_cast<size_t>(width) + feed;
+    // Formed in place when WriteBytes would copy the token straight in.
+    if (!file.staging && HasRoom(file, count)) {
+        char *out = reinterpret_cast<char *>(file.buffer_pos);
+        if (feed) {
+            *out++ = '\n';
+            ctx.column = 0;
+        }
+        *out++ = ' ';
+        PutInteger(out, value, length);
+        file.buffer_pos += count;
+        Advance(ctx, width);
+        return 0;
+    }
     char token[2 + kIntegerTextMax];
-    size_t n = FormatInteger(token + 2, value);
-    return WriteNumberToken(ctx, token, n);
+    PutInteger(token + 2, value, length);
+    return WriteNumberToken(ctx, token, length);
 }
 
 int WriteReal(ElementContext &ctx, int32_t kind, double value) {

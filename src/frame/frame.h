@@ -90,12 +90,20 @@ int WriteBytesSlow(FileRecord &file, const uint8_t *bytes, size_t count);
 // (main buffer or staging buffer), also when the call fails part-way.
 int WriteBytesCounted(FileRecord &file, const uint8_t *bytes, size_t count, size_t &copied);
 
+// Whether `count` bytes go into the buffer as they are, without a flush
+// first: the margin is left and they fit. A probe record has no room.
+inline bool HasRoom(const FileRecord &file, size_t count) {
+    size_t room = static_cast<size_t>(file.buffer_end - file.buffer_pos);
+    return room >= kFlushMargin && count <= room;
+}
+
 // The only way output leaves the encoders. The common case (not staging,
 // room to spare) is a plain copy. A probe record has no room, so its bytes
-// always take the slow path, which drops them.
+// always take the slow path, which drops them. Writers that form bytes in
+// place do so only when this would copy them straight in (HasRoom), so the
+// buffer is flushed at the same bytes either way.
 inline int WriteBytes(FileRecord &file, const void *bytes, size_t count) {
-    size_t room = static_cast<size_t>(file.buffer_end - file.buffer_pos);
-    if (!file.staging && room >= kFlushMargin && count <= room) {
+    if (!file.staging && HasRoom(file, count)) {
         if (count) std::memcpy(file.buffer_pos, bytes, count);
         file.buffer_pos += count;
         return 0;

@@ -32,7 +32,8 @@ int WriteRgb(Ctx &ctx, const RgbValue &rgb) {
 // Runs measured in one step, without reading a value: the measuring pass
 // costs what a length worked out by hand does, and a count the caller got
 // wrong is refused (3009) before any of its entries is read.
-int WriteRgbRun(ElementContext &ctx, const RgbValue *colours, int32_t count) {
+template <class Ctx>
+int WriteRgbRun(Ctx &ctx, const RgbValue *colours, int32_t count) {
     for (int32_t i = 0; i < count; ++i)
         if (WriteRgb(ctx, colours[i])) return 1;
     return 0;
@@ -42,7 +43,8 @@ int WriteRgbRun(Measure &m, const RgbValue *, int32_t count) {
     return 0;
 }
 
-int WriteZeros(ElementContext &ctx, int32_t count) {
+template <class Ctx>
+int WriteZeros(Ctx &ctx, int32_t count) {
     static const uint8_t kZeros[256] = {};
     for (int32_t left = count; left > 0;) {
         int32_t n = left < 256 ? left : 256;

@@ -101,6 +101,33 @@ int ProbeElement(const FileRecord &file, int32_t element, int64_t declared, Para
     return 0;
 }
 
+// The direct run of a short binary element that the buffer holds whole with
+// the flush margin to spare (see Direct in writers.h): the command header of
+// one partition (NextPartition) is stored here, the parameters by the
+// Direct writers.
+template <class Params>
+int WriteDirectElement(FileRecord &file, int32_t element, int32_t declared, Params &params) {
+    const uint32_t word = CommandWord(element);
+    uint8_t *out = file.buffer_pos;
+    if (declared <= 30) {
+        const uint32_t header = word | static_cast<uint32_t>(declared);
+        out[0] = static_cast<uint8_t>(header >> 8);
+        out[1] = static_cast<uint8_t>(header);
+        out += 2;
+    } else {
+        out[0] = static_cast<uint8_t>(word >> 8);
+        out[1] = static_cast<uint8_t>(word | 31);
+        out[2] = static_cast<uint8_t>(declared >> 8);
+        out[3] = static_cast<uint8_t>(declared);
+        out += 4;
+    }
+    Direct direct{&file, out};
+    const int result = params(direct);
+    if (!result && (declared & 1)) *direct.out++ = 0;
+    file.buffer_pos = direct.out;
+    return result;
+}
+
 // Frames one element around `params`, the element's one description of its
 // parameters: a generic function `[&](auto &ctx) { ... }` over the writers
 // that returns 0, or 1 with the last-error code set. In binary it is first
@@ -113,6 +140,8 @@ int ProbeElement(const FileRecord &file, int32_t element, int64_t declared, Para
 // half-written is refused with 3009. In clear text a real that is not finite
 // has no token (3012); the probe there only checks the values, it formats
 // nothing.
+//
+// A short binary element that the buffer holds whole takes the direct run.
 template <class Params>
 int WriteElement(FileRecord &file, int32_t element, Params &&params) {
     int64_t declared = 0;
@@ -120,6 +149,9 @@ int WriteElement(FileRecord &file, int32_t element, Params &&params) {
         Measure measure{&file, 0};
         params(measure);
         declared = measure.bytes;
+        if (declared >= 0 && declared <= kPartitionMax && !measure.general && !file.staging &&
+            HasRoom(file, static_cast<size_t>(BinaryElementBytes(declared) + kFlushMargin)))
+            return WriteDirectElement(file, element, static_cast<int32_t>(declared), params);
     }
     if (CheckElementFits(file, declared)) return 1;
     if ((file.encoding != kBinary || declared > kPartitionMax) && ProbeElement(file, element, declared, params))

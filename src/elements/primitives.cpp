@@ -26,7 +26,8 @@ int FixedPointsExport(int32_t element, const VdcPoint *points, int32_t n) {
 
 // The vertices of a polygon set, each a point and its edge flag; measured
 // in one step, like a run of points.
-int WriteVertices(ElementContext &ctx, const PolySetVertex *vertices, int32_t count) {
+template <class Ctx>
+int WriteVertices(Ctx &ctx, const PolySetVertex *vertices, int32_t count) {
     for (int32_t i = 0; i < count; ++i)
         if (WritePoint(ctx, vertices[i].point) || WriteEnum(ctx, enums::kEdgeOut, vertices[i].edge_out)) return 1;
     return 0;

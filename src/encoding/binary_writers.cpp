@@ -9,32 +9,6 @@ namespace mfw {
 
 namespace {
 
-// Bytes of an integer precision code, 0 for a code outside 0..3.
-inline int32_t PrecisionBytes(int32_t code) { return code >= 0 && code <= 3 ? code + 1 : 0; }
-
-inline int32_t IntWidth(const FileRecord &file, int32_t kind) {
-    switch (kind) {
-        case kU8: case kS8: return 1;
-        case kU16: case kS16: case kEnumKind: return 2;
-        case kU24: case kS24: return 3;
-        case kU32: case kS32: return 4;
-        case kColourKind: return PrecisionBytes(file.colour_precision);
-        case kColourIndexKind: return PrecisionBytes(file.colour_index_precision);
-        case kIndexKind: return PrecisionBytes(file.index_precision);
-        case kIntegerKind: return PrecisionBytes(file.integer_precision);
-        case kVdcIntegerKind: return PrecisionBytes(file.vdc_integer_precision);
-        default: return 0;
-    }
-}
-
-// The RealPrecisionCode a RealKind stands for; outside 0..3 when invalid.
-inline int32_t RealCode(const FileRecord &file, int32_t kind) {
-    if (kind >= kFixed32 && kind <= kFloat64) return kind;
-    if (kind == kRealKind) return file.real_precision;
-    if (kind == kVdcRealKind) return file.vdc_real_precision;
-    return -1;
-}
-
 inline void PutBigEndian(uint8_t *out, uint64_t value, int bytes) {
     for (int i = bytes - 1; i >= 0; --i) {
         out[i] = static_cast<uint8_t>(value);
@@ -94,20 +68,6 @@ int WriteRun(ElementContext &ctx, const uint8_t *bytes, uint32_t count, int max_
 
 }  // namespace
 
-int32_t IntSize(const FileRecord &file, int32_t kind) {
-    int32_t n = IntWidth(file, kind);
-    if (n == 0) Fail(MFW_ERR_VALUE_KIND);
-    return n;
-}
-
-int32_t RealSize(const FileRecord &file, int32_t kind) {
-    switch (RealCode(file, kind)) {
-        case 0: case 2: return 4;
-        case 1: case 3: return 8;
-        default: return Fail(MFW_ERR_REAL_FORM), 0;
-    }
-}
-
 namespace binary {
 
 int WriteInt(ElementContext &ctx, int32_t kind, int32_t value) {
@@ -164,29 +124,31 @@ int WriteIntegerPoints(ElementContext &ctx, const VdcPoint *points, int32_t coun
     return 0;
 }
 
+uint64_t RealBits(int32_t code, double value) {
+    switch (code) {
+        case 0: return FixedPoint(value, 16);
+        case 1: return FixedPoint(value, 32);
+        case 2: {
+            float single = static_cast<float>(value);
+            uint32_t bits;
+            std::memcpy(&bits, &single, sizeof bits);
+            return bits;
+        }
+        default: {
+            uint64_t bits;
+            std::memcpy(&bits, &value, sizeof bits);
+            return bits;
+        }
+    }
+}
+
 int WriteReal(ElementContext &ctx, int32_t kind, double value) {
     int32_t code = RealCode(*ctx.file, kind);
     if (code < 0 || code > 3) return Fail(MFW_ERR_REAL_FORM);
     int32_t n = code == 0 || code == 2 ? 4 : 8;
     if (ReserveValue(ctx, n)) return 1;
     uint8_t bytes[8];
-    switch (code) {
-        case 0: PutBigEndian(bytes, FixedPoint(value, 16), 4); break;
-        case 1: PutBigEndian(bytes, FixedPoint(value, 32), 8); break;
-        case 2: {
-            float single = static_cast<float>(value);
-            uint32_t bits;
-            std::memcpy(&bits, &single, sizeof bits);
-            PutBigEndian(bytes, bits, 4);
-            break;
-        }
-        default: {
-            uint64_t bits;
-            std::memcpy(&bits, &value, sizeof bits);
-            PutBigEndian(bytes, bits, 8);
-            break;
-        }
-    }
+    PutBigEndian(bytes, RealBits(code, value), n);
     return WriteBytes(*ctx.file, bytes, static_cast<size_t>(n));
 }
 

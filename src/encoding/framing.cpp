@@ -23,8 +23,7 @@ int BuildHeader(ElementContext &ctx, uint8_t out[4]) {
         PutWord(out, length_word);
         return 2;
     }
-    const ElementRow &row = ElementTable[ctx.element];
-    uint32_t word = ((static_cast<uint32_t>(row.element_class) << 7 | static_cast<uint32_t>(row.id)) << 5) & 0xFFFF;
+    const uint32_t word = CommandWord(ctx.element);
     if (p.header_bytes == 2) {
         PutWord(out, word | length_word);
         return 2;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "encoding/tables.h"
 #include "frame/frame.h"
 
 namespace mfw {
@@ -54,6 +55,12 @@ inline int64_t BinaryElementBytes(int64_t declared) {
         declared -= p.length;
         if (!p.more) return bytes + (p.length & 1);
     }
+}
+
+// The command word of `element`: its class and id, the length bits clear.
+inline uint32_t CommandWord(int32_t element) {
+    const ElementRow &row = ElementTable[element];
+    return ((static_cast<uint32_t>(row.element_class) << 7 | static_cast<uint32_t>(row.id)) << 5) & 0xFFFF;
 }
 
 // The header in front of the next partition of the element (2 or 4 bytes,

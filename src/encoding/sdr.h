@@ -60,9 +60,13 @@ int PrepareSdrRecord(FileRecord &file, SdrMember *members, int32_t count, int64_
 // the record's staged bytes dropped.
 int WriteSdrRecord(ElementContext &ctx, SdrMember *members, int32_t count, int64_t members_bytes);
 // The record is one string parameter of S bytes.
+// It stages its members, so its element is written the general way: the
+// direct form is never run.
 inline int WriteSdrRecord(Measure &m, SdrMember *, int32_t, int64_t members_bytes) {
     m.bytes += StringSize(members_bytes);
+    m.general = 1;
     return 0;
 }
+inline int WriteSdrRecord(Direct &, SdrMember *, int32_t, int64_t) { return Fail(MFW_ERR_LAYOUT); }
 
 }  // namespace mfw

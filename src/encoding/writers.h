@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "encoding/framing.h"
 
@@ -31,9 +32,47 @@ struct EnumList {
     int32_t count;
 };
 
+// Bytes of an integer precision code, 0 for a code outside 0..3.
+inline int32_t PrecisionBytes(int32_t code) { return code >= 0 && code <= 3 ? code + 1 : 0; }
+
+// Binary width of an integer of `kind`, 0 for no valid width. Inline, so
+// that a kind known where it is written costs one load.
+inline int32_t IntWidth(const FileRecord &file, int32_t kind) {
+    switch (kind) {
+        case kU8: case kS8: return 1;
+        case kU16: case kS16: case kEnumKind: return 2;
+        case kU24: case kS24: return 3;
+        case kU32: case kS32: return 4;
+        case kColourKind: return PrecisionBytes(file.colour_precision);
+        case kColourIndexKind: return PrecisionBytes(file.colour_index_precision);
+        case kIndexKind: return PrecisionBytes(file.index_precision);
+        case kIntegerKind: return PrecisionBytes(file.integer_precision);
+        case kVdcIntegerKind: return PrecisionBytes(file.vdc_integer_precision);
+        default: return 0;
+    }
+}
+
+// The RealPrecisionCode a RealKind stands for; outside 0..3 when invalid.
+inline int32_t RealCode(const FileRecord &file, int32_t kind) {
+    if (kind >= kFixed32 && kind <= kFloat64) return kind;
+    if (kind == kRealKind) return file.real_precision;
+    if (kind == kVdcRealKind) return file.vdc_real_precision;
+    return -1;
+}
+
 // Binary sizes, from the file's current precisions.
-int32_t IntSize(const FileRecord &file, int32_t kind);   // 1..4, or 0 with 3008
-int32_t RealSize(const FileRecord &file, int32_t kind);  // 4 or 8, or 0 with 3010
+inline int32_t IntSize(const FileRecord &file, int32_t kind) {  // 1..4, or 0 with 3008
+    int32_t n = IntWidth(file, kind);
+    if (n == 0) Fail(MFW_ERR_VALUE_KIND);
+    return n;
+}
+inline int32_t RealSize(const FileRecord &file, int32_t kind) {  // 4 or 8, or 0 with 3010
+    switch (RealCode(file, kind)) {
+        case 0: case 2: return 4;
+        case 1: case 3: return 8;
+        default: return Fail(MFW_ERR_REAL_FORM), 0;
+    }
+}
 inline int32_t VdcSize(const FileRecord &file) {
     return file.vdc_type == 0 ? IntSize(file, kVdcIntegerKind) : RealSize(file, kVdcRealKind);
 }
@@ -54,6 +93,9 @@ int WriteIntegerPoints(ElementContext &ctx, const VdcPoint *points, int32_t coun
 int WriteReal(ElementContext &ctx, int32_t kind, double value);
 int WriteString(ElementContext &ctx, CgmString &string);
 int WriteCellData(ElementContext &ctx, const uint8_t *data, uint32_t byte_count);
+// The bytes of a real of RealPrecisionCode `code` (0..3), in the low 4 or 8
+// bytes of the result.
+uint64_t RealBits(int32_t code, double value);
 }  // namespace binary
 
 namespace text {
@@ -79,12 +121,14 @@ inline int WriteReal(ElementContext &ctx, int32_t kind, double value) {
     return text::WriteReal(ctx, kind, value);
 }
 
-inline int WriteVdc(ElementContext &ctx, const VdcValue &value) {
+template <class Ctx>
+inline int WriteVdc(Ctx &ctx, const VdcValue &value) {
     if (ctx.file->vdc_type == 0) return WriteInt(ctx, kVdcIntegerKind, value.integer);
     return WriteReal(ctx, kVdcRealKind, value.real);
 }
 
-inline int WritePoint(ElementContext &ctx, const VdcPoint &point) {
+template <class Ctx>
+inline int WritePoint(Ctx &ctx, const VdcPoint &point) {
     if (WriteVdc(ctx, point.x)) return 1;
     return WriteVdc(ctx, point.y);
 }
@@ -102,7 +146,8 @@ inline int WritePoints(ElementContext &ctx, const VdcPoint *points, int32_t coun
     return 0;
 }
 
-inline int WriteColour(ElementContext &ctx, int32_t is_direct, int32_t index, int32_t r, int32_t g, int32_t b) {
+template <class Ctx>
+inline int WriteColour(Ctx &ctx, int32_t is_direct, int32_t index, int32_t r, int32_t g, int32_t b) {
     if (!is_direct) return WriteInt(ctx, kColourIndexKind, index);
     if (WriteInt(ctx, kColourKind, r)) return 1;
     if (WriteInt(ctx, kColourKind, g)) return 1;
@@ -136,6 +181,9 @@ inline int WriteCellData(ElementContext &ctx, const uint8_t *data, uint32_t byte
 struct Measure {
     FileRecord *file;
     int64_t bytes;
+    // Set by a parameter that only the general path writes (a structured
+    // data record stages its members): the element takes no Direct run.
+    int32_t general = 0;
 };
 
 inline int WriteInt(Measure &m, int32_t kind, int32_t) {
@@ -192,5 +240,92 @@ namespace text {
 // description name a clear-text token.
 inline int WriteKeyword(Measure &, const char *, int32_t) { return 0; }
 }  // namespace text
+
+
+// ---------------------------------------------------------------------------
+// The direct run of a short binary element. When the element is no longer
+// than one partition and the buffer holds all of it with the flush margin to
+// spare (see WriteElement), the room is checked once: the header and every
+// value are stored straight into the buffer, with no accounting per value.
+// The buffer then flushes at the same bytes as through WriteBytes, since no
+// write of the element would have found it short. A failing writer stops
+// where the general run would have, so the same prefix is left.
+struct Direct {
+    FileRecord *file;
+    uint8_t *out;  // next byte of the element in the main buffer
+};
+
+inline int WriteInt(Direct &d, int32_t kind, int32_t value) {
+    const int32_t n = IntSize(*d.file, kind);
+    if (n == 0) return 1;
+    StoreBigEndian64(d.out, uint64_t{static_cast<uint32_t>(value)} << (64 - 8 * n));
+    d.out += n;
+    return 0;
+}
+inline int WriteReal(Direct &d, int32_t kind, double value) {
+    const int32_t code = RealCode(*d.file, kind);
+    if (code < 0 || code > 3) return Fail(MFW_ERR_REAL_FORM);
+    const int32_t n = code == 0 || code == 2 ? 4 : 8;
+    StoreBigEndian64(d.out, binary::RealBits(code, value) << (64 - 8 * n));
+    d.out += n;
+    return 0;
+}
+inline int WritePoints(Direct &d, const VdcPoint *points, int32_t count) {
+    if (d.file->vdc_type != 0) {
+        for (int32_t i = 0; i < count; ++i)
+            if (WritePoint(d, points[i])) return 1;
+        return 0;
+    }
+    const int32_t n = IntSize(*d.file, kVdcIntegerKind);
+    if (n == 0) return 1;
+    const int shift = 64 - 8 * n;
+    uint8_t *out = d.out;
+    for (int32_t i = 0; i < count; ++i) {
+        StoreBigEndian64(out, uint64_t{static_cast<uint32_t>(points[i].x.integer)} << shift);
+        out += n;
+        StoreBigEndian64(out, uint64_t{static_cast<uint32_t>(points[i].y.integer)} << shift);
+        out += n;
+    }
+    d.out = out;
+    return 0;
+}
+inline int WriteEnum(Direct &d, const EnumList &, int32_t value) { return WriteInt(d, kEnumKind, value); }
+inline int WriteString(Direct &d, CgmString &string) {
+    int32_t n = string.length;
+    if (n < 0 || (n > 0 && !string.text)) return Fail(MFW_ERR_COUNT);
+    if (n < 255) {
+        *d.out++ = static_cast<uint8_t>(n);
+    } else {
+        if (n > kMaxStringBytes) {
+            // As binary::WriteString: the rest of the text is dropped.
+            string.length = kMaxStringBytes;
+            n = kMaxStringBytes;
+        }
+        d.out[0] = 255;
+        d.out[1] = static_cast<uint8_t>(n >> 8);
+        d.out[2] = static_cast<uint8_t>(n);
+        d.out += 3;
+    }
+    if (n > 0) std::memcpy(d.out, string.text, static_cast<size_t>(n));
+    d.out += n;
+    return 0;
+}
+namespace binary {
+inline int WriteInt(Direct &d, int32_t kind, int32_t value) { return mfw::WriteInt(d, kind, value); }
+inline int WriteCellData(Direct &d, const uint8_t *data, uint32_t byte_count) {
+    if (byte_count == 0) return 0;
+    if (!data) return Fail(MFW_ERR_COUNT);
+    std::memcpy(d.out, data, byte_count);
+    d.out += byte_count;
+    return 0;
+}
+}  // namespace binary
+inline int WriteCellData(Direct &d, const uint8_t *data, uint32_t byte_count, int32_t, int32_t, int32_t) {
+    return binary::WriteCellData(d, data, byte_count);
+}
+namespace text {
+inline int WriteKeyword(Direct &, const char *, int32_t) { return 0; }
+}  // namespace text
+inline bool WritesTo(const Direct &d, const FileRecord &file) { return d.file == &file; }
 
 }  // namespace mfw

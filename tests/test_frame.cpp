@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "frame/frame.h"
+#include "support/exports_registry.h"
 #include "support/support.h"
 #include "support/temp_path.h"
 
@@ -408,6 +410,46 @@ TEST_F(BufferTest, StreamThatFailedOutrightGetsNothingMore) {
     EXPECT_EQ(MFW_CloseCgmFile(h), 1);
     EXPECT_EQ(MFW_GetLastError(), MFW_ERR_WRITE);
     EXPECT_EQ(s.accepted(), "");
+}
+
+// Every export writes the same bytes wherever the buffer stands before it:
+// a short binary element is stored directly only when the buffer holds it
+// with the flush margin to spare, clear-text numbers are formed in place only
+// when they go in whole; otherwise the general path takes over, and the
+// buffer flushes at the same bytes either way.
+class BufferPositionTest : public MetafileTest {};
+
+TEST_F(BufferPositionTest, EveryExportWritesTheSameBytesWhereverTheBufferStands) {
+    for (int encoding : {MFW_ENCODING_BINARY, MFW_ENCODING_CLEARTEXT}) {
+        for (size_t i = 0; i < ExportCount(); ++i) {
+            const ExportEntry &entry = Exports()[i];
+            size_t begin = 0;
+            auto begin_metafile = [&] {
+                CgmString name = {1, "m"};
+                ASSERT_EQ(MFW_String(MFW_EL_BEGMF, &name), 0);
+                begin = static_cast<size_t>(file().buffer_pos - file().buffer_start);
+            };
+            const std::string reference = Run(encoding, [&] {
+                begin_metafile();
+                EXPECT_EQ(entry.valid(entry.elements[0]), 0) << entry.name;
+            });
+            const size_t element = reference.size() - begin;
+            std::vector<size_t> rooms;
+            for (size_t room = 0; room <= 24; ++room) rooms.push_back(room);
+            for (size_t room = element > 8 ? element - 8 : 25; room <= element + 24; ++room) rooms.push_back(room);
+            for (size_t room : rooms) {
+                std::string filler;
+                std::string out = Run(encoding, [&] {
+                    begin_metafile();
+                    filler.assign(mfw::kBufferUsed - begin - room, '\xA5');
+                    ASSERT_EQ(mfw::WriteBytes(file(), filler.data(), filler.size()), 0);
+                    EXPECT_EQ(entry.valid(entry.elements[0]), 0) << entry.name;
+                });
+                EXPECT_TRUE(out == reference.substr(0, begin) + filler + reference.substr(begin))
+                    << entry.name << (encoding == MFW_ENCODING_BINARY ? " binary" : " clear text") << ", room " << room;
+            }
+        }
+    }
 }
 
 }  // namespace

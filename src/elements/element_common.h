@@ -139,7 +139,8 @@ int WriteDirectElement(FileRecord &file, int32_t element, int32_t declared, Para
 // the whole parameter list, and an element that could only be left
 // half-written is refused with 3009. In clear text a real that is not finite
 // has no token (3012); the probe there only checks the values, it formats
-// nothing.
+// nothing, and it is run only when a Fallible screening of the description
+// finds a value a writer could refuse (writers.h).
 //
 // A short binary element that the buffer holds whole takes the direct run.
 template <class Params>
@@ -153,9 +154,14 @@ int WriteElement(FileRecord &file, int32_t element, Params &&params) {
             HasRoom(file, static_cast<size_t>(BinaryElementBytes(declared) + kFlushMargin)))
             return WriteDirectElement(file, element, static_cast<int32_t>(declared), params);
     }
+    bool probe = declared > kPartitionMax;
+    if (file.encoding != kBinary) {
+        Fallible screen{&file, 0};
+        params(screen);
+        probe = screen.may_fail != 0;
+    }
     if (CheckElementFits(file, declared)) return 1;
-    if ((file.encoding != kBinary || declared > kPartitionMax) && ProbeElement(file, element, declared, params))
-        return 1;
+    if (probe && ProbeElement(file, element, declared, params)) return 1;
     ElementContext ctx = MakeContext(file, element, declared);
     if (BeginElement(ctx)) return 1;
     if (params(ctx)) return 1;

@@ -68,5 +68,9 @@ inline int WriteSdrRecord(Measure &m, SdrMember *, int32_t, int64_t members_byte
     return 0;
 }
 inline int WriteSdrRecord(Direct &, SdrMember *, int32_t, int64_t) { return Fail(MFW_ERR_LAYOUT); }
+inline int WriteSdrRecord(Fallible &f, SdrMember *, int32_t, int64_t) {
+    f.may_fail = 1;
+    return 0;
+}
 
 }  // namespace mfw

@@ -107,9 +107,7 @@ void DoubleDelimiter(char *copy, int32_t final_length, int32_t text_length, int3
 
 // A caller's text: a negative length, or no text behind a length, is refused
 // before anything is written.
-inline int CheckText(const char *text, int32_t length) {
-    return length < 0 || (length > 0 && !text) ? Fail(MFW_ERR_COUNT) : 0;
-}
+inline int CheckText(const char *text, int32_t length) { return TextRefused(text, length) ? Fail(MFW_ERR_COUNT) : 0; }
 
 int TextCellRows(ElementContext &ctx, const uint8_t *data, uint32_t byte_count, int32_t value_bytes,
                  int32_t values_per_row, int32_t row_alignment_code) {
@@ -195,9 +193,8 @@ int WriteReal(ElementContext &ctx, int32_t kind, double value) {
 int WriteEnum(ElementContext &ctx, const EnumList &keywords, int32_t value) {
     // Element writers check their values first; this keeps a stray one from
     // reading outside the lists.
-    if (!keywords.keywords || value < 0 || value >= keywords.count) return Fail(MFW_ERR_RANGE);
-    int32_t k = keywords.keywords[value];
-    if (k < 0 || k >= kEnumKeywordCount) return Fail(MFW_ERR_RANGE);
+    const int32_t k = EnumKeyword(keywords, value);
+    if (k < 0) return Fail(MFW_ERR_RANGE);
     if (ctx.file->discard) return 0;
     const EnumKeywordRow &row = EnumKeywordTable[k];
     return TextToken(ctx, row.keyword, row.keyword_length, 0);

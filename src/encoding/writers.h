@@ -99,6 +99,16 @@ uint64_t RealBits(int32_t code, double value);
 }  // namespace binary
 
 namespace text {
+// The refusals of the clear-text writers that the value alone decides,
+// shared with the screening run (see Fallible).
+inline bool TextRefused(const char *text, int32_t length) { return length < 0 || (length > 0 && !text); }
+// The EnumKeywordTable index of an enumerated value, -1 for none.
+inline int32_t EnumKeyword(const EnumList &keywords, int32_t value) {
+    if (!keywords.keywords || value < 0 || value >= keywords.count) return -1;
+    const int32_t k = keywords.keywords[value];
+    return k >= 0 && k < kEnumKeywordCount ? k : -1;
+}
+
 int WriteInt(ElementContext &ctx, int32_t value);
 int WriteReal(ElementContext &ctx, int32_t kind, double value);
 int WriteEnum(ElementContext &ctx, const EnumList &keywords, int32_t value);
@@ -327,5 +337,51 @@ namespace text {
 inline int WriteKeyword(Direct &, const char *, int32_t) { return 0; }
 }  // namespace text
 inline bool WritesTo(const Direct &d, const FileRecord &file) { return d.file == &file; }
+
+// ---------------------------------------------------------------------------
+// Screening a clear-text element. Run with a Fallible, an element's
+// description tells whether a clear-text writer could refuse one of its
+// values once the element has begun; only then is the element probed first
+// (see WriteElement). Each overload errs on the side of a probe: reals, cell
+// data and structured data records always ask for one, and a string, keyword
+// or enumerated value does when the writer's own check would refuse it.
+// Elements of integers and integer points have nothing to probe.
+struct Fallible {
+    FileRecord *file;
+    int32_t may_fail;
+};
+
+inline int WriteInt(Fallible &, int32_t, int32_t) { return 0; }
+inline int WriteReal(Fallible &f, int32_t, double) {
+    f.may_fail = 1;
+    return 0;
+}
+inline int WritePoints(Fallible &f, const VdcPoint *, int32_t count) {
+    if (f.file->vdc_type != 0 && count > 0) f.may_fail = 1;
+    return 0;
+}
+inline int WriteEnum(Fallible &f, const EnumList &keywords, int32_t value) {
+    if (text::EnumKeyword(keywords, value) < 0) f.may_fail = 1;
+    return 0;
+}
+inline int WriteString(Fallible &f, const CgmString &string) {
+    if (text::TextRefused(string.text, string.length)) f.may_fail = 1;
+    return 0;
+}
+inline int WriteCellData(Fallible &f, const uint8_t *, uint32_t, int32_t, int32_t, int32_t) {
+    f.may_fail = 1;
+    return 0;
+}
+namespace binary {
+inline int WriteInt(Fallible &, int32_t, int32_t) { return 0; }
+inline int WriteCellData(Fallible &, const uint8_t *, uint32_t) { return 0; }
+}  // namespace binary
+namespace text {
+inline int WriteKeyword(Fallible &f, const char *keyword, int32_t length) {
+    if (TextRefused(keyword, length)) f.may_fail = 1;
+    return 0;
+}
+}  // namespace text
+inline bool WritesTo(const Fallible &, const FileRecord &) { return false; }
 
 }  // namespace mfw

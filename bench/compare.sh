@@ -15,6 +15,9 @@
 #   -d LIST     destinations: shm (tmpfs, /dev/shm) and/or disk (default "shm disk")
 #   -b DIR      build directory, configured Release and built here (default build/release)
 #   -s          skip the build step
+#   -o PROGRAM  another cgm-bench (e.g. a build of the previous commit), run in
+#               the same rounds; the column "x before" is the library's time
+#               over that program's (below 1.00: faster than before)
 #   -q          quick: -n 10000 -c 1 -r 3
 #
 # In each round the three programs run one after the other (cgm-bench,
@@ -35,8 +38,8 @@ cd "$(dirname "$0")/.."
 
 n=1000000 points="" cells=10 runs=5
 workloads="lines mixed points cells" encodings="binary text" destinations="shm disk"
-build=build/release skip_build=0
-while getopts "n:p:c:r:w:e:d:b:sqh" opt; do
+build=build/release skip_build=0 before=""
+while getopts "n:p:c:r:w:e:d:b:o:sqh" opt; do
   case $opt in
     n) n=$OPTARG ;;
     p) points=$OPTARG ;;
@@ -47,8 +50,9 @@ while getopts "n:p:c:r:w:e:d:b:sqh" opt; do
     d) destinations=$OPTARG ;;
     b) build=$OPTARG ;;
     s) skip_build=1 ;;
+    o) before=$OPTARG ;;
     q) n=10000 cells=1 runs=3 ;;
-    *) sed -n '2,20p' "$0"; exit 2 ;;
+    *) sed -n '2,23p' "$0"; exit 2 ;;
   esac
 done
 [ -n "$points" ] || points=$((10 * n))
@@ -107,6 +111,10 @@ for dest in $destinations; do
       for round in $(seq "$runs"); do
         bytes=$(run "$dest" "$workload" "$encoding" cgm-bench "$round" "$ours" "$workload" "$encoding" "$count" "$dir/out.cgm")
         rm -f "$dir/out.cgm"
+        if [ -n "$before" ]; then
+          run "$dest" "$workload" "$encoding" before "$round" "$before" "$workload" "$encoding" "$count" "$dir/before.cgm" >/dev/null
+          rm -f "$dir/before.cgm"
+        fi
         if [ -n "$peer" ] && [ "$workload" != cells ]; then
           run "$dest" "$workload" "$encoding" libplot "$round" "$peer" "$workload" "$encoding" "$count" "$dir/peer.cgm" >/dev/null
           rm -f "$dir/peer.cgm"
@@ -119,7 +127,7 @@ for dest in $destinations; do
 done
 
 # The tables, from the run lines.
-table=$(awk -v n="$n" -v points="$points" -v cells="$cells" -v runs="$runs" '
+table=$(awk -v n="$n" -v points="$points" -v cells="$cells" -v runs="$runs" -v before="$before" '
 function median(list,   a, k, m) {
   m = split(list, a, " ")
   for (k = 2; k <= m; k++) { v = a[k]; j = k - 1; while (j > 0 && a[j] > v) { a[j + 1] = a[j]; j-- } a[j + 1] = v }
@@ -143,10 +151,14 @@ END {
       dest = f[1]
       printf "\n%s: N=%s, points N=%s, cells N=%s (4096 x 4096); %s runs; median [min-max] seconds of the drawing calls\n",
         dest == "shm" ? "into tmpfs (/dev/shm)" : "onto disk", n, points, cells, runs
-      printf "%-7s %-7s %12s  %-26s %-26s %-26s %-26s %s\n", "work", "enc", "bytes", "cgm-bench", "libplot", "limit", "x libplot", "x limit"
+      printf "%-7s %-7s %12s  %-26s %-26s %-26s %-26s %-18s%s\n", "work", "enc", "bytes", "cgm-bench", "libplot", "limit", "x libplot", "x limit", before ? "  x before" : ""
     }
-    ours = order[c] " cgm-bench"; peer = order[c] " libplot"; lim = order[c] " limit"
-    vs_peer = "none"; vs_limit = "none"
+    ours = order[c] " cgm-bench"; peer = order[c] " libplot"; lim = order[c] " limit"; old = order[c] " before"
+    vs_peer = "none"; vs_limit = "none"; vs_old = ""
+    if (old in times) {
+      rl = ""; for (r = 1; r <= runs; r++) if ((ours " " r) in t && (old " " r) in t) rl = rl " " t[ours " " r] / t[old " " r]
+      vs_old = sprintf("  %.2f [%.2f-%.2f]", median(times[ours]) / median(times[old]), lo(rl), hi(rl))
+    }
     if (peer in times) {
       rl = ""; for (r = 1; r <= runs; r++) if ((ours " " r) in t && (peer " " r) in t) rl = rl " " t[peer " " r] / t[ours " " r]
       vs_peer = sprintf("%.1fx faster [%.1f-%.1f]", median(times[peer]) / median(times[ours]), lo(rl), hi(rl))
@@ -155,7 +167,7 @@ END {
       rl = ""; for (r = 1; r <= runs; r++) if ((ours " " r) in t && (lim " " r) in t) rl = rl " " t[ours " " r] / t[lim " " r]
       vs_limit = sprintf("%.2f [%.2f-%.2f]", median(times[ours]) / median(times[lim]), lo(rl), hi(rl))
     }
-    printf "%-7s %-7s %12s  %-26s %-26s %-26s %-26s %s\n", f[2], f[3], bytes[order[c]], cell(ours), cell(peer), cell(lim), vs_peer, vs_limit
+    printf "%-7s %-7s %12s  %-26s %-26s %-26s %-26s %-18s%s\n", f[2], f[3], bytes[order[c]], cell(ours), cell(peer), cell(lim), vs_peer, vs_limit, vs_old
   }
 }' "$results")
 echo "$table" | sed 's/^/# /' >>"$results"

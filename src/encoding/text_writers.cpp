@@ -43,6 +43,31 @@ int WriteNumberToken(ElementContext &ctx, char *token, size_t length) {
     return 0;
 }
 
+// An integer token, formed in place when WriteBytes would copy it straight
+// in, so that the buffer flushes at the same bytes.
+inline int IntegerToken(ElementContext &ctx, int32_t value) {
+    FileRecord &file = *ctx.file;
+    const size_t length = IntegerLength(value);
+    const int64_t width = 1 + static_cast<int64_t>(length);
+    const bool feed = BreaksLine(ctx, width);
+    const size_t count = static_cast<size_t>(width) + feed;
+    if (!file.staging && HasRoom(file, count)) {
+        char *out = reinterpret_cast<char *>(file.buffer_pos);
+        if (feed) {
+            *out++ = '\n';
+            ctx.column = 0;
+        }
+        *out++ = ' ';
+        PutInteger(out, value, length);
+        file.buffer_pos += count;
+        Advance(ctx, width);
+        return 0;
+    }
+    char token[2 + kIntegerTextMax];
+    PutInteger(token + 2, value, length);
+    return WriteNumberToken(ctx, token, length);
+}
+
 inline char Delimiter(int32_t quote) { return quote == 1 ? '\'' : quote == 2 ? '"' : '\0'; }
 
 // Width for the line-break test: the blank, the delimiters, and the text up
@@ -133,14 +158,14 @@ int TextCellRows(ElementContext &ctx, const uint8_t *data, uint32_t byte_count, 
         const uint8_t *at = data + static_cast<size_t>(i) * step;
         if (bits) {
             for (int bit = 7; bit >= 0; --bit) {
-                if (++p <= values_per_row && WriteInt(ctx, (*at >> bit) & 1)) return 1;
+                if (++p <= values_per_row && IntegerToken(ctx, (*at >> bit) & 1)) return 1;
                 if (p == row) p = 0;
             }
             continue;
         }
         uint32_t value = 0;
         for (uint32_t j = 0; j < step; ++j) value = value << 8 | at[j];
-        if (++p <= values_per_row && WriteInt(ctx, static_cast<int32_t>(value))) return 1;
+        if (++p <= values_per_row && IntegerToken(ctx, static_cast<int32_t>(value))) return 1;
         if (p == row) p = 0;
     }
     return 0;
@@ -152,28 +177,15 @@ int TextCellRows(ElementContext &ctx, const uint8_t *data, uint32_t byte_count, 
 // could make the element fail; they format nothing.
 
 int WriteInt(ElementContext &ctx, int32_t value) {
-    FileRecord &file = *ctx.file;
-    if (file.discard) return 0;
-    const size_t length = IntegerLength(value);
-    const int64_t width = 1 + static_cast<int64_t>(length);
-    const bool feed = BreaksLine(ctx, width);
-    const size_t count = static_cast<size_t>(width) + feed;
-    // Formed in place when WriteBytes would copy the token straight in.
-    if (!file.staging && HasRoom(file, count)) {
-        char *out = reinterpret_cast<char *>(file.buffer_pos);
-        if (feed) {
-            *out++ = '\n';
-            ctx.column = 0;
-        }
-        *out++ = ' ';
-        PutInteger(out, value, length);
-        file.buffer_pos += count;
-        Advance(ctx, width);
-        return 0;
-    }
-    char token[2 + kIntegerTextMax];
-    PutInteger(token + 2, value, length);
-    return WriteNumberToken(ctx, token, length);
+    if (ctx.file->discard) return 0;
+    return IntegerToken(ctx, value);
+}
+
+int WriteIntegerPoints(ElementContext &ctx, const VdcPoint *points, int32_t count) {
+    if (ctx.file->discard) return 0;
+    for (int32_t i = 0; i < count; ++i)
+        if (IntegerToken(ctx, points[i].x.integer) || IntegerToken(ctx, points[i].y.integer)) return 1;
+    return 0;
 }
 
 int WriteReal(ElementContext &ctx, int32_t kind, double value) {

@@ -110,6 +110,7 @@ inline int32_t EnumKeyword(const EnumList &keywords, int32_t value) {
 }
 
 int WriteInt(ElementContext &ctx, int32_t value);
+int WriteIntegerPoints(ElementContext &ctx, const VdcPoint *points, int32_t count);
 int WriteReal(ElementContext &ctx, int32_t kind, double value);
 int WriteEnum(ElementContext &ctx, const EnumList &keywords, int32_t value);
 int WriteString(ElementContext &ctx, const CgmString &string);
@@ -148,8 +149,7 @@ inline int WritePoints(ElementContext &ctx, const VdcPoint *points, int32_t coun
     const FileRecord &file = *ctx.file;
     if (file.vdc_type == 0) {
         if (file.encoding == kBinary) return binary::WriteIntegerPoints(ctx, points, count);
-        // Integer tokens cannot fail: a clear-text probe has nothing to check.
-        if (file.encoding == kClearText && file.discard) return 0;
+        return text::WriteIntegerPoints(ctx, points, count);
     }
     for (int32_t i = 0; i < count; ++i)
         if (WritePoint(ctx, points[i])) return 1;

@@ -68,6 +68,57 @@ inline int IntegerToken(ElementContext &ctx, int32_t value) {
     return WriteNumberToken(ctx, token, length);
 }
 
+// The integer tokens of a run, formed in place as IntegerToken does, with
+// the buffer position and the column held in locals (stores of text could
+// otherwise alias them) and handed back whenever a token takes the general
+// path, and at the end of the run.
+class TokenRun {
+public:
+    explicit TokenRun(ElementContext &ctx)
+        : ctx_(ctx), pos_(ctx.file->buffer_pos), end_(ctx.file->buffer_end), column_(ctx.column),
+          in_place_(!ctx.file->staging) {}
+    ~TokenRun() { HandBack(); }
+
+    int Put(int32_t value) {
+        const size_t length = IntegerLength(value);
+        const int64_t width = 1 + static_cast<int64_t>(length);
+        const bool feed = column_ > 0 && column_ + width > kLineLimit;
+        const size_t count = static_cast<size_t>(width) + feed;
+        const size_t room = static_cast<size_t>(end_ - pos_);
+        if (in_place_ && room >= kFlushMargin && count <= room) {
+            char *out = reinterpret_cast<char *>(pos_);
+            if (feed) {
+                *out++ = '\n';
+                column_ = 0;
+            }
+            *out++ = ' ';
+            PutInteger(out, value, length);
+            pos_ += count;
+            // A token that does not start a line follows one of at most 80
+            // columns, so the column stays far from saturating.
+            column_ += width;
+            return 0;
+        }
+        HandBack();
+        const int result = IntegerToken(ctx_, value);
+        pos_ = ctx_.file->buffer_pos;
+        column_ = ctx_.column;
+        return result;
+    }
+
+private:
+    void HandBack() {
+        ctx_.file->buffer_pos = pos_;
+        ctx_.column = column_ > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
+                                                                   : static_cast<int32_t>(column_);
+    }
+    ElementContext &ctx_;
+    uint8_t *pos_;
+    uint8_t *const end_;
+    int64_t column_;
+    const bool in_place_;
+};
+
 inline char Delimiter(int32_t quote) { return quote == 1 ? '\'' : quote == 2 ? '"' : '\0'; }
 
 // Width for the line-break test: the blank, the delimiters, and the text up
@@ -152,20 +203,29 @@ int TextCellRows(ElementContext &ctx, const uint8_t *data, uint32_t byte_count, 
     const int64_t align = bits ? align_bits : align_values;
     const int64_t row = align ? (values_per_row + align - 1) / align * align : values_per_row;
 
+    TokenRun run(ctx);
     int64_t p = 0;
     const uint32_t steps = byte_count / step;
+    if (step == 1 && !bits) {
+        // One byte per value, the common case, without the inner loops.
+        for (uint32_t i = 0; i < steps; ++i) {
+            if (++p <= values_per_row && run.Put(data[i])) return 1;
+            if (p == row) p = 0;
+        }
+        return 0;
+    }
     for (uint32_t i = 0; i < steps; ++i) {
         const uint8_t *at = data + static_cast<size_t>(i) * step;
         if (bits) {
             for (int bit = 7; bit >= 0; --bit) {
-                if (++p <= values_per_row && IntegerToken(ctx, (*at >> bit) & 1)) return 1;
+                if (++p <= values_per_row && run.Put((*at >> bit) & 1)) return 1;
                 if (p == row) p = 0;
             }
             continue;
         }
         uint32_t value = 0;
         for (uint32_t j = 0; j < step; ++j) value = value << 8 | at[j];
-        if (++p <= values_per_row && IntegerToken(ctx, static_cast<int32_t>(value))) return 1;
+        if (++p <= values_per_row && run.Put(static_cast<int32_t>(value))) return 1;
         if (p == row) p = 0;
     }
     return 0;
@@ -183,8 +243,9 @@ int WriteInt(ElementContext &ctx, int32_t value) {
 
 int WriteIntegerPoints(ElementContext &ctx, const VdcPoint *points, int32_t count) {
     if (ctx.file->discard) return 0;
+    TokenRun run(ctx);
     for (int32_t i = 0; i < count; ++i)
-        if (IntegerToken(ctx, points[i].x.integer) || IntegerToken(ctx, points[i].y.integer)) return 1;
+        if (run.Put(points[i].x.integer) || run.Put(points[i].y.integer)) return 1;
     return 0;
 }
 

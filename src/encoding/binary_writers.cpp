@@ -80,7 +80,6 @@ int WriteInt(ElementContext &ctx, int32_t kind, int32_t value) {
 int WriteIntegerPoints(ElementContext &ctx, const VdcPoint *points, int32_t count) {
     const int32_t n = IntSize(*ctx.file, kVdcIntegerKind);
     if (n == 0) return 1;
-    const int shift = 64 - 8 * n;
     int32_t i = 0;
     while (i < count) {
         FileRecord &file = *ctx.file;
@@ -109,15 +108,9 @@ int WriteIntegerPoints(ElementContext &ctx, const VdcPoint *points, int32_t coun
             ++i;
             continue;
         }
-        uint8_t *out = file.buffer_pos;
-        for (int64_t end = i + fit; i < end; ++i) {
-            StoreBigEndian64(out, uint64_t{static_cast<uint32_t>(points[i].x.integer)} << shift);
-            out += n;
-            StoreBigEndian64(out, uint64_t{static_cast<uint32_t>(points[i].y.integer)} << shift);
-            out += n;
-        }
+        file.buffer_pos = StoreIntegerPoints(file.buffer_pos, points + i, fit, n);
+        i += static_cast<int32_t>(fit);
         const int32_t bytes = static_cast<int32_t>(fit) * 2 * n;
-        file.buffer_pos = out;
         ctx.partition_left -= bytes;
         ctx.accounted += bytes;
     }

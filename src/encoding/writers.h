@@ -252,6 +252,31 @@ inline int WriteKeyword(Measure &, const char *, int32_t) { return 0; }
 }  // namespace text
 
 
+// `count` integer points of `n` (1..4) bytes per coordinate stored from
+// `out`, which has room for them and the 8 bytes an unaligned store may
+// reach beyond; returns the end. 16-bit coordinates, the default, go four
+// bytes to a point in one store.
+inline uint8_t *StoreIntegerPoints(uint8_t *out, const VdcPoint *points, int64_t count, int32_t n) {
+    if (n == 2) {
+        for (int64_t i = 0; i < count; ++i) {
+            const uint32_t x = static_cast<uint32_t>(points[i].x.integer) & 0xFFFF;
+            const uint32_t y = static_cast<uint32_t>(points[i].y.integer) & 0xFFFF;
+            const uint32_t both = __builtin_bswap32(x << 16 | y);
+            std::memcpy(out, &both, 4);
+            out += 4;
+        }
+        return out;
+    }
+    const int shift = 64 - 8 * n;
+    for (int64_t i = 0; i < count; ++i) {
+        StoreBigEndian64(out, uint64_t{static_cast<uint32_t>(points[i].x.integer)} << shift);
+        out += n;
+        StoreBigEndian64(out, uint64_t{static_cast<uint32_t>(points[i].y.integer)} << shift);
+        out += n;
+    }
+    return out;
+}
+
 // ---------------------------------------------------------------------------
 // The direct run of a short binary element. When the element is no longer
 // than one partition and the buffer holds all of it with the flush margin to
@@ -288,15 +313,7 @@ inline int WritePoints(Direct &d, const VdcPoint *points, int32_t count) {
     }
     const int32_t n = IntSize(*d.file, kVdcIntegerKind);
     if (n == 0) return 1;
-    const int shift = 64 - 8 * n;
-    uint8_t *out = d.out;
-    for (int32_t i = 0; i < count; ++i) {
-        StoreBigEndian64(out, uint64_t{static_cast<uint32_t>(points[i].x.integer)} << shift);
-        out += n;
-        StoreBigEndian64(out, uint64_t{static_cast<uint32_t>(points[i].y.integer)} << shift);
-        out += n;
-    }
-    d.out = out;
+    d.out = StoreIntegerPoints(d.out, points, count, n);
     return 0;
 }
 inline int WriteEnum(Direct &d, const EnumList &, int32_t value) { return WriteInt(d, kEnumKind, value); }

@@ -23,9 +23,14 @@ extern const char kDigitPairs[201];
 // Decimal digits of a magnitude, 1 to 10: counted first, so that a number
 // can be formed in place, right to left, straight into the output.
 inline size_t DigitCount(uint32_t magnitude) {
-    size_t n = 1;
-    for (uint32_t bound = 10; n < 10 && magnitude >= bound; bound *= 10) ++n;
-    return n;
+    static constexpr uint32_t kPowersOfTen[10] = {1,      10,      100,      1000,      10000,
+                                                  100000, 1000000, 10000000, 100000000, 1000000000};
+    // Setting the low bit changes no count (powers of ten past 1 are even)
+    // and keeps 0 away from the leading-zero count.
+    const uint32_t m = magnitude | 1;
+    // 1233 / 4096 is just above log10(2): the count is the guess or one more.
+    const uint32_t guess = static_cast<uint32_t>(32 - __builtin_clz(m)) * 1233 >> 12;
+    return guess + 1 - (m < kPowersOfTen[guess]);
 }
 
 inline uint32_t Magnitude(int32_t value) {

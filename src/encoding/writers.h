@@ -251,7 +251,6 @@ namespace text {
 inline int WriteKeyword(Measure &, const char *, int32_t) { return 0; }
 }  // namespace text
 
-
 // `count` integer points of `n` (1..4) bytes per coordinate stored from
 // `out`, which has room for them and the 8 bytes an unaligned store may
 // reach beyond; returns the end. 16-bit coordinates, the default, go four
@@ -261,8 +260,7 @@ inline uint8_t *StoreIntegerPoints(uint8_t *out, const VdcPoint *points, int64_t
         for (int64_t i = 0; i < count; ++i) {
             const uint32_t x = static_cast<uint32_t>(points[i].x.integer) & 0xFFFF;
             const uint32_t y = static_cast<uint32_t>(points[i].y.integer) & 0xFFFF;
-            const uint32_t both = __builtin_bswap32(x << 16 | y);
-            std::memcpy(out, &both, 4);
+            StoreBigEndian64(out, uint64_t{x << 16 | y} << 32);
             out += 4;
         }
         return out;

@@ -23,6 +23,15 @@ long ValuesPer(long type) { return type == 3 ? 3 : 1; }
 
 std::string DescribeMember(const SdrMember &m);
 
+// Built by appending: g++ 12 at -O3 takes "{" + std::string for an
+// overlapping copy (-Wrestrict).
+std::string Enclosed(char open, const std::string &text, char close) {
+    std::string out(1, open);
+    out += text;
+    out += close;
+    return out;
+}
+
 std::string DescribeElements(const SdrMember &m) {
     std::string out;
     auto add = [&](const std::string &e) {
@@ -31,10 +40,11 @@ std::string DescribeElements(const SdrMember &m) {
     };
     if (m.data_type == kNestedType) {
         const SdrMember *nested = static_cast<const SdrMember *>(m.data);
-        for (int i = 0; i < m.count; ++i) add("{" + DescribeMember(nested[i]) + "}");
+        for (int i = 0; i < m.count; ++i) add(Enclosed('{', DescribeMember(nested[i]), '}'));
     } else if (IsStringType(m.data_type)) {
         const CgmString *strings = static_cast<const CgmString *>(m.data);
-        for (int i = 0; i < m.count; ++i) add("<" + std::string(strings[i].text, strings[i].length) + ">");
+        for (int i = 0; i < m.count; ++i)
+            add(Enclosed('<', std::string(strings[i].text, static_cast<size_t>(strings[i].length)), '>'));
     } else {
         const int *values = static_cast<const int *>(m.data);
         for (long i = 0; i < m.count * ValuesPer(m.data_type); ++i) add(std::to_string(values[i]));

@@ -439,10 +439,12 @@ void FaultTest::SweepStream(int limited) {
             } else {
                 // A write callback that answers -1 leaves stdio's count
                 // unreliable (glibc may count bytes as written that were
-                // refused), so only the first failure can be relied on.
+                // refused), so only the first failure can be relied on,
+                // and that the stream holds a prefix of the output.
                 EXPECT_GE(run.failed_step, 0) << "lost bytes reported as success";
                 EXPECT_EQ(run.failure_code, MFW_ERR_WRITE);
                 EXPECT_LT(run.bytes.size(), want.size());
+                EXPECT_TRUE(IsPrefix(run.bytes, want)) << "got " << Hex(run.bytes.substr(0, 32));
             }
             ++points;
         }

@@ -164,11 +164,14 @@ ssize_t LimitedStream::Write(void *cookie, const char *buffer, size_t size) {
     auto *self = static_cast<LimitedStream *>(cookie);
     ++self->write_calls_;
     size_t room = self->limit_ > self->accepted_.size() ? self->limit_ - self->accepted_.size() : 0;
-    if (size <= room) {
+    if (size <= room && !self->refused_) {
         self->accepted_.append(buffer, size);
         return static_cast<ssize_t>(size);
     }
-    if (self->mode_ == kFail) return -1;
+    if (self->mode_ == kFail) {
+        self->refused_ = true;
+        return -1;
+    }
     self->accepted_.append(buffer, room);
     return static_cast<ssize_t>(room);
 }

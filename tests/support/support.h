@@ -61,9 +61,17 @@ private:
 // A FILE* (fopencookie, unbuffered) that accepts `limit` bytes in all and
 // then fails: in kFail mode a write that would pass the limit fails outright
 // (-1, as a full disk does; stdio may then claim every byte taken, so the
-// library stops writing to the stream); in kShort mode it takes what fits and
-// reports that count, 0 included, which the library can retry exactly.
-// fflush and fclose can be made to fail as well.
+// library stops writing to the stream) and every later write fails too,
+// until recover(); in kShort mode it takes what fits and reports that count,
+// 0 included, which the library can retry exactly. fflush and fclose can be
+// made to fail as well.
+//
+// Why kFail stays failed: glibc does not expect a cookie write to return -1
+// (fopencookie(3) forbids it): the -1 wraps its count around, and it goes on
+// to push the bytes that lie past the caller's data through the stream one
+// at a time, as many as the stream takes. A stream that took some of those
+// would receive whatever memory follows the library's buffer, different on
+// every run.
 class LimitedStream {
 public:
     enum Mode { kFail, kShort };
@@ -79,6 +87,7 @@ public:
     // indicator, as a caller does before it retries.
     void recover(size_t limit) {
         limit_ = limit;
+        refused_ = false;
         std::clearerr(file_);
     }
     // Makes the stream's close report failure (the stream is still closed).
@@ -93,6 +102,7 @@ private:
     size_t limit_;
     Mode mode_;
     bool fail_close_ = false;
+    bool refused_ = false;  // kFail: a write has failed outright
     std::string accepted_;
     size_t write_calls_ = 0;
 };

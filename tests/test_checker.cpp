@@ -46,6 +46,10 @@ TEST(Checker, BinaryFraming) {
             EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
         }
         EXPECT_EQ(static_cast<int>(r.elements.size()), c.elements);
+        // The walk the fuzz driver runs on every call judges alike.
+        CheckResult framing = CheckFraming(Unhex(c.hex), MFW_ENCODING_BINARY);
+        EXPECT_EQ(framing.ok, r.ok);
+        EXPECT_EQ(framing.error, r.error);
     }
 }
 
@@ -108,6 +112,9 @@ TEST(Checker, ClearTextFraming) {
         if (c.error) {
             EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
         }
+        CheckResult framing = CheckFraming(c.text, MFW_ENCODING_CLEARTEXT);
+        EXPECT_EQ(framing.ok, r.ok);
+        EXPECT_EQ(framing.error, r.error);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "support/checker.h"
 
 #include <cstdint>
+#include <string_view>
 
 namespace cgmtest {
 
@@ -17,11 +18,15 @@ bool KnownBinaryElement(int element_class, int id) {
     return id >= 1 && id <= kLastId[element_class];
 }
 
-unsigned Word(const std::string &bytes, size_t at) {
+unsigned Word(std::string_view bytes, size_t at) {
     return static_cast<unsigned>(static_cast<uint8_t>(bytes[at])) << 8 | static_cast<uint8_t>(bytes[at + 1]);
 }
 
-CheckResult WalkBinary(const std::string &bytes, int depth) {
+// With kKeep false the walk only judges the framing: it keeps no element and
+// allocates nothing for well-framed bytes (the fuzz driver checks every call
+// this way).
+template <bool kKeep>
+CheckResult WalkBinary(std::string_view bytes, int depth) {
     CheckResult result;
     size_t pos = 0;
     const size_t n = bytes.size();
@@ -29,6 +34,7 @@ CheckResult WalkBinary(const std::string &bytes, int depth) {
         result.error = what;
         return result;
     };
+    std::string nested_params;
     while (pos < n) {
         CheckedElement element;
         element.offset = pos;
@@ -41,6 +47,10 @@ CheckResult WalkBinary(const std::string &bytes, int depth) {
         if (!KnownBinaryElement(element.element_class, element.id))
             return fail("no element class " + std::to_string(element.element_class) + " id " +
                         std::to_string(element.id) + At(element.offset));
+        // The metafile defaults replacement carries whole elements.
+        const bool defaults = element.element_class == 1 && element.id == 12 && depth == 0;
+        std::string &params = kKeep ? element.params : nested_params;
+        if (!kKeep) params.clear();
         bool more = false;
         do {
             if (length == 31 || element.partitions > 0) {
@@ -56,7 +66,7 @@ CheckResult WalkBinary(const std::string &bytes, int depth) {
             if (n - pos < length)
                 return fail("parameter list of " + std::to_string(length) + " bytes cut short after " +
                             std::to_string(n - pos) + At(pos));
-            element.params.append(bytes, pos, length);
+            if (kKeep || defaults) params.append(bytes.data() + pos, length);
             pos += length;
             if (length & 1) {
                 // Every command and every partition header starts on a word
@@ -68,14 +78,13 @@ CheckResult WalkBinary(const std::string &bytes, int depth) {
             }
         } while (more);
         element.size = pos - element.offset;
-        if (element.element_class == 1 && element.id == 12 && depth == 0) {
-            // The metafile defaults replacement carries whole elements.
-            CheckResult inner = WalkBinary(element.params, depth + 1);
+        if (defaults) {
+            CheckResult inner = WalkBinary<kKeep>(params, depth + 1);
             if (!inner.ok)
                 return fail("inside the defaults replacement" + At(element.offset) + ": " + inner.error);
             element.nested = std::move(inner.elements);
         }
-        result.elements.push_back(std::move(element));
+        if (kKeep) result.elements.push_back(std::move(element));
     }
     result.ok = true;
     return result;
@@ -86,7 +95,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsNameChar(char c) { return IsLetter(c) || IsDigit(c) || c == '_'; }
 
 // [+-] digits [. digits] | [+-] . digits, then an optional exponent.
-bool IsNumber(const std::string &t) {
+bool IsNumber(std::string_view t) {
     size_t i = 0, n = t.size();
     if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
     size_t whole = 0, fraction = 0;
@@ -106,18 +115,15 @@ bool IsNumber(const std::string &t) {
     return i == n;
 }
 
-bool IsName(const std::string &t) {
+bool IsName(std::string_view t) {
     if (t.empty() || !IsLetter(t[0])) return false;
     for (char c : t)
         if (!IsNameChar(c)) return false;
     return true;
 }
 
-}  // namespace
-
-CheckResult CheckBinary(const std::string &bytes) { return WalkBinary(bytes, 0); }
-
-CheckResult CheckClearText(const std::string &bytes) {
+template <bool kKeep>
+CheckResult WalkClearText(std::string_view bytes) {
     CheckResult result;
     size_t pos = 0;
     const size_t n = bytes.size();
@@ -129,10 +135,11 @@ CheckResult CheckClearText(const std::string &bytes) {
         CheckedElement element;
         element.offset = pos;
         while (pos < n && IsNameChar(bytes[pos])) ++pos;
-        element.keyword = bytes.substr(element.offset, pos - element.offset);
-        if (!IsName(element.keyword)) return fail("element does not start with a keyword" + At(element.offset));
+        std::string_view keyword = bytes.substr(element.offset, pos - element.offset);
+        if (kKeep) element.keyword = keyword;
+        if (!IsName(keyword)) return fail("element does not start with a keyword" + At(element.offset));
         for (;;) {
-            if (pos >= n) return fail("element " + element.keyword + " not terminated" + At(pos));
+            if (pos >= n) return fail("element " + std::string(keyword) + " not terminated" + At(pos));
             char c = bytes[pos];
             if (c == ';') {
                 if (pos + 1 >= n || bytes[pos + 1] != '\n')
@@ -143,9 +150,9 @@ CheckResult CheckClearText(const std::string &bytes) {
             // Each token follows one blank, with an optional line feed before it.
             if (c == '\n') ++pos;
             if (pos >= n || bytes[pos] != ' ')
-                return fail("expected a blank before the next token of " + element.keyword + At(pos));
+                return fail("expected a blank before the next token of " + std::string(keyword) + At(pos));
             ++pos;
-            if (pos >= n) return fail("element " + element.keyword + " not terminated" + At(pos));
+            if (pos >= n) return fail("element " + std::string(keyword) + " not terminated" + At(pos));
             TextToken token{TextToken::kName, {}, 0};
             size_t start = pos;
             if (bytes[pos] == '\'' || bytes[pos] == '"') {
@@ -155,11 +162,11 @@ CheckResult CheckClearText(const std::string &bytes) {
                 // for itself and the text goes on.
                 for (;;) {
                     size_t close = bytes.find(token.quote, pos);
-                    if (close == std::string::npos) return fail("string not closed" + At(start));
-                    token.text.append(bytes, pos, close - pos);
+                    if (close == std::string_view::npos) return fail("string not closed" + At(start));
+                    if (kKeep) token.text.append(bytes.data() + pos, close - pos);
                     pos = close;
                     if (pos + 1 < n && bytes[pos + 1] == token.quote) {
-                        token.text += token.quote;
+                        if (kKeep) token.text += token.quote;
                         pos += 2;
                         continue;
                     }
@@ -172,19 +179,30 @@ CheckResult CheckClearText(const std::string &bytes) {
                 while (pos < n && bytes[pos] != ' ' && bytes[pos] != '\n' && bytes[pos] != ';' &&
                        bytes[pos] != '\'' && bytes[pos] != '"')
                     ++pos;
-                token.text = bytes.substr(start, pos - start);
-                if (IsNumber(token.text))
+                std::string_view text = bytes.substr(start, pos - start);
+                if (kKeep) token.text = text;
+                if (IsNumber(text))
                     token.kind = TextToken::kNumber;
-                else if (!IsName(token.text))
-                    return fail("token \"" + token.text + "\" is neither a number, a name nor a string" + At(start));
+                else if (!IsName(text))
+                    return fail("token \"" + std::string(text) + "\" is neither a number, a name nor a string" + At(start));
             }
-            element.tokens.push_back(std::move(token));
+            if (kKeep) element.tokens.push_back(std::move(token));
         }
         element.size = pos - element.offset;
-        result.elements.push_back(std::move(element));
+        if (kKeep) result.elements.push_back(std::move(element));
     }
     result.ok = true;
     return result;
+}
+
+}  // namespace
+
+CheckResult CheckBinary(const std::string &bytes) { return WalkBinary<true>(bytes, 0); }
+
+CheckResult CheckClearText(const std::string &bytes) { return WalkClearText<true>(bytes); }
+
+CheckResult CheckFraming(std::string_view bytes, int encoding) {
+    return encoding == 3 ? WalkClearText<false>(bytes) : WalkBinary<false>(bytes, 0);
 }
 
 CheckResult CheckMetafile(const std::string &bytes, int encoding) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cgmtest {
@@ -55,6 +56,10 @@ CheckResult CheckBinary(const std::string &bytes);
 // apostrophes or double quotes with the delimiter doubled inside, and ";"
 // outside a string, followed by a line feed, ends the element.
 CheckResult CheckClearText(const std::string &bytes);
+
+// CheckBinary (encoding 2) or CheckClearText (encoding 3) judging only the
+// framing: `elements` stays empty, and well-framed bytes cost no allocation.
+CheckResult CheckFraming(std::string_view bytes, int encoding);
 
 // CheckBinary (encoding 2) or CheckClearText (encoding 3), then: the run is a
 // whole metafile, BEGMF first and ENDMF last.

@@ -6,9 +6,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <memory>
+#include <string_view>
+#include <type_traits>
 #include <vector>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CGMFUZZ_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define CGMFUZZ_ASAN 1
+#endif
+#ifdef CGMFUZZ_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include "cgmwriter.h"
 #include "frame/frame.h"
@@ -28,8 +41,25 @@ const int32_t kInts[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 16, 17, 1
                          300, 32704, 32705, 32767, 32768, 65535, 65536, 16777215, INT_MAX, INT_MIN};
 // Compression types of the tiles: the valid ones first, then the refused.
 const int32_t kCompression[] = {2, 0, 1, 3, 4, 5, 6, 8, 7, 9, -1};
-const int32_t kCounts[] = {30, 31, 127, 128, 254, 255, 256, 300, 1000, 8176, 8191, 8192,
-                           16351, 16352, 16383, 16384, 32703, 32704, 32705, 32767, 32768, 40000};
+// Counts and string lengths: mostly a few, now and then one around a short
+// form or a clear-text line, rarely one that crosses partitions and buffer
+// flushes. A large list costs a thousand times what a short one does, so
+// each input has kLargeBudget units for large choices; past that they fall
+// back to middle ones. In clear text, where a value takes several bytes and
+// there are no partitions, large counts are an eighth as large.
+const int32_t kMiddleCounts[] = {30, 31, 127, 128, 254, 255, 256, 300};
+const int32_t kLargeCounts[] = {1000, 8176, 8191, 8192, 16351, 16352, 16383, 16384, 32703, 32704, 32705, 32767, 32768, 40000};
+const int32_t kMiddleLengths[] = {78, 79, 80, 81, 254, 255, 256, 300};
+const int32_t kLargeLengths[] = {1000, 32703, 32704, 32705, 40000};
+constexpr int32_t kLargeBudget = 80000;
+int32_t g_large_left = 0;        // of kLargeBudget, for the input in progress
+int32_t g_large_divisor = 1;     // 8 while a clear-text metafile is active
+
+bool TakeLarge(int32_t n) {
+    if (n > g_large_left) return false;
+    g_large_left -= n;
+    return true;
+}
 
 class Input {
 public:
@@ -88,9 +118,17 @@ public:
     int32_t Count(int32_t most) {
         uint8_t b = Byte();
         int32_t n;
-        if (b < 176) n = (b + 1) % 7;
-        else if (b < 244) n = kCounts[(b - 176) % (sizeof kCounts / sizeof kCounts[0])];
-        else return b & 1 ? -1 : INT_MIN;
+        if (b < 224) {
+            n = (b + 1) % 7;
+        } else if (b < 252) {
+            n = kMiddleCounts[b % (sizeof kMiddleCounts / sizeof kMiddleCounts[0])];
+            if (b >= 240) {
+                int32_t large = kLargeCounts[Byte() % (sizeof kLargeCounts / sizeof kLargeCounts[0])] / g_large_divisor;
+                if (TakeLarge(large < most ? large : most)) n = large;
+            }
+        } else {
+            return b & 1 ? -1 : INT_MIN;
+        }
         return n < most ? n : most;
     }
 
@@ -151,20 +189,72 @@ const VdcPoint *PointPool() {
     return pool;
 }
 
+void Poison(const void *at, size_t n) {
+#ifdef CGMFUZZ_ASAN
+    __asan_poison_memory_region(at, n);
+#else
+    (void)at, (void)n;
+#endif
+}
+
+void Unpoison(const void *at, size_t n) {
+#ifdef CGMFUZZ_ASAN
+    __asan_unpoison_memory_region(at, n);
+#else
+    (void)at, (void)n;
+#endif
+}
+
+// The caller records of one step, zeroed, carved from one block that every
+// step reuses, so that building them costs no heap traffic. Under
+// AddressSanitizer the block is poisoned except for the records in use, so
+// a read past the end of a caller's array is caught as it would be on the
+// heap. A record too large for what is left gets a heap block of its own.
 class Arena {
 public:
+    Arena() {
+        static bool poisoned = false;
+        if (!poisoned) Poison(block_, kSize);
+        poisoned = true;
+    }
+    ~Arena() { Clear(); }
+    Arena(const Arena &) = delete;
+    Arena &operator=(const Arena &) = delete;
+
     template <class T>
     T *New(size_t n) {
-        auto block = std::make_unique<std::vector<T>>(n ? n : 1);
-        T *data = block->data();
-        blocks_.push_back(std::shared_ptr<void>(block.release(), [](void *p) { delete static_cast<std::vector<T> *>(p); }));
-        return data;
+        static_assert(std::is_trivially_copyable_v<T> && alignof(T) <= kAlign);
+        size_t bytes = (n ? n : 1) * sizeof(T);
+        size_t at = (used_ + kAlign - 1) / kAlign * kAlign;
+        void *data;
+        if (bytes <= kSize - kFence && at <= kSize - kFence - bytes) {
+            data = block_ + at;
+            Unpoison(data, bytes);
+            used_ = at + bytes + kFence;
+        } else {
+            data = std::malloc(bytes);
+            if (!data) std::abort();
+            spilled_.push_back(data);
+        }
+        std::memset(data, 0, bytes);
+        return static_cast<T *>(data);
     }
-    void Clear() { blocks_.clear(); }
+    void Clear() {
+        Poison(block_, used_);
+        used_ = 0;
+        for (void *p : spilled_) std::free(p);
+        spilled_.clear();
+    }
 
 private:
-    std::vector<std::shared_ptr<void>> blocks_;
+    static constexpr size_t kSize = size_t{1} << 22;
+    static constexpr size_t kAlign = 16;
+    static constexpr size_t kFence = 32;  // poisoned bytes after each record
+    alignas(16) static unsigned char block_[kSize];
+    size_t used_ = 0;
+    std::vector<void *> spilled_;
 };
+alignas(16) unsigned char Arena::block_[Arena::kSize];
 
 // ---------------------------------------------------------------------------
 // Memory and streams the library is given.
@@ -174,14 +264,66 @@ struct Hooks {
     long fail_at = 0;  // 0: never
     bool fail_from_then_on = false;
     long live = 0;
+    bool released_twice = false;
 };
 Hooks g_hooks;
+
+// Every metafile takes two buffer blocks. Fresh ones from AddressSanitizer's
+// allocator cost more than a typical input does (new pages for as long as
+// its quarantine of released blocks fills), so released buffer blocks are
+// kept here for the next metafile instead: poisoned meanwhile, so that a use
+// after release is still caught, and filled on reuse as the allocator fills
+// new blocks. Each was allocated at its exact size, so the allocator's guard
+// after its end stays. Other blocks go to the allocator as they are.
+class BufferBlocks {
+public:
+    void *Take() {
+        if (!spare_count_) return nullptr;
+        void *block = spare_[--spare_count_];
+        Unpoison(block, kSize);
+        std::memset(block, 0xBE, kFill);
+        return block;
+    }
+    void Track(void *block) {
+        for (void *&slot : live_)
+            if (!slot) {
+                slot = block;
+                return;
+            }
+    }
+    // Keeps a released buffer block; false for any other block.
+    bool Keep(void *block) {
+        for (int i = 0; i < spare_count_; ++i)
+            if (spare_[i] == block) return g_hooks.released_twice = true;
+        for (void *&slot : live_) {
+            if (slot != block) continue;
+            slot = nullptr;
+            if (spare_count_ == kSlots) return false;
+            Poison(block, kSize);
+            spare_[spare_count_++] = block;
+            return true;
+        }
+        return false;
+    }
+    static constexpr size_t kSize = mfw::kBufferBlock;
+
+private:
+    static constexpr size_t kFill = 4096;
+    static constexpr int kSlots = 2 * MFW_MAX_FILES + 2;
+    void *live_[kSlots] = {};
+    void *spare_[kSlots] = {};
+    int spare_count_ = 0;
+};
+BufferBlocks g_buffer_blocks;
 
 void *MFW_CALL FuzzAlloc(int byte_count) {
     long call = ++g_hooks.calls;
     if (g_hooks.fail_at && (call == g_hooks.fail_at || (g_hooks.fail_from_then_on && call > g_hooks.fail_at)))
         return nullptr;
-    void *block = std::malloc(byte_count > 0 ? static_cast<size_t>(byte_count) : 1);
+    size_t size = byte_count > 0 ? static_cast<size_t>(byte_count) : 1;
+    void *block = size == BufferBlocks::kSize ? g_buffer_blocks.Take() : nullptr;
+    if (!block) block = std::malloc(size);
+    if (block && size == BufferBlocks::kSize) g_buffer_blocks.Track(block);
     if (block) ++g_hooks.live;
     return block;
 }
@@ -189,29 +331,34 @@ void *MFW_CALL FuzzAlloc(int byte_count) {
 void MFW_CALL FuzzRelease(void *block) {
     if (!block) return;
     --g_hooks.live;
-    std::free(block);
+    if (!g_buffer_blocks.Keep(block)) std::free(block);
 }
 
 // An unbuffered stream that keeps what it is given in memory and, past its
-// limit, takes only what fits and reports exactly that.
+// limit, takes only what fits and reports exactly that. Its FILE* lives as
+// long as the process: opening one per metafile cost more than most inputs.
 struct Sink {
     std::string accepted;
-    size_t limit;
+    size_t limit = SIZE_MAX;
     FILE *file = nullptr;
 
-    explicit Sink(size_t limit_bytes) : limit(limit_bytes) {
+    // Ready for a new metafile: empty, no error indicator, taking `limit`
+    // bytes in all. False where there is no such stream.
+    bool Reset(size_t limit_bytes) {
+        if (!file) {
 #ifndef _WIN32  // glibc only; elsewhere no metafile opens
-        cookie_io_functions_t io = {};
-        io.write = &Sink::Write;
-        file = fopencookie(this, "wb", io);
-        if (file) std::setvbuf(file, nullptr, _IONBF, 0);
+            cookie_io_functions_t io = {};
+            io.write = &Sink::Write;
+            file = fopencookie(this, "wb", io);
 #endif
+            if (!file) return false;
+            std::setvbuf(file, nullptr, _IONBF, 0);
+        }
+        std::clearerr(file);
+        accepted.clear();
+        limit = limit_bytes;
+        return true;
     }
-    ~Sink() {
-        if (file) std::fclose(file);
-    }
-    Sink(const Sink &) = delete;
-    Sink &operator=(const Sink &) = delete;
 
     static ssize_t Write(void *cookie, const char *bytes, size_t size) {
         auto *self = static_cast<Sink *>(cookie);
@@ -237,17 +384,57 @@ bool IsResourceCode(int code) {
 
 // What the driver knows of one open metafile.
 struct OpenFile {
-    std::unique_ptr<Sink> sink;
+    Sink sink;
     int encoding = 0;
     std::string produced;      // every byte the library has produced for it, in order
     size_t accepted_seen = 0;  // bytes of the sink already compared with `produced`
+    // Bytes of `produced` that successful calls wrote, each call's own run of
+    // elements checked as it returned: all of them, for a metafile that the
+    // framing check need not walk again at its close.
+    size_t checked = 0;
     bool damaged = false;      // a resource failure may have left an element unfinished
+    bool in_use = false;
 };
+
+// One more than the handles, for the stream of a create that is refused.
+// Pooled for the life of the process, with their streams and the capacity
+// of their strings.
+OpenFile g_files[MFW_MAX_FILES + 1];
+
+OpenFile *AcquireFile(int encoding, size_t limit) {
+    for (OpenFile &f : g_files) {
+        if (f.in_use) continue;
+        if (!f.sink.Reset(limit)) return nullptr;
+        f.encoding = encoding;
+        f.produced.clear();
+        f.accepted_seen = 0;
+        f.checked = 0;
+        f.damaged = false;
+        f.in_use = true;
+        return &f;
+    }
+    return nullptr;
+}
+
+void ReleaseFile(OpenFile *&f) {
+    if (f) f->in_use = false;
+    f = nullptr;
+}
+
+// Buffered bytes compared again after every call: where an element that
+// stepped back over its predecessor would land. All of the buffer is
+// compared before a close, and every byte again as it reaches the stream.
+constexpr size_t kRecheck = 64;
 
 class Run {
 public:
     Run(const uint8_t *data, size_t size, bool keep_transcript)
         : program_(data, size), in_(nullptr, 0), keep_transcript_(keep_transcript) {}
+    ~Run() {
+        for (OpenFile *&f : files_) ReleaseFile(f);
+    }
+    Run(const Run &) = delete;
+    Run &operator=(const Run &) = delete;
     std::string Go();
     const std::string &Transcript() const { return transcript_; }
 
@@ -255,7 +442,7 @@ private:
     Input program_;  // one step after another: an operation byte, an argument count, the arguments
     Input in_;       // the arguments of the step in progress
     Arena arena_;
-    std::unique_ptr<OpenFile> files_[MFW_MAX_FILES];
+    OpenFile *files_[MFW_MAX_FILES] = {};
     int active_ = -1;
     std::string failure_;
     std::string transcript_;
@@ -274,12 +461,14 @@ private:
 
     // Brings `produced` up to date with the sink and the main buffer, and
     // checks that nothing produced before has changed: no byte lost,
-    // repeated or rewritten.
-    bool Sync(int h) {
+    // repeated or rewritten. Bytes that reached the stream are compared once;
+    // those still buffered, the last kRecheck of them or with `whole_buffer`
+    // all of them.
+    bool Sync(int h, bool whole_buffer = false) {
         OpenFile &f = *files_[h];
         const mfw::FileRecord *record = mfw::g_state.handle_table[h];
         if (!record) return Broken("handle " + std::to_string(h) + " open but its slot is empty");
-        const std::string &acc = f.sink->accepted;
+        const std::string &acc = f.sink.accepted;
         const char *buf = reinterpret_cast<const char *>(record->buffer_start);
         size_t buffered = static_cast<size_t>(record->buffer_pos - record->buffer_start);
         size_t total = acc.size() + buffered;
@@ -288,8 +477,12 @@ private:
         size_t upto = acc.size() < p.size() ? acc.size() : p.size();
         if (f.accepted_seen < upto && acc.compare(f.accepted_seen, upto - f.accepted_seen, p, f.accepted_seen, upto - f.accepted_seen) != 0)
             return Broken("stream received bytes other than those produced");
-        if (acc.size() < p.size() && std::memcmp(buf, p.data() + acc.size(), p.size() - acc.size()) != 0)
-            return Broken("buffered bytes changed after they were written");
+        if (acc.size() < p.size()) {
+            size_t seen = p.size() - acc.size();
+            size_t from = whole_buffer || seen <= kRecheck ? 0 : seen - kRecheck;
+            if (std::memcmp(buf + from, p.data() + acc.size() + from, seen - from) != 0)
+                return Broken("buffered bytes changed after they were written");
+        }
         if (acc.size() > p.size()) p.append(acc, p.size(), std::string::npos);
         size_t from_buffer = p.size() - acc.size();
         p.append(buf + from_buffer, buffered - from_buffer);
@@ -297,10 +490,10 @@ private:
         return true;
     }
 
-    bool CheckRun(int encoding, const std::string &bytes, const char *what) {
-        cgmtest::CheckResult r = encoding == MFW_ENCODING_CLEARTEXT ? cgmtest::CheckClearText(bytes)
-                                                                    : cgmtest::CheckBinary(bytes);
-        if (!r.ok) return Broken(std::string(what) + ": " + r.error);
+    // The framing of the run of whole elements a successful call wrote.
+    bool CheckRun(int encoding, std::string_view bytes, int op) {
+        cgmtest::CheckResult r = cgmtest::CheckFraming(bytes, encoding);
+        if (!r.ok) return Broken("a successful call, op " + std::to_string(op) + ": " + r.error);
         return true;
     }
 
@@ -308,18 +501,20 @@ private:
     // the library closed it itself) and checks what reached its stream.
     bool Retire(int h, bool close_reported_ok) {
         OpenFile &f = *files_[h];
-        const std::string &acc = f.sink->accepted;
+        const std::string &acc = f.sink.accepted;
         if (acc.size() > f.produced.size() || acc.compare(0, acc.size(), f.produced, 0, acc.size()) != 0)
             Broken("stream holds bytes that were never produced");
         // A stream without a limit never refuses, so nothing may be missing.
-        if ((close_reported_ok || f.sink->limit == SIZE_MAX) && acc != f.produced)
+        if ((close_reported_ok || f.sink.limit == SIZE_MAX) && acc != f.produced)
             Broken("metafile closed with bytes missing from its stream");
         if (keep_transcript_) {
             transcript_ += '#';
             transcript_ += std::to_string(acc.size()) + ":" + std::to_string(Fnv(acc)) + " ";
         }
-        if (!f.damaged && acc == f.produced) CheckRun(f.encoding, acc, "closed metafile");
-        files_[h].reset();
+        // Each call's bytes passed the framing check, so the whole does.
+        if (!f.damaged && acc == f.produced && f.checked != acc.size())
+            Broken("closed metafile holds bytes that no call wrote");
+        ReleaseFile(files_[h]);
         if (active_ == h) active_ = -1;
         return failure_.empty();
     }
@@ -371,11 +566,17 @@ int32_t Run::Elem(std::initializer_list<int> natural, bool any) {
 CgmString Run::Str() {
     uint8_t b = in_.Byte();
     int32_t n;
-    if (b < 150) n = b % 9;
-    else if (b < 240) {
-        static const int32_t kLengths[] = {78, 79, 80, 81, 254, 255, 256, 300, 1000, 32703, 32704, 32705, 40000};
-        n = kLengths[(b - 150) % (sizeof kLengths / sizeof kLengths[0])];
-    } else n = b & 1 ? -1 : INT_MIN;
+    if (b < 200) {
+        n = b % 9;
+    } else if (b < 248) {
+        n = kMiddleLengths[b % (sizeof kMiddleLengths / sizeof kMiddleLengths[0])];
+        if (b >= 236) {
+            int32_t large = kLargeLengths[in_.Byte() % (sizeof kLargeLengths / sizeof kLargeLengths[0])];
+            if (TakeLarge(large)) n = large;
+        }
+    } else {
+        n = b & 1 ? -1 : INT_MIN;
+    }
     CgmString s{n, nullptr};
     if (n > 0 && in_.Byte() < 252) {
         size_t offset = (static_cast<size_t>(in_.Byte()) << 8 | in_.Byte()) % (kBytePool - static_cast<size_t>(n));
@@ -504,6 +705,7 @@ bool Run::Observe(int op, Call &&call, bool width_like) {
     if (h >= 0) {
         if (!Sync(h)) return false;
         before = files_[h]->produced.size();
+        if (before != files_[h]->checked) return Broken("metafile received bytes while no call wrote to it");
         const mfw::FileRecord *record = mfw::g_state.handle_table[h];
         staged_before = static_cast<size_t>(record->staging_pos - record->staging_start);
     }
@@ -521,10 +723,13 @@ bool Run::Observe(int op, Call &&call, bool width_like) {
     }
     if (!Sync(h)) return false;
     OpenFile &f = *files_[h];
-    std::string segment = f.produced.substr(before);
+    std::string_view segment = std::string_view(f.produced).substr(before);
     const mfw::FileRecord *record = mfw::g_state.handle_table[h];
     size_t staged_after = static_cast<size_t>(record->staging_pos - record->staging_start);
-    if (result == 0) return CheckRun(f.encoding, segment, ("a successful call, op " + std::to_string(op)).c_str());
+    if (result == 0) {
+        f.checked = f.produced.size();
+        return CheckRun(f.encoding, segment, op);
+    }
     if (!IsResourceCode(code)) {
         if (!segment.empty()) return Broken("refused call (" + std::to_string(code) + ") wrote " + std::to_string(segment.size()) + " bytes, op " + std::to_string(op));
         if (staged_after != staged_before) return Broken("refused call staged bytes, op " + std::to_string(op));
@@ -539,37 +744,37 @@ bool Run::Observe(int op, Call &&call, bool width_like) {
 }
 
 bool Run::Create(int encoding, size_t limit, bool make_active) {
-    auto sink = std::make_unique<Sink>(limit);
-    if (!sink->file) return true;
+    OpenFile *file = AcquireFile(encoding, limit);
+    if (!file) return true;  // no stream of this kind here (see Sink)
     int expected = ModelLowestFree();
     bool valid = encoding == MFW_ENCODING_BINARY || encoding == MFW_ENCODING_CLEARTEXT;
-    int h = MFW_CreateRemoteCgmFile(sink->file, encoding);
+    int h = MFW_CreateRemoteCgmFile(file->sink.file, encoding);
     int code = MFW_GetLastError();
     Note(100, h);
     if (h >= 0) {
         if (code != -1) return Broken("create succeeded with a code");
         if (!valid) return Broken("create accepted encoding " + std::to_string(encoding));
         if (h != expected) return Broken("create returned " + std::to_string(h) + ", lowest free is " + std::to_string(expected));
-        files_[h] = std::make_unique<OpenFile>();
-        files_[h]->sink = std::move(sink);
-        files_[h]->encoding = encoding;
+        files_[h] = file;
         if (make_active) {
             if (MFW_SetActiveHandle(h) != 0) return Broken("cannot make a new metafile active");
             active_ = h;
         }
         return true;
     }
+    bool wrote = !file->sink.accepted.empty();
+    ReleaseFile(file);
     if (h != -1) return Broken("create returned " + std::to_string(h));
     if (!valid ? code != MFW_ERR_ENCODING
                : expected < 0 ? code != MFW_ERR_NO_HANDLE : code != MFW_ERR_NO_MEMORY)
         return Broken("create failed with " + std::to_string(code));
-    if (!sink->accepted.empty()) return Broken("failed create wrote to the stream");
+    if (wrote) return Broken("failed create wrote to the stream");
     return true;
 }
 
 bool Run::Close(int h) {
     bool open = h >= 0 && h < MFW_MAX_FILES && files_[h];
-    if (open && !Sync(h)) return false;
+    if (open && !Sync(h, true)) return false;
     int r = MFW_CloseCgmFile(h);
     int code = MFW_GetLastError();
     Note(101, r);
@@ -587,7 +792,7 @@ bool Run::Close(int h) {
 
 bool Run::Reinitialize(bool terminate_first) {
     for (int h = 0; h < MFW_MAX_FILES; ++h)
-        if (files_[h] && !Sync(h)) return false;
+        if (files_[h] && !Sync(h, true)) return false;
     if (terminate_first) {
         MFW_Terminate();
         Note(102, 0);
@@ -610,6 +815,7 @@ bool Run::Step() {
     // change to one step leaves the steps after it as they were.
     uint8_t op = program_.Byte();
     in_ = program_.Take(program_.Byte());
+    g_large_divisor = active_ >= 0 && files_[active_]->encoding == MFW_ENCODING_CLEARTEXT ? 8 : 1;
     switch (op % 72) {
         case 0:
         case 1: {
@@ -649,8 +855,13 @@ bool Run::Step() {
             return true;
         }
         case 5: {
-            const char *name = in_.Byte() & 1 ? nullptr : "/nonexistent-directory/out.cgm";
+            // Only opens the library refuses before it reaches the file
+            // system: a bad encoding, no name, or every handle in use.
+            bool named = in_.Byte() & 1;
             int encoding = in_.Byte() & 1 ? MFW_ENCODING_BINARY : in_.Int();
+            bool refused_first = (encoding != MFW_ENCODING_BINARY && encoding != MFW_ENCODING_CLEARTEXT) ||
+                                 ModelOpenCount() == MFW_MAX_FILES;
+            const char *name = named && refused_first ? "/nonexistent-directory/out.cgm" : nullptr;
             int h = MFW_CreateCgmFile(name, encoding);
             int code = MFW_GetLastError();
             Note(106, h);
@@ -1055,6 +1266,7 @@ std::string Run::Go() {
     // Allocation failure at call k, once or from then on.
     uint8_t b = program_.Byte();
     g_hooks = Hooks{};
+    g_large_left = kLargeBudget;
     if (b >= 192) {
         g_hooks.fail_at = 1 + program_.Byte();
         g_hooks.fail_from_then_on = b & 1;
@@ -1074,7 +1286,9 @@ std::string Run::Go() {
             if (files_[h]) Close(h);
     }
     MFW_Terminate();
-    for (auto &f : files_) f.reset();
+    for (OpenFile *&f : files_) ReleaseFile(f);
+    arena_.Clear();
+    if (failure_.empty() && g_hooks.released_twice) Broken("a buffer block released twice");
     if (failure_.empty() && g_hooks.live != 0) Broken(std::to_string(g_hooks.live) + " blocks never released");
     return failure_.empty() ? std::string() : failure_;
 }

@@ -7,7 +7,8 @@ then steps: an operation byte, an argument count n, and n argument bytes.
 Operations 7..62 are the element exports in the driver's order (all-zero
 arguments give a valid call), 63..66 write BEGPIC, BEGPICBODY, ENDPIC and
 ENDMF, 0 and 128 open a binary or clear-text metafile, 2 closes, 3 makes a
-handle active, 150 and 151 start the library again.
+handle active, 150 and 151 start the library again. Keep every seed within
+the fuzzer's -max_len (scripts/fuzz.sh).
 """
 import os
 import random
@@ -37,7 +38,10 @@ def main():
     zeros = lambda op: b""
     ones = lambda op: bytes([1] * 24)
     noise = lambda op: bytes(rnd.randrange(256) for _ in range(32))
-    large = lambda op: bytes([0, 200, 0, 230, 0, 180, 1, 1, 200, 0, 230, 1] * 3)
+    # 240..251 where a count is read and 236..247 where a string length is
+    # read ask for a large one (the next byte picks it), within the input's
+    # budget for large lists; 230 asks for a middle one.
+    large = lambda op: bytes([0, 244, 10, 0, 240, 13, 1, 1, 238, 3, 230, 1] * 2)
     seeds = {
         "picture-binary": b"\x00" + picture(zeros),
         "picture-cleartext": b"\x02" + picture(zeros),

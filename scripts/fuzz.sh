@@ -31,8 +31,11 @@ rm -rf build/fuzz/corpus build/fuzz/artifacts
 mkdir -p build/fuzz/corpus build/fuzz/artifacts
 cp fuzz/corpus/* build/fuzz/corpus/
 # One fuzzing process per core (fork mode), all sharing the scratch corpus.
-"$fuzzer" build/fuzz/corpus -fork="$jobs" -max_total_time="$seconds" -max_len=4096 -timeout=20 \
-  -rss_limit_mb=2048 -artifact_prefix=build/fuzz/artifacts/ -print_final_stats=1 \
+# Inputs of up to 2 KB (every seed fits); the fuzzer gives fast inputs more
+# of its time, as a slow one (large lists in clear text) may cost a hundred
+# fast ones.
+"$fuzzer" build/fuzz/corpus -fork="$jobs" -max_total_time="$seconds" -max_len=2048 -timeout=20 \
+  -entropic_scale_per_exec_time=1 -rss_limit_mb=2048 -artifact_prefix=build/fuzz/artifacts/ -print_final_stats=1 \
   >build/fuzz/fuzz.log 2>&1 || status=$?
 grep -E '^#[0-9]+: cov' build/fuzz/fuzz.log | tail -n 1 || true
 grep -E 'INFO: fuzzed for|invariant broken|ERROR:' build/fuzz/fuzz.log || true

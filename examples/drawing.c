@@ -107,7 +107,7 @@ static int hatches(void) {
 static int arcs(void) {
     VdcPoint three[3], ellipse[5];
     ArcCenterRecord ctr;
-    Arc3PtCloseRecord closed3;
+    ArcCenterCloseRecord closed3;
     ArcCenterCloseRecord closed_ctr;
     EllipticalArcCloseRecord epie;
 
@@ -131,11 +131,13 @@ static int arcs(void) {
     TRY(MFW_EllipticalArc(ellipse));
 
     TRY(fill(1, C_ORANGE, 1, C_BLACK));
-    closed3.start = pt(940, 300);
-    closed3.intermediate = pt(1010, 345);
-    closed3.end = pt(1080, 300);
+    /* A chord by centre: LibreOffice 7.4 misplaces a closed 3-point arc. */
+    closed3.centre = pt(1010, 250);
+    closed3.start_vector = pt(1, 1);
+    closed3.end_vector = pt(-1, 1);
+    closed3.radius.integer = 110;
     closed3.close_type = 1;
-    TRY(MFW_Arc3PtClose(&closed3));
+    TRY(MFW_ArcCenterClose(&closed3));
     TRY(fill(1, C_GREEN, 1, C_BLACK));
     closed_ctr.centre = pt(1225, 280);
     closed_ctr.start_vector = pt(1, 0);
@@ -156,7 +158,7 @@ static int arcs(void) {
     TRY(text(1010, 440, 2, 1, "3-point arc"));
     TRY(text(1225, 440, 2, 1, "centre arc"));
     TRY(text(1440, 440, 2, 1, "elliptical arc"));
-    TRY(text(1010, 260, 2, 1, "3-point chord"));
+    TRY(text(1010, 260, 2, 1, "centre chord"));
     TRY(text(1225, 260, 2, 1, "centre pie"));
     TRY(text(1440, 260, 2, 1, "elliptical pie"));
     return 0;

@@ -1,23 +1,6 @@
 # Cross build for 64-bit Windows with Debian's mingw-w64 compilers (the -posix
 # thread model, which GoogleTest needs). Tests run under Wine.
 #   cmake -S . -B build/win-x86_64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
-set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR AMD64)
 set(CGMW_MINGW_TRIPLET x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${CGMW_MINGW_TRIPLET}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${CGMW_MINGW_TRIPLET}-g++-posix)
-set(CMAKE_RC_COMPILER ${CGMW_MINGW_TRIPLET}-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/${CGMW_MINGW_TRIPLET})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# Test programs (and GoogleTest's test discovery) run through Wine when it
-# is installed, in a Wine prefix of their own inside the build tree, with the
-# Wine server's directory there too (TMPDIR) rather than in /tmp. The library
-# itself builds without Wine.
-find_program(CGMW_WINE NAMES wine)
-if(CGMW_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix
-      TMPDIR=${CMAKE_BINARY_DIR}/wineprefix WINEDEBUG=-all ${CGMW_WINE})
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-common.cmake)

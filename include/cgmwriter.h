@@ -993,7 +993,7 @@ MFW_API int MFW_CALL MFW_RealPrecision(int element, double a, double b, int c);
 MFW_API int MFW_CALL MFW_VdcType(int type);
 
 /**
- * @brief A mode element: colour selection or a width specification mode.
+ * @brief A mode element: colour selection, or the line, marker or edge width mode.
  *
  * MFW_EL_COLRMODE (0 indexed, 1 direct), MFW_EL_LINEWIDTHMODE,
  * MFW_EL_MARKERSIZEMODE, MFW_EL_EDGEWIDTHMODE (0 absolute, 1 scaled); the

@@ -46,7 +46,7 @@ inline int CheckString(const CgmString &string) { return CheckArray(string.lengt
 // encoding: the incremental forms and ENDMFDEFAULTS exist only in clear text
 // (3015).
 inline int CheckElementFor(const FileRecord &file, int32_t element) {
-    if (CheckElementIndex(element)) return 1;
+    if (BadElementIndex(element)) return Fail(MFW_ERR_RANGE);
     if (file.encoding == kBinary && !HasBinaryForm(element)) return Fail(MFW_ERR_CLEARTEXT_ONLY);
     return 0;
 }
@@ -128,6 +128,25 @@ int WriteDirectElement(FileRecord &file, int32_t element, int32_t declared, Para
     return result;
 }
 
+// The general run of an element (see WriteElement): everything but the
+// direct run of a short binary element. Out of line, so that the direct run
+// does not carry its frame (a probe copy of the record, the accounting).
+template <class Params>
+[[gnu::noinline]] int WriteElementGeneral(FileRecord &file, int32_t element, int64_t declared, Params &params) {
+    bool probe = declared > kPartitionMax;
+    if (file.encoding != kBinary) {
+        Fallible screen{&file, 0};
+        params(screen);
+        probe = screen.may_fail != 0;
+    }
+    if (CheckElementFits(file, declared)) return 1;
+    if (probe && ProbeElement(file, element, declared, params)) return 1;
+    ElementContext ctx = MakeContext(file, element, declared);
+    if (BeginElement(ctx)) return 1;
+    if (params(ctx)) return 1;
+    return EndElement(ctx);
+}
+
 // Frames one element around `params`, the element's one description of its
 // parameters: a generic function `[&](auto &ctx) { ... }` over the writers
 // that returns 0, or 1 with the last-error code set. In binary it is first
@@ -142,9 +161,10 @@ int WriteDirectElement(FileRecord &file, int32_t element, int32_t declared, Para
 // nothing, and it is run only when a Fallible screening of the description
 // finds a value a writer could refuse (writers.h).
 //
-// A short binary element that the buffer holds whole takes the direct run.
+// A short binary element that the buffer holds whole takes the direct run,
+// inline in the export.
 template <class Params>
-int WriteElement(FileRecord &file, int32_t element, Params &&params) {
+[[gnu::always_inline]] inline int WriteElement(FileRecord &file, int32_t element, Params &&params) {
     int64_t declared = 0;
     if (file.encoding == kBinary) {
         Measure measure{&file, 0};
@@ -154,18 +174,7 @@ int WriteElement(FileRecord &file, int32_t element, Params &&params) {
             HasRoom(file, static_cast<size_t>(BinaryElementBytes(declared) + kFlushMargin)))
             return WriteDirectElement(file, element, static_cast<int32_t>(declared), params);
     }
-    bool probe = declared > kPartitionMax;
-    if (file.encoding != kBinary) {
-        Fallible screen{&file, 0};
-        params(screen);
-        probe = screen.may_fail != 0;
-    }
-    if (CheckElementFits(file, declared)) return 1;
-    if (probe && ProbeElement(file, element, declared, params)) return 1;
-    ElementContext ctx = MakeContext(file, element, declared);
-    if (BeginElement(ctx)) return 1;
-    if (params(ctx)) return 1;
-    return EndElement(ctx);
+    return WriteElementGeneral(file, element, declared, params);
 }
 
 // An element without parameters.

@@ -244,9 +244,7 @@ static_assert(ElementTable[MFW_EL_BEGMF].element_class == 0 && ElementTable[MFW_
 static_assert(EnumKeywordTable[kw::LEFT].keyword_length == 4);
 
 int CheckElementIndex(int32_t element) {
-    if (element < 0 || element >= kElementCount || ElementTable[element].element_class < 0)
-        return Fail(MFW_ERR_RANGE);
-    return 0;
+    return BadElementIndex(element) ? Fail(MFW_ERR_RANGE) : 0;
 }
 
 }  // namespace mfw

@@ -119,6 +119,10 @@ extern const EnumKeywordRow EnumKeywordTable[kEnumKeywordCount];
 // caller: inside the table and not an element-set name. Sets 3013 and
 // returns 1 otherwise.
 int CheckElementIndex(int32_t element);
+// The same check inline, for the exports (1 for a bad index, no code set).
+inline bool BadElementIndex(int32_t element) {
+    return element < 0 || element >= kElementCount || ElementTable[element].element_class < 0;
+}
 
 // Class 4 id 0 (the incremental forms) and class 1 id 0 (ENDMFDEFAULTS) name
 // clear-text elements that the binary encoding does not have.

@@ -81,7 +81,16 @@ void FreeBlock(void *block);
 
 // The record every element function writes to. Clears the last-error code;
 // returns null with 3007 before MFW_Initialize or with no metafile active.
-FileRecord *ActiveRecord();
+// Inline: every element call opens with it.
+inline FileRecord *ActiveRecord() {
+    ClearError();
+    const int32_t h = g_state.active_handle;
+    if (!g_state.initialized || h < 0 || h >= MFW_MAX_FILES || !g_state.handle_table[h]) {
+        Fail(MFW_ERR_NOT_OPEN);
+        return nullptr;
+    }
+    return g_state.handle_table[h];
+}
 
 int FlushBuffer(FileRecord &file);
 int StageBytes(FileRecord &file, const void *bytes, size_t count);

@@ -22,16 +22,6 @@ void FreeBlock(void *block) {
         std::free(block);
 }
 
-FileRecord *ActiveRecord() {
-    ClearError();
-    int32_t h = g_state.active_handle;
-    if (!g_state.initialized || h < 0 || h >= MFW_MAX_FILES || !g_state.handle_table[h]) {
-        Fail(MFW_ERR_NOT_OPEN);
-        return nullptr;
-    }
-    return g_state.handle_table[h];
-}
-
 namespace {
 
 void ResetFileDefaults(FileRecord &file, int32_t encoding) {

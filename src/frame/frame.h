@@ -121,10 +121,19 @@ inline int WriteBytes(FileRecord &file, const void *bytes, size_t count) {
 }
 
 // Stores the 8 bytes of `value` most significant first.
+// Spelled as a byte swap where the machine is little-endian: the portable
+// loop is not always merged into one store once inlined.
 inline void StoreBigEndian64(uint8_t *out, uint64_t value) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    value = __builtin_bswap64(value);
+    std::memcpy(out, &value, 8);
+#elif defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    std::memcpy(out, &value, 8);
+#else
     uint8_t bytes[8];
     for (int i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(value >> (56 - 8 * i));
     std::memcpy(out, bytes, 8);
+#endif
 }
 
 // One binary value of `count` (1..8) bytes, held most significant byte

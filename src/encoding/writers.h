@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "encoding/framing.h"
 
@@ -257,7 +260,26 @@ inline int WriteKeyword(Measure &, const char *, int32_t) { return 0; }
 // bytes to a point in one store.
 inline uint8_t *StoreIntegerPoints(uint8_t *out, const VdcPoint *points, int64_t count, int32_t n) {
     if (n == 2) {
-        for (int64_t i = 0; i < count; ++i) {
+        int64_t i = 0;
+#if defined(__SSE2__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        // Four points to a 16-byte store: the low 16 bits of each coordinate
+        // (the integer member starts each 8-byte VdcValue), byte-swapped.
+        for (; i + 4 <= count; i += 4) {
+            const __m128i *from = reinterpret_cast<const __m128i *>(points + i);
+            const __m128i p0 = _mm_shuffle_epi32(_mm_loadu_si128(from), _MM_SHUFFLE(3, 1, 2, 0));
+            const __m128i p1 = _mm_shuffle_epi32(_mm_loadu_si128(from + 1), _MM_SHUFFLE(3, 1, 2, 0));
+            const __m128i p2 = _mm_shuffle_epi32(_mm_loadu_si128(from + 2), _MM_SHUFFLE(3, 1, 2, 0));
+            const __m128i p3 = _mm_shuffle_epi32(_mm_loadu_si128(from + 3), _MM_SHUFFLE(3, 1, 2, 0));
+            // Sign-extended low halves, so that the saturating pack keeps them.
+            const __m128i a = _mm_srai_epi32(_mm_slli_epi32(_mm_unpacklo_epi64(p0, p1), 16), 16);
+            const __m128i b = _mm_srai_epi32(_mm_slli_epi32(_mm_unpacklo_epi64(p2, p3), 16), 16);
+            const __m128i words = _mm_packs_epi32(a, b);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out),
+                             _mm_or_si128(_mm_slli_epi16(words, 8), _mm_srli_epi16(words, 8)));
+            out += 16;
+        }
+#endif
+        for (; i < count; ++i) {
             const uint32_t x = static_cast<uint32_t>(points[i].x.integer) & 0xFFFF;
             const uint32_t y = static_cast<uint32_t>(points[i].y.integer) & 0xFFFF;
             StoreBigEndian64(out, uint64_t{x << 16 | y} << 32);

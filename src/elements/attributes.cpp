@@ -20,7 +20,7 @@ int EnumExport(int32_t element, const EnumList &list, int32_t value) {
 }
 
 template <class Ctx>
-int WriteColourValue(Ctx &ctx, const ColourValue &colour, int32_t is_direct) {
+MFW_INLINE int WriteColourValue(Ctx &ctx, const ColourValue &colour, int32_t is_direct) {
     return WriteColour(ctx, is_direct, colour.c0, colour.c0, colour.c1, colour.c2);
 }
 

@@ -106,7 +106,7 @@ int ProbeElement(const FileRecord &file, int32_t element, int64_t declared, Para
 // one partition (NextPartition) is stored here, the parameters by the
 // Direct writers.
 template <class Params>
-int WriteDirectElement(FileRecord &file, int32_t element, int32_t declared, Params &params) {
+MFW_INLINE int WriteDirectElement(FileRecord &file, int32_t element, int32_t declared, Params &params) {
     const uint32_t word = CommandWord(element);
     uint8_t *out = file.buffer_pos;
     if (declared <= 30) {
@@ -164,14 +164,14 @@ template <class Params>
 // A short binary element that the buffer holds whole takes the direct run,
 // inline in the export.
 template <class Params>
-[[gnu::always_inline]] inline int WriteElement(FileRecord &file, int32_t element, Params &&params) {
+MFW_INLINE int WriteElement(FileRecord &file, int32_t element, Params &&params) {
     int64_t declared = 0;
     if (file.encoding == kBinary) {
         Measure measure{&file, 0};
         params(measure);
         declared = measure.bytes;
         if (declared >= 0 && declared <= kPartitionMax && !measure.general && !file.staging &&
-            HasRoom(file, static_cast<size_t>(BinaryElementBytes(declared) + kFlushMargin)))
+            HasRoom(file, static_cast<size_t>(ShortElementBytes(static_cast<int32_t>(declared)) + kFlushMargin)))
             return WriteDirectElement(file, element, static_cast<int32_t>(declared), params);
     }
     return WriteElementGeneral(file, element, declared, params);

@@ -7,7 +7,7 @@ using namespace mfw;
 namespace {
 
 // An element whose parameters are `n` points in a row.
-int WritePointsElement(FileRecord &file, int32_t element, const VdcPoint *points, int32_t n) {
+MFW_INLINE int WritePointsElement(FileRecord &file, int32_t element, const VdcPoint *points, int32_t n) {
     return WriteElement(file, element, [&](auto &ctx) { return WritePoints(ctx, points, n); });
 }
 
@@ -39,7 +39,7 @@ int WriteVertices(Measure &m, const PolySetVertex *, int32_t count) {
 
 // The three text elements end in a final flag and the text itself.
 template <class Ctx>
-int WriteTextTail(Ctx &ctx, int32_t final_flag, CgmString &text) {
+MFW_INLINE int WriteTextTail(Ctx &ctx, int32_t final_flag, CgmString &text) {
     if (WriteEnum(ctx, enums::kFinalFlag, final_flag)) return 1;
     return WriteString(ctx, text);
 }

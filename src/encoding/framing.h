@@ -45,6 +45,12 @@ inline Partition NextPartition(int64_t rest, bool first) {
     return Partition{static_cast<int32_t>(rest), 0, first && rest > 30 ? 4 : 2};
 }
 
+// BinaryElementBytes of an element that fits one partition (0..32767).
+inline int32_t ShortElementBytes(int32_t declared) {
+    const Partition p = NextPartition(declared, true);
+    return p.header_bytes + p.length + (p.length & 1);
+}
+
 // Bytes a binary element of `declared` (0..2^31-1) parameter bytes occupies
 // in the output: command header, partition headers, parameters and pad byte.
 inline int64_t BinaryElementBytes(int64_t declared) {

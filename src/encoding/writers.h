@@ -136,13 +136,13 @@ inline int WriteReal(ElementContext &ctx, int32_t kind, double value) {
 }
 
 template <class Ctx>
-inline int WriteVdc(Ctx &ctx, const VdcValue &value) {
+MFW_INLINE int WriteVdc(Ctx &ctx, const VdcValue &value) {
     if (ctx.file->vdc_type == 0) return WriteInt(ctx, kVdcIntegerKind, value.integer);
     return WriteReal(ctx, kVdcRealKind, value.real);
 }
 
 template <class Ctx>
-inline int WritePoint(Ctx &ctx, const VdcPoint &point) {
+MFW_INLINE int WritePoint(Ctx &ctx, const VdcPoint &point) {
     if (WriteVdc(ctx, point.x)) return 1;
     return WriteVdc(ctx, point.y);
 }
@@ -160,7 +160,7 @@ inline int WritePoints(ElementContext &ctx, const VdcPoint *points, int32_t coun
 }
 
 template <class Ctx>
-inline int WriteColour(Ctx &ctx, int32_t is_direct, int32_t index, int32_t r, int32_t g, int32_t b) {
+MFW_INLINE int WriteColour(Ctx &ctx, int32_t is_direct, int32_t index, int32_t r, int32_t g, int32_t b) {
     if (!is_direct) return WriteInt(ctx, kColourIndexKind, index);
     if (WriteInt(ctx, kColourKind, r)) return 1;
     if (WriteInt(ctx, kColourKind, g)) return 1;
@@ -199,39 +199,39 @@ struct Measure {
     int32_t general = 0;
 };
 
-inline int WriteInt(Measure &m, int32_t kind, int32_t) {
+MFW_INLINE int WriteInt(Measure &m, int32_t kind, int32_t) {
     m.bytes += IntSize(*m.file, kind);
     return 0;
 }
-inline int WriteReal(Measure &m, int32_t kind, double) {
+MFW_INLINE int WriteReal(Measure &m, int32_t kind, double) {
     m.bytes += RealSize(*m.file, kind);
     return 0;
 }
-inline int WriteVdc(Measure &m, const VdcValue &) {
+MFW_INLINE int WriteVdc(Measure &m, const VdcValue &) {
     m.bytes += VdcSize(*m.file);
     return 0;
 }
-inline int WritePoint(Measure &m, const VdcPoint &) {
+MFW_INLINE int WritePoint(Measure &m, const VdcPoint &) {
     m.bytes += 2 * int64_t{VdcSize(*m.file)};
     return 0;
 }
-inline int WritePoints(Measure &m, const VdcPoint *, int32_t count) {
+MFW_INLINE int WritePoints(Measure &m, const VdcPoint *, int32_t count) {
     m.bytes += int64_t{2} * VdcSize(*m.file) * count;
     return 0;
 }
-inline int WriteColour(Measure &m, int32_t is_direct, int32_t, int32_t, int32_t, int32_t) {
+MFW_INLINE int WriteColour(Measure &m, int32_t is_direct, int32_t, int32_t, int32_t, int32_t) {
     m.bytes += ColourSize(*m.file, is_direct);
     return 0;
 }
-inline int WriteEnum(Measure &m, const EnumList &, int32_t) {
+MFW_INLINE int WriteEnum(Measure &m, const EnumList &, int32_t) {
     m.bytes += IntSize(*m.file, kEnumKind);
     return 0;
 }
-inline int WriteString(Measure &m, const CgmString &string) {
+MFW_INLINE int WriteString(Measure &m, const CgmString &string) {
     m.bytes += StringSize(string.length);
     return 0;
 }
-inline int WriteCellData(Measure &m, const uint8_t *, uint32_t byte_count, int32_t, int32_t, int32_t) {
+MFW_INLINE int WriteCellData(Measure &m, const uint8_t *, uint32_t byte_count, int32_t, int32_t, int32_t) {
     m.bytes += byte_count;
     return 0;
 }
@@ -242,8 +242,8 @@ inline bool WritesTo(const ElementContext &ctx, const FileRecord &file) { return
 inline bool WritesTo(const Measure &, const FileRecord &) { return false; }
 
 namespace binary {
-inline int WriteInt(Measure &m, int32_t kind, int32_t value) { return mfw::WriteInt(m, kind, value); }
-inline int WriteCellData(Measure &m, const uint8_t *, uint32_t byte_count) {
+MFW_INLINE int WriteInt(Measure &m, int32_t kind, int32_t value) { return mfw::WriteInt(m, kind, value); }
+MFW_INLINE int WriteCellData(Measure &m, const uint8_t *, uint32_t byte_count) {
     m.bytes += byte_count;
     return 0;
 }
@@ -251,7 +251,7 @@ inline int WriteCellData(Measure &m, const uint8_t *, uint32_t byte_count) {
 namespace text {
 // Clear text is never measured; the overload lets an element's one
 // description name a clear-text token.
-inline int WriteKeyword(Measure &, const char *, int32_t) { return 0; }
+MFW_INLINE int WriteKeyword(Measure &, const char *, int32_t) { return 0; }
 }  // namespace text
 
 // `count` integer points of `n` (1..4) bytes per coordinate stored from
@@ -310,14 +310,14 @@ struct Direct {
     uint8_t *out;  // next byte of the element in the main buffer
 };
 
-inline int WriteInt(Direct &d, int32_t kind, int32_t value) {
+MFW_INLINE int WriteInt(Direct &d, int32_t kind, int32_t value) {
     const int32_t n = IntSize(*d.file, kind);
     if (n == 0) return 1;
     StoreBigEndian64(d.out, uint64_t{static_cast<uint32_t>(value)} << (64 - 8 * n));
     d.out += n;
     return 0;
 }
-inline int WriteReal(Direct &d, int32_t kind, double value) {
+MFW_INLINE int WriteReal(Direct &d, int32_t kind, double value) {
     const int32_t code = RealCode(*d.file, kind);
     if (code < 0 || code > 3) return Fail(MFW_ERR_REAL_FORM);
     const int32_t n = code == 0 || code == 2 ? 4 : 8;
@@ -325,7 +325,7 @@ inline int WriteReal(Direct &d, int32_t kind, double value) {
     d.out += n;
     return 0;
 }
-inline int WritePoints(Direct &d, const VdcPoint *points, int32_t count) {
+MFW_INLINE int WritePoints(Direct &d, const VdcPoint *points, int32_t count) {
     if (d.file->vdc_type != 0) {
         for (int32_t i = 0; i < count; ++i)
             if (WritePoint(d, points[i])) return 1;
@@ -336,8 +336,8 @@ inline int WritePoints(Direct &d, const VdcPoint *points, int32_t count) {
     d.out = StoreIntegerPoints(d.out, points, count, n);
     return 0;
 }
-inline int WriteEnum(Direct &d, const EnumList &, int32_t value) { return WriteInt(d, kEnumKind, value); }
-inline int WriteString(Direct &d, CgmString &string) {
+MFW_INLINE int WriteEnum(Direct &d, const EnumList &, int32_t value) { return WriteInt(d, kEnumKind, value); }
+MFW_INLINE int WriteString(Direct &d, CgmString &string) {
     int32_t n = string.length;
     if (n < 0 || (n > 0 && !string.text)) return Fail(MFW_ERR_COUNT);
     if (n < 255) {
@@ -358,8 +358,8 @@ inline int WriteString(Direct &d, CgmString &string) {
     return 0;
 }
 namespace binary {
-inline int WriteInt(Direct &d, int32_t kind, int32_t value) { return mfw::WriteInt(d, kind, value); }
-inline int WriteCellData(Direct &d, const uint8_t *data, uint32_t byte_count) {
+MFW_INLINE int WriteInt(Direct &d, int32_t kind, int32_t value) { return mfw::WriteInt(d, kind, value); }
+MFW_INLINE int WriteCellData(Direct &d, const uint8_t *data, uint32_t byte_count) {
     if (byte_count == 0) return 0;
     if (!data) return Fail(MFW_ERR_COUNT);
     std::memcpy(d.out, data, byte_count);
@@ -367,11 +367,11 @@ inline int WriteCellData(Direct &d, const uint8_t *data, uint32_t byte_count) {
     return 0;
 }
 }  // namespace binary
-inline int WriteCellData(Direct &d, const uint8_t *data, uint32_t byte_count, int32_t, int32_t, int32_t) {
+MFW_INLINE int WriteCellData(Direct &d, const uint8_t *data, uint32_t byte_count, int32_t, int32_t, int32_t) {
     return binary::WriteCellData(d, data, byte_count);
 }
 namespace text {
-inline int WriteKeyword(Direct &, const char *, int32_t) { return 0; }
+MFW_INLINE int WriteKeyword(Direct &, const char *, int32_t) { return 0; }
 }  // namespace text
 inline bool WritesTo(const Direct &d, const FileRecord &file) { return d.file == &file; }
 

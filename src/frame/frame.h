@@ -11,6 +11,11 @@
 
 namespace mfw {
 
+// For the small writers an element call is made of: the element's
+// description is one function over them, run twice in binary (measured,
+// then written), and it only pays when every one of them is inlined.
+#define MFW_INLINE [[gnu::always_inline]] inline
+
 inline constexpr int kBufferBlock = 32768;  // bytes allocated per buffer
 inline constexpr int kBufferUsed = 32767;   // bytes of it in use
 inline constexpr int kFlushMargin = 16;     // WriteBytes flushes first below this

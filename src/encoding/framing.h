@@ -64,7 +64,7 @@ inline int64_t BinaryElementBytes(int64_t declared) {
 }
 
 // The command word of `element`: its class and id, the length bits clear.
-inline uint32_t CommandWord(int32_t element) {
+MFW_INLINE uint32_t CommandWord(int32_t element) {
     const ElementRow &row = ElementTable[element];
     return ((static_cast<uint32_t>(row.element_class) << 7 | static_cast<uint32_t>(row.id)) << 5) & 0xFFFF;
 }

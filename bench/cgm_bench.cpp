@@ -2,8 +2,9 @@
 //
 // Draws one of the benchmark pictures through the library's public interface
 // and prints the bytes written and the seconds the library calls took, from
-// opening the metafile to closing it. The caller's data is made before the
-// clock starts.
+// opening the metafile to closing it, with the size of the caller's data and
+// the bytes of it the calls are handed (read_kib). The caller's data is made
+// before the clock starts.
 //
 //   lines   N polylines of 10 points
 //   mixed   N steps of: line colour, polyline, rectangle, edge colour, text
@@ -156,6 +157,25 @@ int main(int argc, char **argv) {
                                             rects.size() * sizeof(VdcPoint) + above.size() * sizeof(VdcPoint) +
                                             texts.size() + text_start.size() * sizeof(int) +
                                             points.size() * sizeof(VdcPoint) + cells.size());
+    // The caller's data the drawing calls hand the library, summed over the
+    // calls: what any writer of these pictures has to read. Counted are the
+    // values each call is given (points, colours, cells, text bytes); the
+    // records that carry counts and pointers, and the few opening elements,
+    // are left out.
+    double read_bytes = 0;
+    switch (workload) {
+        case kLines: read_bytes = static_cast<double>(n) * kLinePoints * sizeof(VdcPoint); break;
+        case kMixed:
+            // Per step: three colours, the polyline's points, the rectangle's
+            // two corners, the text's box and position, and its bytes.
+            read_bytes = static_cast<double>(n) * (3 * sizeof(ColourValue) + (kLinePoints + 2) * sizeof(VdcPoint) +
+                                                   2 * sizeof(VdcValue) + sizeof(VdcPoint)) +
+                         static_cast<double>(texts.size());
+            break;
+        case kPoints: read_bytes = static_cast<double>(n) * sizeof(VdcPoint); break;
+        case kCells: read_bytes = static_cast<double>(n) * static_cast<double>(cells.size()); break;
+        case kNoWorkload: break;
+    }
 
     MFW_Initialize(nullptr, nullptr);
     Clock clock;
@@ -221,6 +241,6 @@ int main(int argc, char **argv) {
     double seconds = clock.Seconds();
     MFW_Terminate();
     if (g_failed) return 1;
-    Report("cgm-bench", argv[1], argv[2], n, FileBytes(path), seconds, data_bytes);
+    Report("cgm-bench", argv[1], argv[2], n, FileBytes(path), seconds, data_bytes, read_bytes);
     return 0;
 }

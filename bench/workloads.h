@@ -80,11 +80,15 @@ inline long FileBytes(const char *path) {
     return size;
 }
 
-// The one result line every program prints; compare.sh reads it.
+// The one result line every program prints; compare.sh reads it. The
+// fields keep their order; read_kib (the caller's data the drawing calls are
+// handed, summed over the calls) comes last, and only when given.
 inline void Report(const char *program, const char *workload, const char *encoding, long n, long bytes,
-                   double seconds, double data_bytes) {
-    std::printf("%s %s %s n=%ld bytes=%ld seconds=%.6f maxrss_kib=%ld data_kib=%.0f\n", program, workload,
+                   double seconds, double data_bytes, double read_bytes = -1) {
+    std::printf("%s %s %s n=%ld bytes=%ld seconds=%.6f maxrss_kib=%ld data_kib=%.0f", program, workload,
                 encoding, n, bytes, seconds, PeakRssKib(), data_bytes / 1024.0);
+    if (read_bytes >= 0) std::printf(" read_kib=%.0f", read_bytes / 1024.0);
+    std::printf("\n");
 }
 
 }  // namespace cgmbench

@@ -68,10 +68,16 @@ struct Case {
     const char *workload;
     long n;
     const char *side;  // cell side argument, "" for the default
+    long read;         // bytes of caller data the drawing calls are handed, but for mixed's texts
 };
 
 TEST(BenchProgram, DrawsItsWorkloadsAsWellFormedMetafiles) {
-    const Case cases[] = {{"lines", 3, ""}, {"mixed", 3, ""}, {"points", 1000, ""}, {"cells", 2, "16"}};
+    // read: points and colours are 16 bytes; a mixed step hands three
+    // colours, 12 points, the text's box and position (32) and "S<i>".
+    const Case cases[] = {{"lines", 64, "", 64 * 10 * 16},
+                          {"mixed", 400, "", 400 * (3 * 16 + 12 * 16 + 32)},
+                          {"points", 1000, "", 1000 * 16},
+                          {"cells", 2, "16", 2 * 16 * 16 * 3}};
     const std::string path = ::testing::TempDir() + "cgmw_bench_" + std::to_string(getpid()) + ".cgm";
     for (const Case &c : cases) {
         for (const char *encoding : {"binary", "text"}) {
@@ -82,6 +88,12 @@ TEST(BenchProgram, DrawsItsWorkloadsAsWellFormedMetafiles) {
             std::remove(path.c_str());
             ASSERT_NE(out, "") << "the program failed";
             EXPECT_NE(out.find(" bytes=" + std::to_string(bytes.size()) + " "), std::string::npos) << out;
+            long read_bytes = c.read;
+            if (std::string(c.workload) == "mixed")
+                for (long i = 0; i < c.n; ++i) read_bytes += static_cast<long>(("S" + std::to_string(i)).size());
+            char read[48];
+            std::snprintf(read, sizeof read, " read_kib=%.0f\n", read_bytes / 1024.0);
+            EXPECT_NE(out.find(read), std::string::npos) << out;
             CheckResult check = CheckMetafile(bytes, encoding[0] == 'b' ? MFW_ENCODING_BINARY : MFW_ENCODING_CLEARTEXT);
             ASSERT_TRUE(check.ok) << check.error;
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs cgm-bench, its libplot peer and the limit side by side and prints, per
-# workload and encoding, how the library's time compares with both.
+# Runs cgm-bench, its libplot peer, the limit and the floor side by side and
+# prints, per workload and encoding, how the library's time compares with them.
 #
 #   bench/compare.sh            N = 10^6, points 10^7, cells 10; 5 runs each
 #   bench/compare.sh -q         a quick look: N = 10^4, points 10^5, cells 1, 3 runs
@@ -20,9 +20,9 @@
 #               over that program's (below 1.00: faster than before)
 #   -q          quick: -n 10000 -c 1 -r 3
 #
-# In each round the three programs run one after the other (cgm-bench,
-# libplot, limit), so that load from elsewhere on the machine falls on all
-# three alike. Each program prints the seconds of its drawing calls (open to
+# In each round the programs run one after the other (cgm-bench, libplot,
+# limit, floor), so that load from elsewhere on the machine falls on all
+# alike. Each program prints the seconds of its drawing calls (open to
 # close, the caller's data made before); the tables are built from those.
 # Every run's line, with its whole-process wall time and peak memory, goes to
 # the results file (build/bench-results/compare-<time>.txt), and the tables
@@ -31,8 +31,11 @@
 # Columns: median [min-max] seconds of each program; "x libplot" is libplot's
 # median over the library's (how many times faster the library is); "x limit"
 # is the library's median over the limit's for the library's own byte count
-# (1.00 = as fast as copying the bytes at all). The spread of a ratio is the
-# lowest and highest ratio within one round.
+# (1.00 = as fast as copying the bytes at all); "x floor" is the library's
+# median over the floor's: the limit run again, reading as it copies the
+# caller's data the library is handed (cgm-bench's read_kib, from an array
+# of its data_kib), the least a writer that reads its caller's data can do.
+# The spread of a ratio is the lowest and highest ratio within one round.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -91,7 +94,9 @@ run() {
   out=$("$@") || { echo "compare.sh: failed: $*" >&2; exit 1; }
   end=$(date +%s%N)
   echo "$out" | sed -n "s/.* bytes=\([0-9]*\) seconds=\([0-9.]*\) maxrss_kib=\([0-9]*\).*/$dest $workload $encoding $program $round \2 \1 \3 $(awk "BEGIN{printf \"%.6f\", ($end-$start)/1e9}")/p" >>"$results"
-  echo "$out" | sed -n 's/.* bytes=\([0-9]*\) .*/\1/p'
+  # The bytes written, and the caller's data read and held, in bytes.
+  echo "$out" | sed -n 's/.* bytes=\([0-9]*\) .* data_kib=\([0-9]*\) read_kib=\([0-9]*\).*/\1 \3 \2/p' |
+    awk '{ printf "%s %.0f %.0f\n", $1, $2 * 1024, $3 * 1024 }'
 }
 
 for dest in $destinations; do
@@ -109,7 +114,9 @@ for dest in $destinations; do
     for encoding in $encodings; do
       echo "== $dest $workload $encoding N=$count" >&2
       for round in $(seq "$runs"); do
-        bytes=$(run "$dest" "$workload" "$encoding" cgm-bench "$round" "$ours" "$workload" "$encoding" "$count" "$dir/out.cgm")
+        sizes=$(run "$dest" "$workload" "$encoding" cgm-bench "$round" "$ours" "$workload" "$encoding" "$count" "$dir/out.cgm")
+        read -r bytes read_bytes data_bytes <<<"$sizes"
+        [ -n "$data_bytes" ] || { echo "compare.sh: $ours printed no bytes, data_kib and read_kib" >&2; exit 1; }
         rm -f "$dir/out.cgm"
         if [ -n "$before" ]; then
           run "$dest" "$workload" "$encoding" before "$round" "$before" "$workload" "$encoding" "$count" "$dir/before.cgm" >/dev/null
@@ -121,6 +128,8 @@ for dest in $destinations; do
         fi
         run "$dest" "$workload" "$encoding" limit "$round" "$limit" "$bytes" "$dir/limit.out" >/dev/null
         rm -f "$dir/limit.out"
+        run "$dest" "$workload" "$encoding" floor "$round" "$limit" "$bytes" "$dir/floor.out" 0 "$read_bytes" "$data_bytes" >/dev/null
+        rm -f "$dir/floor.out"
       done
     done
   done
@@ -151,10 +160,10 @@ END {
       dest = f[1]
       printf "\n%s: N=%s, points N=%s, cells N=%s (4096 x 4096); %s runs; median [min-max] seconds of the drawing calls\n",
         dest == "shm" ? "into tmpfs (/dev/shm)" : "onto disk", n, points, cells, runs
-      printf "%-7s %-7s %12s  %-26s %-26s %-26s %-26s %-18s%s\n", "work", "enc", "bytes", "cgm-bench", "libplot", "limit", "x libplot", "x limit", before ? "  x before" : ""
+      printf "%-7s %-7s %12s  %-24s %-24s %-24s %-24s %-24s %-18s %-18s%s\n", "work", "enc", "bytes", "cgm-bench", "libplot", "limit", "floor", "x libplot", "x limit", "x floor", before ? "  x before" : ""
     }
-    ours = order[c] " cgm-bench"; peer = order[c] " libplot"; lim = order[c] " limit"; old = order[c] " before"
-    vs_peer = "none"; vs_limit = "none"; vs_old = ""
+    ours = order[c] " cgm-bench"; peer = order[c] " libplot"; lim = order[c] " limit"; flo = order[c] " floor"; old = order[c] " before"
+    vs_peer = "none"; vs_limit = "none"; vs_floor = "none"; vs_old = ""
     if (old in times) {
       rl = ""; for (r = 1; r <= runs; r++) if ((ours " " r) in t && (old " " r) in t) rl = rl " " t[ours " " r] / t[old " " r]
       vs_old = sprintf("  %.2f [%.2f-%.2f]", median(times[ours]) / median(times[old]), lo(rl), hi(rl))
@@ -167,7 +176,11 @@ END {
       rl = ""; for (r = 1; r <= runs; r++) if ((ours " " r) in t && (lim " " r) in t) rl = rl " " t[ours " " r] / t[lim " " r]
       vs_limit = sprintf("%.2f [%.2f-%.2f]", median(times[ours]) / median(times[lim]), lo(rl), hi(rl))
     }
-    printf "%-7s %-7s %12s  %-26s %-26s %-26s %-26s %-18s%s\n", f[2], f[3], bytes[order[c]], cell(ours), cell(peer), cell(lim), vs_peer, vs_limit, vs_old
+    if (flo in times) {
+      rl = ""; for (r = 1; r <= runs; r++) if ((ours " " r) in t && (flo " " r) in t) rl = rl " " t[ours " " r] / t[flo " " r]
+      vs_floor = sprintf("%.2f [%.2f-%.2f]", median(times[ours]) / median(times[flo]), lo(rl), hi(rl))
+    }
+    printf "%-7s %-7s %12s  %-24s %-24s %-24s %-24s %-24s %-18s %-18s%s\n", f[2], f[3], bytes[order[c]], cell(ours), cell(peer), cell(lim), cell(flo), vs_peer, vs_limit, vs_floor, vs_old
   }
 }' "$results")
 echo "$table" | sed 's/^/# /' >>"$results"

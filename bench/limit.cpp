@@ -65,8 +65,11 @@ int main(int argc, char **argv) {
     long source_bytes = argc == 6 ? std::atol(argv[5]) : 0;
     if (total < 0 || piece < 0 || read < 0 || source_bytes < 0) return Usage();
     // Bytes to copy from, made before the clock starts; larger than the
-    // buffer so that the copies do not all hit the same cache lines.
-    std::vector<unsigned char> source(1 << 20);
+    // buffer so that the copies do not all hit the same cache lines. The
+    // floor's is smaller, so that it stays in cache while the reading streams
+    // through: a writer makes its bytes from the values it has just read, not
+    // from memory of its own.
+    std::vector<unsigned char> source(read ? 1 << 16 : 1 << 20);
     for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<unsigned char>(i * 131 + (i >> 9));
     static unsigned char buffer[32767];
     // The caller's data the floor reads, in whole words (at least one), every

@@ -55,7 +55,7 @@ while getopts "n:p:c:r:w:e:d:b:o:sqh" opt; do
     s) skip_build=1 ;;
     o) before=$OPTARG ;;
     q) n=10000 cells=1 runs=3 ;;
-    *) sed -n '2,23p' "$0"; exit 2 ;;
+    *) sed -n '2,21p' "$0"; exit 2 ;;
   esac
 done
 [ -n "$points" ] || points=$((10 * n))

@@ -89,6 +89,30 @@ TEST_F(FrameTest, OpenIsNotActiveAndCloseOfActiveLeavesNone) {
     EXPECT_EQ(MFW_GetLastError(), MFW_ERR_NOT_OPEN);
 }
 
+// Element calls find their metafile through the active one alone: once it
+// is closed, or the library is initialised or terminated again, they find
+// none, also when a new metafile takes the same slot, until it is made
+// active itself.
+TEST_F(FrameTest, NoActiveMetafileAfterCloseOrRestart) {
+    MemStream first, second;
+    for (int step = 0; step < 3; ++step) {
+        int a = MFW_CreateRemoteCgmFile(first.file(), 3);
+        ASSERT_EQ(MFW_SetActiveHandle(a), 0);
+        const int ended = step == 0 ? MFW_CloseCgmFile(a) : step == 1 ? MFW_Initialize(nullptr, nullptr) : MFW_Terminate();
+        EXPECT_EQ(ended, 0) << step;
+        MFW_Initialize(nullptr, nullptr);
+        int b = MFW_CreateRemoteCgmFile(second.file(), 3);
+        EXPECT_EQ(b, a) << step;
+        EXPECT_EQ(MFW_Term(MFW_EL_ENDPIC), 1) << step;
+        EXPECT_EQ(MFW_GetLastError(), MFW_ERR_NOT_OPEN) << step;
+        ASSERT_EQ(MFW_SetActiveHandle(b), 0);
+        EXPECT_EQ(MFW_Term(MFW_EL_ENDPIC), 0) << step;
+        EXPECT_EQ(MFW_CloseCgmFile(b), 0);
+    }
+    EXPECT_EQ(first.bytes(), "");
+    EXPECT_EQ(second.bytes(), "ENDPIC;\nENDPIC;\nENDPIC;\n");
+}
+
 TEST_F(FrameTest, HandleErrors) {
     for (int h : {-1, 10, 12}) {
         EXPECT_EQ(MFW_CloseCgmFile(h), 1);

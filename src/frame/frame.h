@@ -64,6 +64,9 @@ struct FileRecord {
 struct LibraryState {
     FileRecord *handle_table[MFW_MAX_FILES];
     int32_t active_handle;
+    // handle_table[active_handle] while a metafile is active, else null:
+    // the one load an element call needs to find its metafile.
+    FileRecord *active_record;
     int32_t open_count;
     int32_t last_error;
     MFW_AllocHook alloc_hook;
@@ -89,12 +92,15 @@ void FreeBlock(void *block);
 // Inline: every element call opens with it.
 inline FileRecord *ActiveRecord() {
     ClearError();
-    const int32_t h = g_state.active_handle;
-    if (!g_state.initialized || h < 0 || h >= MFW_MAX_FILES || !g_state.handle_table[h]) {
-        Fail(MFW_ERR_NOT_OPEN);
-        return nullptr;
-    }
-    return g_state.handle_table[h];
+    FileRecord *file = g_state.active_record;
+    if (!file) Fail(MFW_ERR_NOT_OPEN);
+    return file;
+}
+
+// Makes `handle` (-1 for none) the active metafile.
+inline void SetActive(int32_t handle) {
+    g_state.active_handle = handle;
+    g_state.active_record = handle >= 0 ? g_state.handle_table[handle] : nullptr;
 }
 
 int FlushBuffer(FileRecord &file);

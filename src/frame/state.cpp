@@ -5,7 +5,7 @@
 
 namespace mfw {
 
-LibraryState g_state = {{}, -1, 0, 0, nullptr, nullptr, 0, false};
+LibraryState g_state = {{}, -1, nullptr, 0, 0, nullptr, nullptr, 0, false};
 
 void *AllocBlock(int32_t byte_count) {
     void *block = g_state.alloc_hook ? g_state.alloc_hook(byte_count)
@@ -128,7 +128,7 @@ MFW_API int MFW_CALL MFW_Initialize(MFW_AllocHook alloc_hook, MFW_ReleaseHook re
     g_state.release_hook = release_hook;
     g_state.debug_level = 0;
     g_state.open_count = 0;
-    g_state.active_handle = -1;
+    SetActive(-1);
     g_state.initialized = true;
     ClearError();
     return 0;
@@ -141,7 +141,7 @@ MFW_API int MFW_CALL MFW_Terminate(void) {
     g_state.open_count = 0;
     g_state.alloc_hook = nullptr;
     g_state.release_hook = nullptr;
-    g_state.active_handle = -1;
+    SetActive(-1);
     ClearError();
     return 0;
 }
@@ -157,7 +157,7 @@ MFW_API int MFW_CALL MFW_CreateRemoteCgmFile(FILE *stream, int encoding) {
 MFW_API int MFW_CALL MFW_CloseCgmFile(int handle) {
     ClearError();
     if (handle < 0 || handle >= MFW_MAX_FILES) return Fail(MFW_ERR_BAD_HANDLE);
-    if (handle == g_state.active_handle) g_state.active_handle = -1;
+    if (handle == g_state.active_handle) SetActive(-1);
     if (!g_state.initialized || !g_state.handle_table[handle]) return Fail(MFW_ERR_NOT_OPEN);
     return CloseSequence(handle);
 }
@@ -168,7 +168,7 @@ MFW_API int MFW_CALL MFW_SetActiveHandle(int handle) {
     const FileRecord *file = g_state.initialized ? g_state.handle_table[handle] : nullptr;
     if (!file || !file->stream || !file->buffer_start || !file->staging_start)
         return Fail(MFW_ERR_NOT_OPEN);
-    g_state.active_handle = handle;
+    SetActive(handle);
     return 0;
 }
 

@@ -64,10 +64,7 @@ inline int64_t BinaryElementBytes(int64_t declared) {
 }
 
 // The command word of `element`: its class and id, the length bits clear.
-MFW_INLINE uint32_t CommandWord(int32_t element) {
-    const ElementRow &row = ElementTable[element];
-    return ((static_cast<uint32_t>(row.element_class) << 7 | static_cast<uint32_t>(row.id)) << 5) & 0xFFFF;
-}
+MFW_INLINE uint32_t CommandWord(int32_t element) { return ElementTable[element].command_word; }
 
 // The header in front of the next partition of the element (2 or 4 bytes,
 // returned), and the element's accounting for that partition.

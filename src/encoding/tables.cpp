@@ -24,7 +24,8 @@ using ElementRows = std::array<ElementRow, kElementCount>;
 constexpr void Row(ElementRows &t, int index, const char *keyword, int32_t element_class, int32_t id) {
     if (t[index].keyword) StopCompilation("two rows for one element index");
     if (element_class < -1 || element_class > 9) StopCompilation("element class out of range");
-    t[index] = ElementRow{keyword, KeywordLength(keyword), element_class, id};
+    t[index] = ElementRow{keyword, KeywordLength(keyword), element_class, id, CommandWordOf(element_class, id),
+                          BinaryForm(element_class, id)};
 }
 
 // Class -1 marks the element-set names of the metafile element list. The

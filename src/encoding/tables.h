@@ -12,7 +12,21 @@ struct ElementRow {
     int32_t keyword_length;
     int32_t element_class;  // -1 for the element-set names of the element list
     int32_t id;
+    // Worked out with the table, so that an element call does not: the
+    // binary command word (class and id, the length bits clear) and
+    // whether the binary encoding has the element at all.
+    uint16_t command_word;
+    uint8_t binary_form;
 };
+
+// Class 4 id 0 (the incremental forms) and class 1 id 0 (ENDMFDEFAULTS) name
+// clear-text elements that the binary encoding does not have.
+constexpr bool BinaryForm(int32_t element_class, int32_t id) {
+    return id != 0 || (element_class != 4 && element_class != 1);
+}
+constexpr uint16_t CommandWordOf(int32_t element_class, int32_t id) {
+    return static_cast<uint16_t>(((static_cast<uint32_t>(element_class) << 7 | static_cast<uint32_t>(id)) << 5) & 0xFFFF);
+}
 
 struct EnumKeywordRow {
     const char *keyword;
@@ -124,11 +138,7 @@ inline bool BadElementIndex(int32_t element) {
     return element < 0 || element >= kElementCount || ElementTable[element].element_class < 0;
 }
 
-// Class 4 id 0 (the incremental forms) and class 1 id 0 (ENDMFDEFAULTS) name
-// clear-text elements that the binary encoding does not have.
-inline bool HasBinaryForm(int32_t element) {
-    const ElementRow &row = ElementTable[element];
-    return row.id != 0 || (row.element_class != 4 && row.element_class != 1);
-}
+// See BinaryForm.
+inline bool HasBinaryForm(int32_t element) { return ElementTable[element].binary_form != 0; }
 
 }  // namespace mfw

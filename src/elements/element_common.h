@@ -121,7 +121,8 @@ MFW_INLINE int WriteDirectElement(FileRecord &file, int32_t element, int32_t dec
         out[3] = static_cast<uint8_t>(declared);
         out += 4;
     }
-    Direct direct{&file, out};
+    FileRecord values = file;
+    Direct direct{&values, out, &file};
     const int result = params(direct);
     if (!result && (declared & 1)) *direct.out++ = 0;
     file.buffer_pos = direct.out;

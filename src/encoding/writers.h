@@ -306,8 +306,12 @@ inline uint8_t *StoreIntegerPoints(uint8_t *out, const VdcPoint *points, int64_t
 // write of the element would have found it short. A failing writer stops
 // where the general run would have, so the same prefix is left.
 struct Direct {
+    // A copy of the metafile's record, read by the writers for its
+    // precisions: a store into the buffer could alias the record itself,
+    // and every value would load them again.
     FileRecord *file;
-    uint8_t *out;  // next byte of the element in the main buffer
+    uint8_t *out;          // next byte of the element in the main buffer
+    FileRecord *target;    // the metafile written to
 };
 
 MFW_INLINE int WriteInt(Direct &d, int32_t kind, int32_t value) {
@@ -373,7 +377,7 @@ MFW_INLINE int WriteCellData(Direct &d, const uint8_t *data, uint32_t byte_count
 namespace text {
 MFW_INLINE int WriteKeyword(Direct &, const char *, int32_t) { return 0; }
 }  // namespace text
-inline bool WritesTo(const Direct &d, const FileRecord &file) { return d.file == &file; }
+inline bool WritesTo(const Direct &d, const FileRecord &file) { return d.target == &file; }
 
 // ---------------------------------------------------------------------------
 // Screening a clear-text element. Run with a Fallible, an element's

@@ -68,34 +68,137 @@ inline int IntegerToken(ElementContext &ctx, int32_t value) {
     return WriteNumberToken(ctx, token, length);
 }
 
+// Stores the 8 bytes of `word` lowest first: characters packed into a word,
+// the first in the low byte.
+inline void StoreLittleEndian64(uint8_t *out, uint64_t word) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(out, &word, 8);
+#else
+    for (int i = 0; i < 8; ++i) out[i] = static_cast<uint8_t>(word >> (8 * i));
+#endif
+}
+
+// Two digit characters packed the same way.
+inline uint32_t DigitPair(uint32_t pair) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    uint16_t two;
+    std::memcpy(&two, kDigitPairs + 2 * pair, 2);
+    return two;
+#else
+    const auto digit = [](uint32_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(kDigitPairs[i])); };
+    return digit(2 * pair) | digit(2 * pair + 1) << 8;
+#endif
+}
+
+// " 0" .. " 255", packed: the tokens of byte cell values, looked up rather
+// than formed, and their widths.
+struct ByteTokenTable {
+    uint32_t chars[256];
+    uint8_t width[256];
+    constexpr ByteTokenTable() : chars{}, width{} {
+        for (uint32_t v = 0; v < 256; ++v) {
+            uint32_t packed = ' ', n = 1;
+            const uint32_t digits[3] = {v / 100, v / 10 % 10, v % 10};
+            for (uint32_t d = v >= 100 ? 0 : v >= 10 ? 1 : 2; d < 3; ++d) packed |= ('0' + digits[d]) << (8 * n++);
+            chars[v] = packed;
+            width[v] = static_cast<uint8_t>(n);
+        }
+    }
+};
+constexpr ByteTokenTable kByteTokens;
+
+// "0" .. "9999", packed: the digits of the integers of the short path.
+struct SmallDigitTable {
+    uint32_t chars[10000];
+    constexpr SmallDigitTable() : chars{} {
+        for (uint32_t v = 0; v < 10000; ++v) {
+            uint32_t packed = 0, n = 0;
+            const uint32_t digits[4] = {v / 1000, v / 100 % 10, v / 10 % 10, v % 10};
+            for (uint32_t d = v >= 1000 ? 0 : v >= 100 ? 1 : v >= 10 ? 2 : 3; d < 4; ++d)
+                packed |= ('0' + digits[d]) << (8 * n++);
+            chars[v] = packed;
+        }
+    }
+};
+constexpr SmallDigitTable kSmallDigits;
+
 // The integer tokens of a run, formed in place as IntegerToken does, with
 // the buffer position and the column held in locals (stores of text could
 // otherwise alias them) and handed back whenever a token takes the general
-// path, and at the end of the run.
+// path, and at the end of the run. No token is longer than the flush
+// margin, so a token goes in place exactly when the margin is left: then
+// WriteBytes would have copied it straight in.
+//
+// A token of up to 4 digits (every VDC of 16-bit coordinates, every colour
+// of 8 bits) takes a short path: line feed, blank, sign and digits are
+// formed in one word and go out with one 8-byte store (two overlapping
+// stores cost far more). The margin makes the bytes past the token
+// harmless: nothing has been written beyond the position yet. Such a token
+// is never wider than 6 columns, so a line that holds nothing never has to
+// break for it.
 class TokenRun {
 public:
+    static_assert(2 + kIntegerTextMax <= kFlushMargin, "an integer token with its line feed fits the margin");
+
     explicit TokenRun(ElementContext &ctx)
-        : ctx_(ctx), pos_(ctx.file->buffer_pos), end_(ctx.file->buffer_end), column_(ctx.column),
-          in_place_(!ctx.file->staging) {}
+        : ctx_(ctx), pos_(ctx.file->buffer_pos), column_(ctx.column), in_place_(!ctx.file->staging) {
+        Refresh();
+    }
     ~TokenRun() { HandBack(); }
 
-    int Put(int32_t value) {
-        const size_t length = IntegerLength(value);
-        const int64_t width = 1 + static_cast<int64_t>(length);
-        const bool feed = column_ > 0 && column_ + width > kLineLimit;
-        const size_t count = static_cast<size_t>(width) + feed;
-        const size_t room = static_cast<size_t>(end_ - pos_);
-        if (in_place_ && room >= kFlushMargin && count <= room) {
+    __attribute__((always_inline)) int Put(int32_t value) {
+        const uint32_t magnitude = Magnitude(value);
+        if (__builtin_expect(magnitude >= 10000 || !Fits(), 0)) return PutLarge(value);
+        const uint32_t four = kSmallDigits.chars[magnitude];
+        // ASCII digits have their top two bits clear: 8 * digits + 5 is
+        // 39 less the leading zero bits.
+        const uint32_t digits = static_cast<uint32_t>(39 - __builtin_clz(four)) >> 3;
+        const uint32_t negative = value < 0;
+        const int64_t width = 1 + negative + digits;
+        const bool feed = Feed(width);
+        // " -" or " ", behind a line feed when due: without a branch, as a
+        // line breaks too irregularly to be predicted.
+        const uint64_t head = (negative ? 0x2D20u : 0x20u) << (8 * feed) | (feed ? '\n' : 0);
+        const uint32_t head_bits = 8 * static_cast<uint32_t>(1 + negative + feed);
+        StoreLittleEndian64(pos_, head | uint64_t{four} << head_bits);
+        pos_ += width + feed;
+        return 0;
+    }
+
+    __attribute__((always_inline)) int PutByte(uint8_t value) {
+        if (__builtin_expect(!Fits(), 0)) return PutLarge(value);
+        const int64_t width = kByteTokens.width[value];
+        const bool feed = Feed(width);
+        uint64_t word = kByteTokens.chars[value];
+        if (feed) word = word << 8 | '\n';
+        StoreLittleEndian64(pos_, word);
+        pos_ += width + feed;
+        return 0;
+    }
+
+private:
+    // Whether a short token of `width` starts a new line; moves the column
+    // past it. A token that does not start a line follows one of at most 80
+    // columns, so the column stays far from saturating.
+    __attribute__((always_inline)) bool Feed(int64_t width) {
+        const int64_t after = column_ + width;
+        const bool feed = after > kLineLimit;
+        column_ = feed ? width : after;
+        return feed;
+    }
+
+    int PutLarge(int32_t value) {
+        if (Fits()) {
+            const size_t length = IntegerLength(value);
+            const int64_t width = 1 + static_cast<int64_t>(length);
             char *out = reinterpret_cast<char *>(pos_);
-            if (feed) {
+            if (column_ > 0 && column_ + width > kLineLimit) {
                 *out++ = '\n';
                 column_ = 0;
             }
             *out++ = ' ';
             PutInteger(out, value, length);
-            pos_ += count;
-            // A token that does not start a line follows one of at most 80
-            // columns, so the column stays far from saturating.
+            pos_ = reinterpret_cast<uint8_t *>(out + length);
             column_ += width;
             return 0;
         }
@@ -103,10 +206,17 @@ public:
         const int result = IntegerToken(ctx_, value);
         pos_ = ctx_.file->buffer_pos;
         column_ = ctx_.column;
+        Refresh();
         return result;
     }
 
-private:
+    // In place only while the flush margin is left, and never while staging
+    // (a last position of 0 admits none).
+    void Refresh() {
+        last_ = in_place_ ? reinterpret_cast<uintptr_t>(ctx_.file->buffer_end) - kFlushMargin : 0;
+    }
+    bool Fits() const { return reinterpret_cast<uintptr_t>(pos_) <= last_; }
+
     void HandBack() {
         ctx_.file->buffer_pos = pos_;
         ctx_.column = column_ > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
@@ -114,7 +224,7 @@ private:
     }
     ElementContext &ctx_;
     uint8_t *pos_;
-    uint8_t *const end_;
+    uintptr_t last_;  // the last position a token may start at in place
     int64_t column_;
     const bool in_place_;
 };
@@ -207,10 +317,16 @@ int TextCellRows(ElementContext &ctx, const uint8_t *data, uint32_t byte_count, 
     int64_t p = 0;
     const uint32_t steps = byte_count / step;
     if (step == 1 && !bits) {
-        // One byte per value, the common case, without the inner loops.
-        for (uint32_t i = 0; i < steps; ++i) {
-            if (++p <= values_per_row && run.Put(data[i])) return 1;
-            if (p == row) p = 0;
+        // One byte per value, the common case: row by row, each row's values
+        // and then its fill skipped, the last row perhaps cut short.
+        for (uint32_t i = 0; i < steps;) {
+            const uint32_t left = steps - i;
+            const uint32_t shown = static_cast<uint32_t>(values_per_row) < left ? values_per_row : left;
+            const uint8_t *at = data + i;
+            for (uint32_t k = 0; k < shown; ++k)
+                if (run.PutByte(at[k])) return 1;
+            if (static_cast<uint64_t>(row) >= left) break;
+            i += static_cast<uint32_t>(row);
         }
         return 0;
     }
@@ -218,7 +334,7 @@ int TextCellRows(ElementContext &ctx, const uint8_t *data, uint32_t byte_count, 
         const uint8_t *at = data + static_cast<size_t>(i) * step;
         if (bits) {
             for (int bit = 7; bit >= 0; --bit) {
-                if (++p <= values_per_row && run.Put((*at >> bit) & 1)) return 1;
+                if (++p <= values_per_row && run.PutByte((*at >> bit) & 1)) return 1;
                 if (p == row) p = 0;
             }
             continue;
@@ -238,7 +354,14 @@ int TextCellRows(ElementContext &ctx, const uint8_t *data, uint32_t byte_count, 
 
 int WriteInt(ElementContext &ctx, int32_t value) {
     if (ctx.file->discard) return 0;
-    return IntegerToken(ctx, value);
+    TokenRun run(ctx);
+    return run.Put(value);
+}
+
+int WriteRgb(ElementContext &ctx, int32_t red, int32_t green, int32_t blue) {
+    if (ctx.file->discard) return 0;
+    TokenRun run(ctx);
+    return run.Put(red) || run.Put(green) || run.Put(blue);
 }
 
 int WriteIntegerPoints(ElementContext &ctx, const VdcPoint *points, int32_t count) {

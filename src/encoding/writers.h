@@ -113,6 +113,8 @@ inline int32_t EnumKeyword(const EnumList &keywords, int32_t value) {
 }
 
 int WriteInt(ElementContext &ctx, int32_t value);
+// A direct colour's three integers, as one run.
+int WriteRgb(ElementContext &ctx, int32_t red, int32_t green, int32_t blue);
 int WriteIntegerPoints(ElementContext &ctx, const VdcPoint *points, int32_t count);
 int WriteReal(ElementContext &ctx, int32_t kind, double value);
 int WriteEnum(ElementContext &ctx, const EnumList &keywords, int32_t value);
@@ -165,6 +167,11 @@ MFW_INLINE int WriteColour(Ctx &ctx, int32_t is_direct, int32_t index, int32_t r
     if (WriteInt(ctx, kColourKind, r)) return 1;
     if (WriteInt(ctx, kColourKind, g)) return 1;
     return WriteInt(ctx, kColourKind, b);
+}
+
+inline int WriteColour(ElementContext &ctx, int32_t is_direct, int32_t index, int32_t r, int32_t g, int32_t b) {
+    if (ctx.file->encoding == kBinary || !is_direct) return WriteColour<ElementContext>(ctx, is_direct, index, r, g, b);
+    return text::WriteRgb(ctx, r, g, b);
 }
 
 inline int WriteEnum(ElementContext &ctx, const EnumList &keywords, int32_t value) {

@@ -129,17 +129,26 @@ MFW_INLINE int WriteDirectElement(FileRecord &file, int32_t element, int32_t dec
     return result;
 }
 
+// A clear-text element: probed only when the screening finds a value a
+// writer could refuse; framed inline.
+template <class Params>
+int WriteTextElement(FileRecord &file, int32_t element, Params &params) {
+    Fallible screen{&file, 0};
+    params(screen);
+    if (screen.may_fail && ProbeElement(file, element, 0, params)) return 1;
+    ElementContext ctx = MakeContext(file, element);
+    if (text::BeginElement(ctx)) return 1;
+    if (params(ctx)) return 1;
+    return text::EndElement(ctx);
+}
+
 // The general run of an element (see WriteElement): everything but the
 // direct run of a short binary element. Out of line, so that the direct run
 // does not carry its frame (a probe copy of the record, the accounting).
 template <class Params>
 [[gnu::noinline]] int WriteElementGeneral(FileRecord &file, int32_t element, int64_t declared, Params &params) {
+    if (file.encoding != kBinary) return WriteTextElement(file, element, params);
     bool probe = declared > kPartitionMax;
-    if (file.encoding != kBinary) {
-        Fallible screen{&file, 0};
-        params(screen);
-        probe = screen.may_fail != 0;
-    }
     if (CheckElementFits(file, declared)) return 1;
     if (probe && ProbeElement(file, element, declared, params)) return 1;
     ElementContext ctx = MakeContext(file, element, declared);

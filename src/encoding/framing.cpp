@@ -1,6 +1,7 @@
 #include "encoding/framing.h"
 
 #include "encoding/tables.h"
+#include "encoding/text_tokens.h"
 
 namespace mfw {
 
@@ -39,9 +40,7 @@ int BeginElement(ElementContext &ctx) {
         uint8_t header[4];
         return WriteBytes(file, header, static_cast<size_t>(BuildHeader(ctx, header)));
     }
-    const ElementRow &row = ElementTable[ctx.element];
-    ctx.column = row.keyword_length;
-    return WriteBytes(file, row.keyword, static_cast<size_t>(row.keyword_length));
+    return text::BeginElement(ctx);
 }
 
 int EndElement(ElementContext &ctx) {
@@ -51,7 +50,7 @@ int EndElement(ElementContext &ctx) {
         static const uint8_t kPad = 0;
         return WriteBytes(file, &kPad, 1);
     }
-    return WriteBytes(file, ";\n", 2);
+    return text::EndElement(ctx);
 }
 
 int EnsurePartitionRoom(ElementContext &ctx) {

@@ -5,13 +5,12 @@
 
 #include "encoding/number_format.h"
 #include "encoding/tables.h"
+#include "encoding/text_tokens.h"
 #include "encoding/writers.h"
 
 namespace mfw::text {
 
 namespace {
-
-constexpr int64_t kLineLimit = 80;
 
 // A token of width w (its blank included) starts a new line when it would
 // pass the line limit of a line that already holds something.
@@ -68,200 +67,104 @@ inline int IntegerToken(ElementContext &ctx, int32_t value) {
     return WriteNumberToken(ctx, token, length);
 }
 
-// Stores the 8 bytes of `word` lowest first: characters packed into a word,
-// the first in the low byte.
-inline void StoreLittleEndian64(uint8_t *out, uint64_t word) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    std::memcpy(out, &word, 8);
-#else
-    for (int i = 0; i < 8; ++i) out[i] = static_cast<uint8_t>(word >> (8 * i));
-#endif
-}
+}  // namespace
 
-// Two digit characters packed the same way.
-inline uint32_t DigitPair(uint32_t pair) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    uint16_t two;
-    std::memcpy(&two, kDigitPairs + 2 * pair, 2);
-    return two;
-#else
-    const auto digit = [](uint32_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(kDigitPairs[i])); };
-    return digit(2 * pair) | digit(2 * pair + 1) << 8;
-#endif
-}
-
-// " 0" .. " 255", packed: the tokens of byte cell values, looked up rather
-// than formed, and their widths.
-struct ByteTokenTable {
-    uint32_t chars[256];
-    uint8_t width[256];
-    constexpr ByteTokenTable() : chars{}, width{} {
-        for (uint32_t v = 0; v < 256; ++v) {
-            uint32_t packed = ' ', n = 1;
-            const uint32_t digits[3] = {v / 100, v / 10 % 10, v % 10};
-            for (uint32_t d = v >= 100 ? 0 : v >= 10 ? 1 : 2; d < 3; ++d) packed |= ('0' + digits[d]) << (8 * n++);
-            chars[v] = packed;
-            width[v] = static_cast<uint8_t>(n);
-        }
-    }
-};
+constexpr SmallDigitTable kSmallDigits;
 constexpr ByteTokenTable kByteTokens;
 
-// "0" .. "9999", packed: the digits of the integers of the short path.
-struct SmallDigitTable {
-    uint32_t chars[10000];
-    constexpr SmallDigitTable() : chars{} {
-        for (uint32_t v = 0; v < 10000; ++v) {
-            uint32_t packed = 0, n = 0;
-            const uint32_t digits[4] = {v / 1000, v / 100 % 10, v / 10 % 10, v % 10};
-            for (uint32_t d = v >= 1000 ? 0 : v >= 100 ? 1 : v >= 10 ? 2 : 3; d < 4; ++d)
-                packed |= ('0' + digits[d]) << (8 * n++);
-            chars[v] = packed;
+LargeToken PutLargeToken(ElementContext &ctx, uint8_t *pos, int64_t column, uintptr_t last, int32_t value) {
+    if (reinterpret_cast<uintptr_t>(pos) <= last) {
+        const size_t length = IntegerLength(value);
+        const int64_t width = 1 + static_cast<int64_t>(length);
+        char *out = reinterpret_cast<char *>(pos);
+        if (column > 0 && column + width > kLineLimit) {
+            *out++ = '\n';
+            column = 0;
         }
+        *out++ = ' ';
+        PutInteger(out, value, length);
+        return LargeToken{reinterpret_cast<uint8_t *>(out + length), column + width, 0};
     }
-};
-constexpr SmallDigitTable kSmallDigits;
+    ctx.file->buffer_pos = pos;
+    ctx.column = SaturatedColumn(column);
+    const int result = IntegerToken(ctx, value);
+    return LargeToken{ctx.file->buffer_pos, ctx.column, result};
+}
 
-// The integer tokens of a run, formed in place as IntegerToken does, with
-// the buffer position and the column held in locals (stores of text could
-// otherwise alias them) and handed back whenever a token takes the general
-// path, and at the end of the run. No token is longer than the flush
-// margin, so a token goes in place exactly when the margin is left: then
-// WriteBytes would have copied it straight in.
-//
-// A token of up to 4 digits (every VDC of 16-bit coordinates, every colour
-// of 8 bits) takes a short path: line feed, blank, sign and digits are
-// formed in one word and go out with one 8-byte store (two overlapping
-// stores cost far more). The margin makes the bytes past the token
-// harmless: nothing has been written beyond the position yet. Such a token
-// is never wider than 6 columns, so a line that holds nothing never has to
-// break for it.
-class TokenRun {
-public:
-    static_assert(2 + kIntegerTextMax <= kFlushMargin, "an integer token with its line feed fits the margin");
-
-    explicit TokenRun(ElementContext &ctx)
-        : ctx_(ctx), pos_(ctx.file->buffer_pos), column_(ctx.column), in_place_(!ctx.file->staging) {
-        Refresh();
-    }
-    ~TokenRun() { HandBack(); }
-
-    __attribute__((always_inline)) int Put(int32_t value) {
-        const uint32_t magnitude = Magnitude(value);
-        if (__builtin_expect(magnitude >= 10000 || !Fits(), 0)) return PutLarge(value);
-        const uint32_t four = kSmallDigits.chars[magnitude];
-        // ASCII digits have their top two bits clear: 8 * digits + 5 is
-        // 39 less the leading zero bits.
-        const uint32_t digits = static_cast<uint32_t>(39 - __builtin_clz(four)) >> 3;
-        const uint32_t negative = value < 0;
-        const int64_t width = 1 + negative + digits;
-        const bool feed = Feed(width);
-        // " -" or " ", behind a line feed when due: without a branch, as a
-        // line breaks too irregularly to be predicted.
-        const uint64_t head = (negative ? 0x2D20u : 0x20u) << (8 * feed) | (feed ? '\n' : 0);
-        const uint32_t head_bits = 8 * static_cast<uint32_t>(1 + negative + feed);
-        StoreLittleEndian64(pos_, head | uint64_t{four} << head_bits);
-        pos_ += width + feed;
-        return 0;
-    }
-
-    __attribute__((always_inline)) int PutByte(uint8_t value) {
-        if (__builtin_expect(!Fits(), 0)) return PutLarge(value);
-        const int64_t width = kByteTokens.width[value];
-        const bool feed = Feed(width);
-        uint64_t word = kByteTokens.chars[value];
-        if (feed) word = word << 8 | '\n';
-        StoreLittleEndian64(pos_, word);
-        pos_ += width + feed;
-        return 0;
-    }
-
-private:
-    // Whether a short token of `width` starts a new line; moves the column
-    // past it. A token that does not start a line follows one of at most 80
-    // columns, so the column stays far from saturating.
-    __attribute__((always_inline)) bool Feed(int64_t width) {
-        const int64_t after = column_ + width;
-        const bool feed = after > kLineLimit;
-        column_ = feed ? width : after;
-        return feed;
-    }
-
-    int PutLarge(int32_t value) {
-        if (Fits()) {
-            const size_t length = IntegerLength(value);
-            const int64_t width = 1 + static_cast<int64_t>(length);
-            char *out = reinterpret_cast<char *>(pos_);
-            if (column_ > 0 && column_ + width > kLineLimit) {
-                *out++ = '\n';
-                column_ = 0;
-            }
-            *out++ = ' ';
-            PutInteger(out, value, length);
-            pos_ = reinterpret_cast<uint8_t *>(out + length);
-            column_ += width;
-            return 0;
-        }
-        HandBack();
-        const int result = IntegerToken(ctx_, value);
-        pos_ = ctx_.file->buffer_pos;
-        column_ = ctx_.column;
-        Refresh();
-        return result;
-    }
-
-    // In place only while the flush margin is left, and never while staging
-    // (a last position of 0 admits none).
-    void Refresh() {
-        last_ = in_place_ ? reinterpret_cast<uintptr_t>(ctx_.file->buffer_end) - kFlushMargin : 0;
-    }
-    bool Fits() const { return reinterpret_cast<uintptr_t>(pos_) <= last_; }
-
-    void HandBack() {
-        ctx_.file->buffer_pos = pos_;
-        ctx_.column = column_ > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
-                                                                   : static_cast<int32_t>(column_);
-    }
-    ElementContext &ctx_;
-    uint8_t *pos_;
-    uintptr_t last_;  // the last position a token may start at in place
-    int64_t column_;
-    const bool in_place_;
-};
+namespace {
 
 inline char Delimiter(int32_t quote) { return quote == 1 ? '\'' : quote == 2 ? '"' : '\0'; }
 
 // Width for the line-break test: the blank, the delimiters, and the text up
-// to its first line feed. What follows a line feed starts a line of its own.
-int64_t TokenWidth(const char *text, int32_t length, int32_t quote) {
-    const void *feed = length > 0 ? std::memchr(text, '\n', static_cast<size_t>(length)) : nullptr;
-    int64_t before = feed ? static_cast<const char *>(feed) - text : length;
+// to its first line feed (`before` characters). What follows a line feed
+// starts a line of its own.
+inline int64_t TokenWidth(int64_t before, int32_t length, int32_t quote) {
     int64_t width = 1 + before;
-    if (quote) width += feed ? 1 : 2;
+    if (quote) width += before < length ? 1 : 2;
     return width;
 }
 
-int TextToken(ElementContext &ctx, const char *text, int32_t length, int32_t quote) {
+// Characters of a text before its first line feed.
+inline int64_t BeforeFeed(const char *text, int32_t length) {
+    if (length > 16) {
+        const void *feed = std::memchr(text, '\n', static_cast<size_t>(length));
+        return feed ? static_cast<const char *>(feed) - text : length;
+    }
+    int32_t i = 0;
+    while (i < length && text[i] != '\n') ++i;
+    return i;
+}
+
+int64_t TokenWidth(const char *text, int32_t length, int32_t quote) {
+    return TokenWidth(BeforeFeed(text, length), length, quote);
+}
+
+// A text token of `width` for the line-break test. When the buffer holds it
+// with the flush margin to spare after it, it is formed in place with one
+// check: each of the three writes below would have been a straight copy.
+int TextToken(ElementContext &ctx, const char *text, int32_t length, int32_t quote, int64_t width) {
     const char delimiter = Delimiter(quote);
+    const bool feed = BreaksLine(ctx, width);
+    FileRecord &file = *ctx.file;
+    const size_t n = static_cast<size_t>(length);
+    const size_t count = feed + 1 + (quote ? 2 : 0) + n;
+    if (!file.staging && HasRoom(file, count + kFlushMargin)) {
+        uint8_t *out = file.buffer_pos;
+        *out = '\n';
+        out += feed;
+        *out++ = ' ';
+        if (quote) *out++ = static_cast<uint8_t>(delimiter);
+        CopyBytes(out, text, n);
+        out += n;
+        if (quote) *out++ = static_cast<uint8_t>(delimiter);
+        file.buffer_pos = out;
+        if (feed) ctx.column = 0;
+        Advance(ctx, static_cast<int64_t>(count - feed));
+        return 0;
+    }
     char head[3];
-    size_t n = 0;
-    if (BreaksLine(ctx, TokenWidth(text, length, quote))) {
-        head[n++] = '\n';
+    size_t k = 0;
+    if (feed) {
+        head[k++] = '\n';
         ctx.column = 0;
     }
-    head[n++] = ' ';
-    if (quote) head[n++] = delimiter;
-    if (WriteBytes(*ctx.file, head, n)) return 1;
+    head[k++] = ' ';
+    if (quote) head[k++] = delimiter;
+    if (WriteBytes(file, head, k)) return 1;
     Advance(ctx, quote ? 2 : 1);
     if (length > 0) {
-        if (WriteBytes(*ctx.file, text, static_cast<size_t>(length))) return 1;
+        if (WriteBytes(file, text, n)) return 1;
         Advance(ctx, length);
     }
     if (quote) {
-        if (WriteBytes(*ctx.file, &delimiter, 1)) return 1;
+        if (WriteBytes(file, &delimiter, 1)) return 1;
         Advance(ctx, 1);
     }
     return 0;
+}
+
+inline int TextToken(ElementContext &ctx, const char *text, int32_t length, int32_t quote) {
+    return TextToken(ctx, text, length, quote, TokenWidth(text, length, quote));
 }
 
 struct QuoteCounts {
@@ -351,18 +254,6 @@ int TextCellRows(ElementContext &ctx, const uint8_t *data, uint32_t byte_count, 
 
 // In a probe run (a record with `discard` set) the writers only check what
 // could make the element fail; they format nothing.
-
-int WriteInt(ElementContext &ctx, int32_t value) {
-    if (ctx.file->discard) return 0;
-    TokenRun run(ctx);
-    return run.Put(value);
-}
-
-int WriteRgb(ElementContext &ctx, int32_t red, int32_t green, int32_t blue) {
-    if (ctx.file->discard) return 0;
-    TokenRun run(ctx);
-    return run.Put(red) || run.Put(green) || run.Put(blue);
-}
 
 int WriteIntegerPoints(ElementContext &ctx, const VdcPoint *points, int32_t count) {
     if (ctx.file->discard) return 0;

@@ -10,6 +10,7 @@
 #endif
 
 #include "encoding/framing.h"
+#include "encoding/text_tokens.h"
 
 namespace mfw {
 
@@ -112,9 +113,18 @@ inline int32_t EnumKeyword(const EnumList &keywords, int32_t value) {
     return k >= 0 && k < kEnumKeywordCount ? k : -1;
 }
 
-int WriteInt(ElementContext &ctx, int32_t value);
+// Integers are formed inline, in the element's own code (see TokenRun).
+inline int WriteInt(ElementContext &ctx, int32_t value) {
+    if (ctx.file->discard) return 0;
+    TokenRun run(ctx);
+    return run.Put(value);
+}
 // A direct colour's three integers, as one run.
-int WriteRgb(ElementContext &ctx, int32_t red, int32_t green, int32_t blue);
+inline int WriteRgb(ElementContext &ctx, int32_t red, int32_t green, int32_t blue) {
+    if (ctx.file->discard) return 0;
+    TokenRun run(ctx);
+    return run.Put(red) || run.Put(green) || run.Put(blue);
+}
 int WriteIntegerPoints(ElementContext &ctx, const VdcPoint *points, int32_t count);
 int WriteReal(ElementContext &ctx, int32_t kind, double value);
 int WriteEnum(ElementContext &ctx, const EnumList &keywords, int32_t value);

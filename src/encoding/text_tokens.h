@@ -1,0 +1,214 @@
+// The clear-text tokens formed straight into the output buffer: integers,
+// byte cell values, and the framing of an element. Writers that form bytes
+// in place do so only when WriteBytes would have copied them straight in
+// (HasRoom), so the buffer flushes at the same bytes either way.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "encoding/framing.h"
+#include "encoding/number_format.h"
+#include "encoding/tables.h"
+#include "frame/frame.h"
+
+namespace mfw::text {
+
+inline constexpr int64_t kLineLimit = 80;
+
+// Stores the 8 bytes of `word` lowest first: characters packed into a word,
+// the first in the low byte.
+inline void StoreLittleEndian64(uint8_t *out, uint64_t word) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(out, &word, 8);
+#else
+    for (int i = 0; i < 8; ++i) out[i] = static_cast<uint8_t>(word >> (8 * i));
+#endif
+}
+
+// `n` bytes copied without a call for the short texts of most tokens: two
+// overlapping loads and stores.
+inline void CopyBytes(uint8_t *out, const char *in, size_t n) {
+    if (n >= 8 && n <= 16) {
+        uint64_t head, tail;
+        std::memcpy(&head, in, 8);
+        std::memcpy(&tail, in + n - 8, 8);
+        std::memcpy(out, &head, 8);
+        std::memcpy(out + n - 8, &tail, 8);
+    } else if (n >= 4 && n < 8) {
+        uint32_t head, tail;
+        std::memcpy(&head, in, 4);
+        std::memcpy(&tail, in + n - 4, 4);
+        std::memcpy(out, &head, 4);
+        std::memcpy(out + n - 4, &tail, 4);
+    } else if (n > 0) {
+        std::memcpy(out, in, n);
+    }
+}
+
+// " 0" .. " 255", packed: the tokens of byte cell values, looked up rather
+// than formed, and their widths.
+struct ByteTokenTable {
+    uint32_t chars[256];
+    uint8_t width[256];
+    constexpr ByteTokenTable() : chars{}, width{} {
+        for (uint32_t v = 0; v < 256; ++v) {
+            uint32_t packed = ' ', n = 1;
+            const uint32_t digits[3] = {v / 100, v / 10 % 10, v % 10};
+            for (uint32_t d = v >= 100 ? 0 : v >= 10 ? 1 : 2; d < 3; ++d) packed |= ('0' + digits[d]) << (8 * n++);
+            chars[v] = packed;
+            width[v] = static_cast<uint8_t>(n);
+        }
+    }
+};
+extern const ByteTokenTable kByteTokens;
+
+// "0" .. "9999", packed: the digits of the integers of the short path.
+struct SmallDigitTable {
+    uint32_t chars[10000];
+    constexpr SmallDigitTable() : chars{} {
+        for (uint32_t v = 0; v < 10000; ++v) {
+            uint32_t packed = 0, n = 0;
+            const uint32_t digits[4] = {v / 1000, v / 100 % 10, v / 10 % 10, v % 10};
+            for (uint32_t d = v >= 1000 ? 0 : v >= 100 ? 1 : v >= 10 ? 2 : 3; d < 4; ++d)
+                packed |= ('0' + digits[d]) << (8 * n++);
+            chars[v] = packed;
+        }
+    }
+};
+extern const SmallDigitTable kSmallDigits;
+
+inline int32_t SaturatedColumn(int64_t column) {
+    return column > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
+                                                        : static_cast<int32_t>(column);
+}
+
+// What a token of the general path leaves: the run's position and column,
+// and the writer's result.
+struct LargeToken {
+    uint8_t *pos;
+    int64_t column;
+    int result;
+};
+// Writes the integer token at `pos` (the run's position, `last` the last
+// one a token may start at in place) in place when it fits, or through
+// WriteBytes.
+__attribute__((noinline)) LargeToken PutLargeToken(ElementContext &ctx, uint8_t *pos, int64_t column,
+                                                   uintptr_t last, int32_t value);
+
+// The integer tokens of a run, formed in place as IntegerToken does, with
+// the buffer position and the column held in locals (stores of text could
+// otherwise alias them) and handed back whenever a token takes the general
+// path, and at the end of the run. No token is longer than the flush
+// margin, so a token goes in place exactly when the margin is left: then
+// WriteBytes would have copied it straight in.
+//
+// A token of up to 4 digits (every VDC of 16-bit coordinates, every colour
+// of 8 bits) takes a short path: line feed, blank, sign and digits are
+// formed in one word and go out with one 8-byte store (two overlapping
+// stores cost far more). The margin makes the bytes past the token
+// harmless: nothing has been written beyond the position yet. Such a token
+// is never wider than 6 columns, so a line that holds nothing never has to
+// break for it.
+class TokenRun {
+public:
+    static_assert(2 + kIntegerTextMax <= kFlushMargin, "an integer token with its line feed fits the margin");
+
+    explicit TokenRun(ElementContext &ctx)
+        : ctx_(ctx), pos_(ctx.file->buffer_pos), column_(ctx.column), in_place_(!ctx.file->staging) {
+        Refresh();
+    }
+    ~TokenRun() { HandBack(); }
+    TokenRun(const TokenRun &) = delete;
+    TokenRun &operator=(const TokenRun &) = delete;
+
+    __attribute__((always_inline)) int Put(int32_t value) {
+        const uint32_t magnitude = Magnitude(value);
+        if (__builtin_expect(magnitude >= 10000 || !Fits(), 0)) return PutLarge(value);
+        const uint32_t four = kSmallDigits.chars[magnitude];
+        // ASCII digits have their top two bits clear: 8 * digits + 5 is
+        // 39 less the leading zero bits.
+        const uint32_t digits = static_cast<uint32_t>(39 - __builtin_clz(four)) >> 3;
+        const uint32_t negative = value < 0;
+        const int64_t width = 1 + negative + digits;
+        const bool feed = Feed(width);
+        // " -" or " ", behind a line feed when due: without a branch, as a
+        // line breaks too irregularly to be predicted.
+        const uint64_t head = (negative ? 0x2D20u : 0x20u) << (8 * feed) | (feed ? '\n' : 0);
+        const uint32_t head_bits = 8 * static_cast<uint32_t>(1 + negative + feed);
+        StoreLittleEndian64(pos_, head | uint64_t{four} << head_bits);
+        pos_ += width + feed;
+        return 0;
+    }
+
+    __attribute__((always_inline)) int PutByte(uint8_t value) {
+        if (__builtin_expect(!Fits(), 0)) return PutLarge(value);
+        const int64_t width = kByteTokens.width[value];
+        const bool feed = Feed(width);
+        uint64_t word = kByteTokens.chars[value];
+        if (feed) word = word << 8 | '\n';
+        StoreLittleEndian64(pos_, word);
+        pos_ += width + feed;
+        return 0;
+    }
+
+private:
+    // Whether a short token of `width` starts a new line; moves the column
+    // past it. A token that does not start a line follows one of at most 80
+    // columns, so the column stays far from saturating.
+    __attribute__((always_inline)) bool Feed(int64_t width) {
+        const int64_t after = column_ + width;
+        const bool feed = after > kLineLimit;
+        column_ = feed ? width : after;
+        return feed;
+    }
+
+    // A token the short paths do not take: larger, or at the flush margin.
+    // The run's state goes by value, so that the run itself never has its
+    // address taken and stays in registers.
+    int PutLarge(int32_t value) {
+        const LargeToken token = PutLargeToken(ctx_, pos_, column_, last_, value);
+        pos_ = token.pos;
+        column_ = token.column;
+        Refresh();
+        return token.result;
+    }
+
+    // In place only while the flush margin is left, and never while staging
+    // (a last position of 0 admits none).
+    void Refresh() {
+        last_ = in_place_ ? reinterpret_cast<uintptr_t>(ctx_.file->buffer_end) - kFlushMargin : 0;
+    }
+    bool Fits() const { return reinterpret_cast<uintptr_t>(pos_) <= last_; }
+
+    void HandBack() {
+        ctx_.file->buffer_pos = pos_;
+        ctx_.column = SaturatedColumn(column_);
+    }
+    ElementContext &ctx_;
+    uint8_t *pos_;
+    uintptr_t last_;  // the last position a token may start at in place
+    int64_t column_;
+    const bool in_place_;
+};
+
+// The keyword that opens an element and the terminator that closes it,
+// inline in the element's own code; BeginElement and EndElement write the
+// same.
+inline int BeginElement(ElementContext &ctx) {
+    FileRecord &file = *ctx.file;
+    const ElementRow &row = ElementTable[ctx.element];
+    const size_t n = static_cast<size_t>(row.keyword_length);
+    ctx.column = row.keyword_length;
+    if (!file.staging && HasRoom(file, n)) {
+        CopyBytes(file.buffer_pos, row.keyword, n);
+        file.buffer_pos += n;
+        return 0;
+    }
+    return WriteBytesSlow(file, reinterpret_cast<const uint8_t *>(row.keyword), n);
+}
+
+inline int EndElement(ElementContext &ctx) { return WriteBytes(*ctx.file, ";\n", 2); }
+
+}  // namespace mfw::text

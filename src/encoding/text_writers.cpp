@@ -181,6 +181,29 @@ QuoteCounts CountQuotes(const char *text, int32_t length) {
     return counts;
 }
 
+// The quotes of a caller's text and the characters before its first line
+// feed, in one pass over a short text.
+struct TextScan {
+    int64_t apostrophes;
+    int64_t double_quotes;
+    int64_t before_feed;
+};
+
+TextScan ScanText(const char *text, int32_t length) {
+    if (length > 16) {
+        const QuoteCounts counts = CountQuotes(text, length);
+        return TextScan{counts.apostrophes, counts.double_quotes, BeforeFeed(text, length)};
+    }
+    TextScan scan{0, 0, length};
+    for (int32_t i = length - 1; i >= 0; --i) {
+        const char c = text[i];
+        scan.apostrophes += c == '\'';
+        scan.double_quotes += c == '"';
+        if (c == '\n') scan.before_feed = i;
+    }
+    return scan;
+}
+
 // Spreads the text at the start of `copy` to `final_length` bytes, doubling
 // each delimiter. It runs from the end so that no byte is overwritten before
 // it is read.
@@ -284,7 +307,8 @@ int WriteEnum(ElementContext &ctx, const EnumList &keywords, int32_t value) {
     if (k < 0) return Fail(MFW_ERR_RANGE);
     if (ctx.file->discard) return 0;
     const EnumKeywordRow &row = EnumKeywordTable[k];
-    return TextToken(ctx, row.keyword, row.keyword_length, 0);
+    // No keyword holds a line feed.
+    return TextToken(ctx, row.keyword, row.keyword_length, 0, 1 + int64_t{row.keyword_length});
 }
 
 int WriteKeyword(ElementContext &ctx, const char *keyword, int32_t length) {
@@ -297,11 +321,11 @@ int WriteString(ElementContext &ctx, const CgmString &string) {
     const int32_t n = string.length;
     if (CheckText(string.text, n)) return 1;
     if (ctx.file->discard) return 0;
-    QuoteCounts counts = CountQuotes(string.text, n);
-    const int64_t a = counts.apostrophes, q = counts.double_quotes;
+    const TextScan scan = ScanText(string.text, n);
+    const int64_t a = scan.apostrophes, q = scan.double_quotes;
     int32_t quote = 2;
     if (q > 0) quote = a == 0 || q >= a ? 1 : 2;
-    if (a == 0 || q == 0) return TextToken(ctx, string.text, n, quote);
+    if (a == 0 || q == 0) return TextToken(ctx, string.text, n, quote, TokenWidth(scan.before_feed, n, quote));
 
     // Both kinds occur, so the chosen delimiter does too: write a copy with
     // each occurrence doubled.

@@ -67,13 +67,15 @@ extern const ByteTokenTable kByteTokens;
 // "0" .. "9999", packed: the digits of the integers of the short path.
 struct SmallDigitTable {
     uint32_t chars[10000];
-    constexpr SmallDigitTable() : chars{} {
+    uint8_t digits[10000];
+    constexpr SmallDigitTable() : chars{}, digits{} {
         for (uint32_t v = 0; v < 10000; ++v) {
             uint32_t packed = 0, n = 0;
-            const uint32_t digits[4] = {v / 1000, v / 100 % 10, v / 10 % 10, v % 10};
+            const uint32_t decimal[4] = {v / 1000, v / 100 % 10, v / 10 % 10, v % 10};
             for (uint32_t d = v >= 1000 ? 0 : v >= 100 ? 1 : v >= 10 ? 2 : 3; d < 4; ++d)
-                packed |= ('0' + digits[d]) << (8 * n++);
+                packed |= ('0' + decimal[d]) << (8 * n++);
             chars[v] = packed;
+            digits[v] = static_cast<uint8_t>(n);
         }
     }
 };
@@ -127,17 +129,15 @@ public:
         const uint32_t magnitude = Magnitude(value);
         if (__builtin_expect(magnitude >= 10000 || !Fits(), 0)) return PutLarge(value);
         const uint32_t four = kSmallDigits.chars[magnitude];
-        // ASCII digits have their top two bits clear: 8 * digits + 5 is
-        // 39 less the leading zero bits.
-        const uint32_t digits = static_cast<uint32_t>(39 - __builtin_clz(four)) >> 3;
-        const uint32_t negative = value < 0;
+        const uint32_t digits = kSmallDigits.digits[magnitude];
+        const uint32_t negative = static_cast<uint32_t>(value) >> 31;
         const int64_t width = 1 + negative + digits;
-        const bool feed = Feed(width);
-        // " -" or " ", behind a line feed when due: without a branch, as a
-        // line breaks too irregularly to be predicted.
-        const uint64_t head = (negative ? 0x2D20u : 0x20u) << (8 * feed) | (feed ? '\n' : 0);
-        const uint32_t head_bits = 8 * static_cast<uint32_t>(1 + negative + feed);
-        StoreLittleEndian64(pos_, head | uint64_t{four} << head_bits);
+        const uint32_t feed = Feed(width);
+        // "\n" (when due), the blank and "-" (when negative) in front of the
+        // digits, in one store.
+        static constexpr uint32_t kHeads[4] = {0x20u, 0x200Au, 0x2D20u, 0x2D200Au};
+        const uint64_t word = uint64_t{four} << (8 + 8 * (negative + feed)) | kHeads[2 * negative + feed];
+        StoreLittleEndian64(pos_, word);
         pos_ += width + feed;
         return 0;
     }

@@ -119,29 +119,12 @@ int64_t TokenWidth(const char *text, int32_t length, int32_t quote) {
     return TokenWidth(BeforeFeed(text, length), length, quote);
 }
 
-// A text token of `width` for the line-break test. When the buffer holds it
-// with the flush margin to spare after it, it is formed in place with one
-// check: each of the three writes below would have been a straight copy.
-int TextToken(ElementContext &ctx, const char *text, int32_t length, int32_t quote, int64_t width) {
-    const char delimiter = Delimiter(quote);
-    const bool feed = BreaksLine(ctx, width);
+// A text token through WriteBytes: line feed (when due), blank and opening
+// delimiter, the text, the closing delimiter.
+__attribute__((noinline)) int WriteTextToken(ElementContext &ctx, const char *text, int32_t length, int32_t quote,
+                                             bool feed) {
     FileRecord &file = *ctx.file;
-    const size_t n = static_cast<size_t>(length);
-    const size_t count = feed + 1 + (quote ? 2 : 0) + n;
-    if (!file.staging && HasRoom(file, count + kFlushMargin)) {
-        uint8_t *out = file.buffer_pos;
-        *out = '\n';
-        out += feed;
-        *out++ = ' ';
-        if (quote) *out++ = static_cast<uint8_t>(delimiter);
-        CopyBytes(out, text, n);
-        out += n;
-        if (quote) *out++ = static_cast<uint8_t>(delimiter);
-        file.buffer_pos = out;
-        if (feed) ctx.column = 0;
-        Advance(ctx, static_cast<int64_t>(count - feed));
-        return 0;
-    }
+    const char delimiter = Delimiter(quote);
     char head[3];
     size_t k = 0;
     if (feed) {
@@ -153,13 +136,40 @@ int TextToken(ElementContext &ctx, const char *text, int32_t length, int32_t quo
     if (WriteBytes(file, head, k)) return 1;
     Advance(ctx, quote ? 2 : 1);
     if (length > 0) {
-        if (WriteBytes(file, text, n)) return 1;
+        if (WriteBytes(file, text, static_cast<size_t>(length))) return 1;
         Advance(ctx, length);
     }
     if (quote) {
         if (WriteBytes(file, &delimiter, 1)) return 1;
         Advance(ctx, 1);
     }
+    return 0;
+}
+
+// A text token of `width` for the line-break test. When the buffer holds it
+// with the flush margin to spare after it, it is formed in place with one
+// check: each of the three writes of WriteTextToken would have been a
+// straight copy.
+__attribute__((always_inline)) inline int TextToken(ElementContext &ctx, const char *text, int32_t length,
+                                                    int32_t quote, int64_t width) {
+    const bool feed = BreaksLine(ctx, width);
+    FileRecord &file = *ctx.file;
+    const size_t n = static_cast<size_t>(length);
+    const size_t count = feed + 1 + (quote ? 2 : 0) + n;
+    if (__builtin_expect(file.staging || !HasRoom(file, count + kFlushMargin), 0))
+        return WriteTextToken(ctx, text, length, quote, feed);
+    const uint8_t delimiter = static_cast<uint8_t>(Delimiter(quote));
+    uint8_t *out = file.buffer_pos;
+    *out = '\n';
+    out += feed;
+    *out++ = ' ';
+    if (quote) *out++ = delimiter;
+    CopyBytes(out, text, n);
+    out += n;
+    if (quote) *out++ = delimiter;
+    file.buffer_pos = out;
+    if (feed) ctx.column = 0;
+    Advance(ctx, static_cast<int64_t>(count - feed));
     return 0;
 }
 

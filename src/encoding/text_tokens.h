@@ -127,18 +127,42 @@ public:
 
     __attribute__((always_inline)) int Put(int32_t value) {
         const uint32_t magnitude = Magnitude(value);
-        if (__builtin_expect(magnitude >= 10000 || !Fits(), 0)) return PutLarge(value);
-        const uint32_t four = kSmallDigits.chars[magnitude];
-        const uint32_t digits = kSmallDigits.digits[magnitude];
-        const uint32_t negative = static_cast<uint32_t>(value) >> 31;
-        const int64_t width = 1 + negative + digits;
-        const uint32_t feed = Feed(width);
-        // "\n" (when due), the blank and "-" (when negative) in front of the
-        // digits, in one store.
-        static constexpr uint32_t kHeads[4] = {0x20u, 0x200Au, 0x2D20u, 0x2D200Au};
-        const uint64_t word = uint64_t{four} << (8 + 8 * (negative + feed)) | kHeads[2 * negative + feed];
-        StoreLittleEndian64(pos_, word);
-        pos_ += width + feed;
+        if (__builtin_expect(magnitude >= kSmallLimit || !Fits(), 0)) return PutLarge(value);
+        PutSmall(value, magnitude);
+        return 0;
+    }
+
+    // A group of N integers: the coordinates of a point, a colour. When all
+    // are below 8192 (one test for the group) and the group fits on the
+    // line, the tokens go out without the line-feed logic of each.
+    template <int N>
+    __attribute__((always_inline)) int PutGroup(const int32_t (&values)[N]) {
+        uint32_t magnitude[N], any = 0;
+        for (int i = 0; i < N; ++i) any |= magnitude[i] = Magnitude(values[i]);
+        if (__builtin_expect(any >= 8192 || reinterpret_cast<uintptr_t>(pos_) + (N - 1) * kSmallWidth > last_, 0)) {
+            for (int i = 0; i < N; ++i)
+                if (Put(values[i])) return 1;
+            return 0;
+        }
+        uint32_t negative[N];
+        int64_t width[N], total = 0;
+        for (int i = 0; i < N; ++i) {
+            negative[i] = static_cast<uint32_t>(values[i]) >> 31;
+            width[i] = 1 + negative[i] + kSmallDigits.digits[magnitude[i]];
+            total += width[i];
+        }
+        if (__builtin_expect(column_ + total > kLineLimit, 0)) {
+            for (int i = 0; i < N; ++i) PutSmall(values[i], magnitude[i]);
+            return 0;
+        }
+        uint8_t *out = pos_;
+        for (int i = 0; i < N; ++i) {
+            StoreLittleEndian64(out, uint64_t{kSmallDigits.chars[magnitude[i]]} << (8 + 8 * negative[i]) |
+                                         (negative[i] ? 0x2D20u : 0x20u));
+            out += width[i];
+        }
+        pos_ = out;
+        column_ += total;
         return 0;
     }
 
@@ -154,6 +178,26 @@ public:
     }
 
 private:
+    // Integers below this take the short path; their tokens, line feed
+    // included, are at most kSmallWidth bytes.
+    static constexpr uint32_t kSmallLimit = 10000;
+    static constexpr uintptr_t kSmallWidth = 7;
+
+    // A token of up to 4 digits, where the buffer holds it.
+    __attribute__((always_inline)) void PutSmall(int32_t value, uint32_t magnitude) {
+        const uint32_t four = kSmallDigits.chars[magnitude];
+        const uint32_t digits = kSmallDigits.digits[magnitude];
+        const uint32_t negative = static_cast<uint32_t>(value) >> 31;
+        const int64_t width = 1 + negative + digits;
+        const uint32_t feed = Feed(width);
+        // "\n" (when due), the blank and "-" (when negative) in front of the
+        // digits, in one store.
+        static constexpr uint32_t kHeads[4] = {0x20u, 0x200Au, 0x2D20u, 0x2D200Au};
+        const uint64_t word = uint64_t{four} << (8 + 8 * (negative + feed)) | kHeads[2 * negative + feed];
+        StoreLittleEndian64(pos_, word);
+        pos_ += width + feed;
+    }
+
     // Whether a short token of `width` starts a new line; moves the column
     // past it. A token that does not start a line follows one of at most 80
     // columns, so the column stays far from saturating.

@@ -292,7 +292,7 @@ int WriteIntegerPoints(ElementContext &ctx, const VdcPoint *points, int32_t coun
     if (ctx.file->discard) return 0;
     TokenRun run(ctx);
     for (int32_t i = 0; i < count; ++i)
-        if (run.Put(points[i].x.integer) || run.Put(points[i].y.integer)) return 1;
+        if (run.PutGroup<2>({points[i].x.integer, points[i].y.integer})) return 1;
     return 0;
 }
 

@@ -119,11 +119,17 @@ inline int WriteInt(ElementContext &ctx, int32_t value) {
     TokenRun run(ctx);
     return run.Put(value);
 }
+// The two integers of a point, as one run.
+inline int WritePair(ElementContext &ctx, int32_t x, int32_t y) {
+    if (ctx.file->discard) return 0;
+    TokenRun run(ctx);
+    return run.PutGroup<2>({x, y});
+}
 // A direct colour's three integers, as one run.
 inline int WriteRgb(ElementContext &ctx, int32_t red, int32_t green, int32_t blue) {
     if (ctx.file->discard) return 0;
     TokenRun run(ctx);
-    return run.Put(red) || run.Put(green) || run.Put(blue);
+    return run.PutGroup<3>({red, green, blue});
 }
 int WriteIntegerPoints(ElementContext &ctx, const VdcPoint *points, int32_t count);
 int WriteReal(ElementContext &ctx, int32_t kind, double value);
@@ -157,6 +163,13 @@ template <class Ctx>
 MFW_INLINE int WritePoint(Ctx &ctx, const VdcPoint &point) {
     if (WriteVdc(ctx, point.x)) return 1;
     return WriteVdc(ctx, point.y);
+}
+
+// Clear text writes an integer point as one run.
+inline int WritePoint(ElementContext &ctx, const VdcPoint &point) {
+    const FileRecord &file = *ctx.file;
+    if (file.encoding == kBinary || file.vdc_type != 0) return WritePoint<ElementContext>(ctx, point);
+    return text::WritePair(ctx, point.x.integer, point.y.integer);
 }
 
 // `count` points in a row, as WritePoint each.

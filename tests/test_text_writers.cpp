@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "encoding/enum_lists.h"
 #include "encoding/framing.h"
@@ -333,3 +334,174 @@ TEST_F(TextWritersTest, CellRows) {
 }
 
 }  // namespace
+
+namespace {
+
+#if CGMW_HAVE_WRITE_HOOKS
+// An unbuffered stream that keeps every write the library hands it, so that
+// two runs can be compared write by write.
+class WriteLog {
+public:
+    WriteLog() {
+        cookie_io_functions_t io = {};
+        io.write = &WriteLog::Write;
+        file_ = fopencookie(this, "wb", io);
+        std::setvbuf(file_, nullptr, _IONBF, 0);
+    }
+    ~WriteLog() {
+        if (file_) std::fclose(file_);
+    }
+    WriteLog(const WriteLog &) = delete;
+    WriteLog &operator=(const WriteLog &) = delete;
+    FILE *file() const { return file_; }
+    std::vector<std::string> writes;
+
+private:
+    static ssize_t Write(void *cookie, const char *bytes, size_t size) {
+        static_cast<WriteLog *>(cookie)->writes.emplace_back(bytes, size);
+        return static_cast<ssize_t>(size);
+    }
+    FILE *file_ = nullptr;
+};
+
+// The writes a stream receives for `fill` filler bytes and then one element
+// that `body(file, ctx)` writes.
+template <class Body>
+std::vector<std::string> WritesAfter(size_t fill, Body &&body) {
+    WriteLog log;
+    int h = MFW_CreateRemoteCgmFile(log.file(), 3);
+    EXPECT_GE(h, 0);
+    EXPECT_EQ(MFW_SetActiveHandle(h), 0);
+    mfw::FileRecord &f = Active();
+    const std::string filler(fill, '.');
+    EXPECT_EQ(mfw::WriteBytes(f, filler.data(), fill), 0);
+    mfw::ElementContext ctx = mfw::MakeContext(f, 0);
+    EXPECT_EQ(mfw::BeginElement(ctx), 0);
+    EXPECT_EQ(body(f, ctx), 0);
+    EXPECT_EQ(mfw::EndElement(ctx), 0);
+    EXPECT_EQ(MFW_CloseCgmFile(h), 0);
+    return log.writes;
+}
+#endif
+
+// A line of clear text as the encoding lays it out: each token behind a
+// line feed when it would pass column 80 of a line that holds something.
+struct Layout {
+    int64_t column = 4;  // "LINE"
+    // The bytes of the next token of `width` columns: the feed and `text`.
+    std::string Next(const std::string &text, int64_t width) {
+        std::string out;
+        if (column > 0 && column + width > 80) {
+            out = "\n";
+            column = 0;
+        }
+        column += static_cast<int64_t>(text.size());
+        return out + text;
+    }
+};
+
+}  // namespace
+
+// Integer tokens, byte cell values, colours, texts and keywords are formed
+// in place only where WriteBytes would have copied them straight in, so the
+// stream receives the same writes as when every token goes through
+// WriteBytes on its own, wherever the tokens meet the buffer's end.
+TEST_F(TextWritersTest, TokensInPlaceFlushWhereWriteBytesWould) {
+#if !CGMW_HAVE_WRITE_HOOKS
+    GTEST_SKIP() << "needs fopencookie";
+#else
+    const int32_t kValues[] = {0,     1,      -1,     9,     -10,    99,         255,        8191,
+                               -8191, 8192,   -9999,  10000, -10000, 123456,     -7654321,   42,
+                               3,     -4096,  777,    -1,    5000,   2147483647, -2147483647 - 1};
+    const size_t n = sizeof kValues / sizeof kValues[0];
+    std::vector<VdcPoint> points;
+    for (size_t k = 0; k < n; ++k) points.push_back(P(kValues[k % n], kValues[(7 * k + 3) % n]));
+    std::string cells;
+    for (int i = 0; i < 90; ++i) cells += static_cast<char>((i * 37) % 256);
+    const std::string bits = Unhex("A5 0F");
+    const std::string quoted = "it's \"x\" ''", plain(40, 'p');
+
+    // The library's writers.
+    auto writers = [&](mfw::FileRecord &, mfw::ElementContext &ctx) {
+        if (mfw::WritePoints(ctx, points.data(), static_cast<int32_t>(points.size()))) return 1;
+        if (mfw::WritePoint(ctx, points[9]) || mfw::WriteColour(ctx, 1, 0, 255, 8192, -1)) return 1;
+        if (mfw::WriteColour(ctx, 1, 0, 1, 2, 3) || mfw::WriteInt(ctx, 0, -77)) return 1;
+        const auto *bytes = reinterpret_cast<const uint8_t *>(cells.data());
+        if (mfw::WriteCellData(ctx, bytes, static_cast<uint32_t>(cells.size()), 1, 7, 1)) return 1;
+        const auto *bit_bytes = reinterpret_cast<const uint8_t *>(bits.data());
+        if (mfw::WriteCellData(ctx, bit_bytes, 2, -1, 13, 1)) return 1;
+        CgmString a = S(quoted), b = S(plain);
+        if (mfw::WriteString(ctx, a) || mfw::WriteString(ctx, b)) return 1;
+        return mfw::WriteEnum(ctx, mfw::enums::kOffOn, 1);
+    };
+    // The same tokens, each through WriteBytes: a number in one write, a
+    // keyword in two (its head, the keyword), a text in three (its head,
+    // the text, its closing delimiter).
+    auto reference = [&](mfw::FileRecord &f, mfw::ElementContext &) {
+        Layout line;
+        int failed = 0;
+        auto put = [&](const std::string &text) {
+            const std::string token = line.Next(text, static_cast<int64_t>(text.size()));
+            failed |= mfw::WriteBytes(f, token.data(), token.size());
+        };
+        auto number = [&](int64_t v) { put(" " + std::to_string(v)); };
+        for (const VdcPoint &p : points) {
+            number(p.x.integer);
+            number(p.y.integer);
+        }
+        for (int64_t v : {int64_t{points[9].x.integer}, int64_t{points[9].y.integer}, int64_t{255}, int64_t{8192},
+                          int64_t{-1}, int64_t{1}, int64_t{2}, int64_t{3}, int64_t{-77}})
+            number(v);
+        for (size_t i = 0; i < cells.size(); ++i)
+            if (i % 8 < 7) number(static_cast<uint8_t>(cells[i]));  // rows of 7 values in 8 bytes
+        for (int i = 0; i < 13; ++i) number((static_cast<uint8_t>(bits[i / 8]) >> (7 - i % 8)) & 1);
+        // "it's \"x\" ''": more apostrophes than quotes, so double quotes
+        // delimit it, each doubled.
+        const std::string doubled = "it's \"\"x\"\" ''";
+        for (const std::string *text : {&doubled, &plain}) {
+            const std::string head = line.Next(" \"", static_cast<int64_t>(text->size()) + 3);
+            line.column += static_cast<int64_t>(text->size()) + 1;
+            failed |= mfw::WriteBytes(f, head.data(), head.size());
+            failed |= mfw::WriteBytes(f, text->data(), text->size());
+            failed |= mfw::WriteBytes(f, "\"", 1);
+        }
+        const std::string head = line.Next(" ", 3);
+        line.column += 2;
+        failed |= mfw::WriteBytes(f, head.data(), head.size());
+        failed |= mfw::WriteBytes(f, "ON", 2);
+        return failed;
+    };
+    // Fills that put the buffer's end and its flush margin under every byte
+    // of the element, and fills that leave it whole.
+    for (size_t fill = mfw::kBufferUsed - 700; fill < static_cast<size_t>(mfw::kBufferUsed); ++fill) {
+        const std::vector<std::string> got = WritesAfter(fill, writers);
+        const std::vector<std::string> expected = WritesAfter(fill, reference);
+        ASSERT_EQ(got, expected) << "fill " << fill;
+    }
+    for (size_t fill : {size_t{0}, size_t{1000}}) EXPECT_EQ(WritesAfter(fill, writers), WritesAfter(fill, reference));
+
+    // While staging, the same bytes go to the staging buffer.
+    std::string staged;
+    Capture(3, [&] {
+        mfw::FileRecord &f = Active();
+        mfw::FileRecord saved = f;
+        std::vector<uint8_t> area(1 << 16);
+        f.staging = 1;
+        f.staging_start = f.staging_pos = area.data();
+        f.staging_end = area.data() + area.size();
+        mfw::ElementContext ctx = mfw::MakeContext(f, 0);
+        EXPECT_EQ(mfw::BeginElement(ctx), 0);
+        EXPECT_EQ(writers(f, ctx), 0);
+        EXPECT_EQ(mfw::EndElement(ctx), 0);
+        staged.assign(area.data(), f.staging_pos);
+        EXPECT_EQ(f.buffer_pos, f.buffer_start);  // nothing reached the main buffer
+        f.staging = saved.staging;
+        f.staging_start = saved.staging_start;
+        f.staging_pos = saved.staging_pos;
+        f.staging_end = saved.staging_end;
+    });
+    std::string whole;
+    for (const std::string &w : WritesAfter(0, reference)) whole += w;
+    EXPECT_EQ(staged, whole);
+#endif
+}

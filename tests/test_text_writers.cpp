@@ -412,7 +412,8 @@ TEST_F(TextWritersTest, TokensInPlaceFlushWhereWriteBytesWould) {
 #else
     const int32_t kValues[] = {0,     1,      -1,     9,     -10,    99,         255,        8191,
                                -8191, 8192,   -9999,  10000, -10000, 123456,     -7654321,   42,
-                               3,     -4096,  777,    -1,    5000,   2147483647, -2147483647 - 1};
+                               3,     -4096,  777,    -1,    5000,   2147483647, -2147483647 - 1,
+                               99999, -65535, 65536,  -99999, 100000};
     const size_t n = sizeof kValues / sizeof kValues[0];
     std::vector<VdcPoint> points;
     for (size_t k = 0; k < n; ++k) points.push_back(P(kValues[k % n], kValues[(7 * k + 3) % n]));

@@ -166,6 +166,25 @@ public:
         return 0;
     }
 
+    // Four byte values: when they fit on the line, without the line-feed
+    // logic of each. A token of a byte value takes at most 4 bytes, so the
+    // last of the four starts within 12 bytes of the first.
+    __attribute__((always_inline)) int PutFourBytes(const uint8_t *values) {
+        const int64_t w0 = kByteTokens.width[values[0]], w1 = kByteTokens.width[values[1]];
+        const int64_t w2 = kByteTokens.width[values[2]], w3 = kByteTokens.width[values[3]];
+        const int64_t total = w0 + w1 + w2 + w3;
+        if (__builtin_expect(reinterpret_cast<uintptr_t>(pos_) + 3 * 4 > last_ || column_ + total > kLineLimit, 0))
+            return PutByte(values[0]) || PutByte(values[1]) || PutByte(values[2]) || PutByte(values[3]);
+        uint8_t *out = pos_;
+        StoreLittleEndian64(out, kByteTokens.chars[values[0]]);
+        StoreLittleEndian64(out += w0, kByteTokens.chars[values[1]]);
+        StoreLittleEndian64(out += w1, kByteTokens.chars[values[2]]);
+        StoreLittleEndian64(out += w2, kByteTokens.chars[values[3]]);
+        pos_ = out + w3;
+        column_ += total;
+        return 0;
+    }
+
     __attribute__((always_inline)) int PutByte(uint8_t value) {
         if (__builtin_expect(!Fits(), 0)) return PutLarge(value);
         const int64_t width = kByteTokens.width[value];

@@ -259,7 +259,10 @@ int TextCellRows(ElementContext &ctx, const uint8_t *data, uint32_t byte_count, 
             const uint32_t left = steps - i;
             const uint32_t shown = static_cast<uint32_t>(values_per_row) < left ? values_per_row : left;
             const uint8_t *at = data + i;
-            for (uint32_t k = 0; k < shown; ++k)
+            uint32_t k = 0;
+            for (; k + 4 <= shown; k += 4)
+                if (run.PutFourBytes(at + k)) return 1;
+            for (; k < shown; ++k)
                 if (run.PutByte(at[k])) return 1;
             if (static_cast<uint64_t>(row) >= left) break;
             i += static_cast<uint32_t>(row);

@@ -49,6 +49,26 @@ void Polyline(benchmark::State &state, int encoding, bool real) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// A run of `range(0)` integer points in the 16-bit coordinates most
+// pictures use (-8191..8191), written as one run through WritePoints.
+void BM_PointRunClearText(benchmark::State &state) {
+    Sink sink(MFW_ENCODING_CLEARTEXT);
+    std::vector<VdcPoint> points = Points(static_cast<size_t>(state.range(0)), false);
+    for (VdcPoint &p : points) {
+        p.x.integer = p.x.integer * 8191 / 30000;
+        p.y.integer = p.y.integer * 8191 / 30000;
+    }
+    for (auto _ : state) {
+        mfw::ElementContext ctx = mfw::MakeContext(*sink.file, 0);
+        int failed = mfw::BeginElement(ctx);
+        failed |= mfw::WritePoints(ctx, points.data(), static_cast<int32_t>(points.size()));
+        failed |= mfw::EndElement(ctx);
+        if (failed) state.SkipWithError("write failed");
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_PointRunClearText)->Arg(4096);
+
 void BM_PolylineBinaryInteger(benchmark::State &s) { Polyline(s, MFW_ENCODING_BINARY, false); }
 void BM_PolylineBinaryReal(benchmark::State &s) { Polyline(s, MFW_ENCODING_BINARY, true); }
 void BM_PolylineClearTextInteger(benchmark::State &s) { Polyline(s, MFW_ENCODING_CLEARTEXT, false); }

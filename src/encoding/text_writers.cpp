@@ -73,6 +73,19 @@ constexpr SmallDigitTable kSmallDigits;
 constexpr ByteTokenTable kByteTokens;
 
 LargeToken PutLargeToken(ElementContext &ctx, uint8_t *pos, int64_t column, uintptr_t last, int32_t value) {
+    const uint32_t magnitude = Magnitude(value);
+    if (reinterpret_cast<uintptr_t>(pos) <= last && magnitude >= 10000 && magnitude < 100000) {
+        // Five digits (the rest of 16-bit coordinates): the table's first
+        // four and the last, with line feed, blank and sign in one store.
+        const uint32_t tens = magnitude / 10;
+        const uint64_t digits = kSmallDigits.chars[tens] | uint64_t{'0' + (magnitude - 10 * tens)} << 32;
+        const uint32_t negative = static_cast<uint32_t>(value) >> 31;
+        const int64_t width = 6 + negative;
+        const bool feed = column + width > kLineLimit;
+        static constexpr uint32_t kHeads[4] = {0x20u, 0x200Au, 0x2D20u, 0x2D200Au};
+        StoreLittleEndian64(pos, digits << (8 + 8 * (negative + feed)) | kHeads[2 * negative + feed]);
+        return LargeToken{pos + width + feed, feed ? width : column + width, 0};
+    }
     if (reinterpret_cast<uintptr_t>(pos) <= last) {
         const size_t length = IntegerLength(value);
         const int64_t width = 1 + static_cast<int64_t>(length);

@@ -96,7 +96,7 @@ struct LargeToken {
 // Writes the integer token at `pos` (the run's position, `last` the last
 // one a token may start at in place) in place when it fits, or through
 // WriteBytes.
-__attribute__((noinline)) LargeToken PutLargeToken(ElementContext &ctx, uint8_t *pos, int64_t column,
+[[gnu::noinline]] LargeToken PutLargeToken(ElementContext &ctx, uint8_t *pos, int64_t column,
                                                    uintptr_t last, int32_t value);
 
 // The integer tokens of a run, formed in place as IntegerToken does, with
@@ -106,10 +106,10 @@ __attribute__((noinline)) LargeToken PutLargeToken(ElementContext &ctx, uint8_t 
 // margin, so a token goes in place exactly when the margin is left: then
 // WriteBytes would have copied it straight in.
 //
-// A token of up to 4 digits (every VDC of 16-bit coordinates, every colour
-// of 8 bits) takes a short path: line feed, blank, sign and digits are
-// formed in one word and go out with one 8-byte store (two overlapping
-// stores cost far more). The margin makes the bytes past the token
+// A token of up to 4 digits (most VDCs, every colour of 8 bits) takes a
+// short path: line feed, blank, sign and digits are formed in one word and
+// go out with one 8-byte store (two overlapping stores cost far more); one
+// of 5 digits does much the same out of line (PutLargeToken). The margin makes the bytes past the token
 // harmless: nothing has been written beyond the position yet. Such a token
 // is never wider than 6 columns, so a line that holds nothing never has to
 // break for it.
@@ -125,7 +125,7 @@ public:
     TokenRun(const TokenRun &) = delete;
     TokenRun &operator=(const TokenRun &) = delete;
 
-    __attribute__((always_inline)) int Put(int32_t value) {
+    MFW_INLINE int Put(int32_t value) {
         const uint32_t magnitude = Magnitude(value);
         if (__builtin_expect(magnitude >= kSmallLimit || !Fits(), 0)) return PutLarge(value);
         PutSmall(value, magnitude);
@@ -136,7 +136,7 @@ public:
     // are below 8192 (one test for the group) and the group fits on the
     // line, the tokens go out without the line-feed logic of each.
     template <int N>
-    __attribute__((always_inline)) int PutGroup(const int32_t (&values)[N]) {
+    MFW_INLINE int PutGroup(const int32_t (&values)[N]) {
         uint32_t magnitude[N], any = 0;
         for (int i = 0; i < N; ++i) any |= magnitude[i] = Magnitude(values[i]);
         if (__builtin_expect(any >= 8192 || reinterpret_cast<uintptr_t>(pos_) + (N - 1) * kSmallWidth > last_, 0)) {
@@ -169,7 +169,7 @@ public:
     // Four byte values: when they fit on the line, without the line-feed
     // logic of each. A token of a byte value takes at most 4 bytes, so the
     // last of the four starts within 12 bytes of the first.
-    __attribute__((always_inline)) int PutFourBytes(const uint8_t *values) {
+    MFW_INLINE int PutFourBytes(const uint8_t *values) {
         const int64_t w0 = kByteTokens.width[values[0]], w1 = kByteTokens.width[values[1]];
         const int64_t w2 = kByteTokens.width[values[2]], w3 = kByteTokens.width[values[3]];
         const int64_t total = w0 + w1 + w2 + w3;
@@ -185,7 +185,7 @@ public:
         return 0;
     }
 
-    __attribute__((always_inline)) int PutByte(uint8_t value) {
+    MFW_INLINE int PutByte(uint8_t value) {
         if (__builtin_expect(!Fits(), 0)) return PutLarge(value);
         const int64_t width = kByteTokens.width[value];
         const bool feed = Feed(width);
@@ -203,7 +203,7 @@ private:
     static constexpr uintptr_t kSmallWidth = 7;
 
     // A token of up to 4 digits, where the buffer holds it.
-    __attribute__((always_inline)) void PutSmall(int32_t value, uint32_t magnitude) {
+    MFW_INLINE void PutSmall(int32_t value, uint32_t magnitude) {
         const uint32_t four = kSmallDigits.chars[magnitude];
         const uint32_t digits = kSmallDigits.digits[magnitude];
         const uint32_t negative = static_cast<uint32_t>(value) >> 31;
@@ -220,7 +220,7 @@ private:
     // Whether a short token of `width` starts a new line; moves the column
     // past it. A token that does not start a line follows one of at most 80
     // columns, so the column stays far from saturating.
-    __attribute__((always_inline)) bool Feed(int64_t width) {
+    MFW_INLINE bool Feed(int64_t width) {
         const int64_t after = column_ + width;
         const bool feed = after > kLineLimit;
         column_ = feed ? width : after;

@@ -134,7 +134,7 @@ int64_t TokenWidth(const char *text, int32_t length, int32_t quote) {
 
 // A text token through WriteBytes: line feed (when due), blank and opening
 // delimiter, the text, the closing delimiter.
-__attribute__((noinline)) int WriteTextToken(ElementContext &ctx, const char *text, int32_t length, int32_t quote,
+[[gnu::noinline]] int WriteTextToken(ElementContext &ctx, const char *text, int32_t length, int32_t quote,
                                              bool feed) {
     FileRecord &file = *ctx.file;
     const char delimiter = Delimiter(quote);
@@ -163,7 +163,7 @@ __attribute__((noinline)) int WriteTextToken(ElementContext &ctx, const char *te
 // with the flush margin to spare after it, it is formed in place with one
 // check: each of the three writes of WriteTextToken would have been a
 // straight copy.
-__attribute__((always_inline)) inline int TextToken(ElementContext &ctx, const char *text, int32_t length,
+MFW_INLINE int TextToken(ElementContext &ctx, const char *text, int32_t length,
                                                     int32_t quote, int64_t width) {
     const bool feed = BreaksLine(ctx, width);
     FileRecord &file = *ctx.file;

@@ -81,6 +81,16 @@ struct SmallDigitTable {
 };
 extern const SmallDigitTable kSmallDigits;
 
+// `digits` (packed, first in the low byte) with the head of an integer
+// token in front: the line feed when due, the blank, the sign when
+// negative; one word, for one store.
+inline uint64_t HeadedDigits(uint64_t digits, uint32_t negative, uint32_t feed) {
+    static constexpr uint32_t kHeads[4] = {0x20u, 0x200Au, 0x2D20u, 0x2D200Au};
+    return digits << (8 + 8 * (negative + feed)) | kHeads[2 * negative + feed];
+}
+
+// The column saturates: past the limit only "more than 80" matters, and a
+// run of long texts in one element must not overflow it.
 inline int32_t SaturatedColumn(int64_t column) {
     return column > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
                                                         : static_cast<int32_t>(column);
@@ -157,8 +167,7 @@ public:
         }
         uint8_t *out = pos_;
         for (int i = 0; i < N; ++i) {
-            StoreLittleEndian64(out, uint64_t{kSmallDigits.chars[magnitude[i]]} << (8 + 8 * negative[i]) |
-                                         (negative[i] ? 0x2D20u : 0x20u));
+            StoreLittleEndian64(out, HeadedDigits(kSmallDigits.chars[magnitude[i]], negative[i], 0));
             out += width[i];
         }
         pos_ = out;
@@ -209,11 +218,7 @@ private:
         const uint32_t negative = static_cast<uint32_t>(value) >> 31;
         const int64_t width = 1 + negative + digits;
         const uint32_t feed = Feed(width);
-        // "\n" (when due), the blank and "-" (when negative) in front of the
-        // digits, in one store.
-        static constexpr uint32_t kHeads[4] = {0x20u, 0x200Au, 0x2D20u, 0x2D200Au};
-        const uint64_t word = uint64_t{four} << (8 + 8 * (negative + feed)) | kHeads[2 * negative + feed];
-        StoreLittleEndian64(pos_, word);
+        StoreLittleEndian64(pos_, HeadedDigits(four, negative, feed));
         pos_ += width + feed;
     }
 

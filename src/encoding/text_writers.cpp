@@ -18,13 +18,7 @@ inline bool BreaksLine(const ElementContext &ctx, int64_t width) {
     return ctx.column > 0 && ctx.column + width > kLineLimit;
 }
 
-// The column saturates: past the limit only "more than 80" matters, and a
-// run of long texts in one element must not overflow it.
-inline void Advance(ElementContext &ctx, int64_t by) {
-    int64_t column = ctx.column + by;
-    ctx.column = column > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
-                                                              : static_cast<int32_t>(column);
-}
+inline void Advance(ElementContext &ctx, int64_t by) { ctx.column = SaturatedColumn(ctx.column + by); }
 
 // A number formed at token + 2 with `length` characters: the line feed (if
 // due) and the blank go in front, and the whole goes out in one write.
@@ -82,22 +76,11 @@ LargeToken PutLargeToken(ElementContext &ctx, uint8_t *pos, int64_t column, uint
         const uint32_t negative = static_cast<uint32_t>(value) >> 31;
         const int64_t width = 6 + negative;
         const bool feed = column + width > kLineLimit;
-        static constexpr uint32_t kHeads[4] = {0x20u, 0x200Au, 0x2D20u, 0x2D200Au};
-        StoreLittleEndian64(pos, digits << (8 + 8 * (negative + feed)) | kHeads[2 * negative + feed]);
+        StoreLittleEndian64(pos, HeadedDigits(digits, negative, feed));
         return LargeToken{pos + width + feed, feed ? width : column + width, 0};
     }
-    if (reinterpret_cast<uintptr_t>(pos) <= last) {
-        const size_t length = IntegerLength(value);
-        const int64_t width = 1 + static_cast<int64_t>(length);
-        char *out = reinterpret_cast<char *>(pos);
-        if (column > 0 && column + width > kLineLimit) {
-            *out++ = '\n';
-            column = 0;
-        }
-        *out++ = ' ';
-        PutInteger(out, value, length);
-        return LargeToken{reinterpret_cast<uint8_t *>(out + length), column + width, 0};
-    }
+    // Longer, or at the flush margin: IntegerToken forms it in place when
+    // the buffer has room, as the run would.
     ctx.file->buffer_pos = pos;
     ctx.column = SaturatedColumn(column);
     const int result = IntegerToken(ctx, value);

@@ -579,6 +579,13 @@ class RendererCGM(RendererBase):
             alpha = alpha * gc.get_alpha()
         rgb = np.rint(im[..., :3] * alpha + 255.0 * (1.0 - alpha)).astype(np.int32)
         cells = self._palette.image(rgb) if self._palette else rgb
+        # The same cells from the lower left corner, rows going up and columns
+        # to the right: LibreOffice misplaces the second and later of cell
+        # arrays whose rows go down.
+        if (q - r)[1] < 0:
+            cells, p, r, q = cells[::-1], p + (q - r), q, r
+        if (r - p)[0] < 0:
+            cells, p, r, q = cells[:, ::-1], r, p, q - (r - p)
         # Bands of rows (and, for rows too long, of columns) that each fit one
         # element: the corners, counts, precision and mode take 8 bytes and
         # three points; a row is padded to 16 bits.

@@ -152,6 +152,9 @@ def test_large_images_are_bands_of_rows_with_the_same_cells():
     arrays = [length for cls, eid, length, parts in binary_elements(data) if (cls, eid) == (4, 9)]
     assert len(arrays) >= 2 and max(arrays) <= LIMIT
     assert not portable.direct and len(portable.cells) == len(arrays)
+    # Each band from its lower left corner, rows going up: LibreOffice
+    # misplaces the second and later cell arrays whose rows go down.
+    assert all((q - r)[1] > 0 and (r - p)[0] > 0 for p, q, r, _ in portable.cells)
     (p, q, r, rgb), = full.cells
     ny, nx = rgb.shape[:2]
     # Every cell of the one direct-colour array, exactly, at its place.
@@ -162,28 +165,32 @@ def test_large_images_are_bands_of_rows_with_the_same_cells():
             assert portable.colour_at(point) == tuple(rgb[row, col]), (row, col)
 
 
+def shown(pic, ny, nx):
+    """The colours at the middles of an ny x nx grid over the whole extent,
+    top row first: an image filling the figure, as matplotlib shows it."""
+    x0, y0, x1, y1 = pic.extent
+    return np.array([[pic.colour_at((x0 + (x1 - x0) * (j + 0.5) / nx, y1 - (y1 - y0) * (i + 0.5) / ny))
+                      for j in range(nx)] for i in range(ny)])
+
+
 def test_images_with_more_colours_than_the_table_take_the_nearest_of_a_table_made_from_them():
     rng = np.random.default_rng(3)
     image = rng.integers(0, 256, (48, 64, 3)).astype(np.uint8)
-    fig = plt.figure(figsize=(4, 2.25))
-    ax = fig.add_axes([0, 0, 1, 1])
-    ax.set_axis_off()
-    ax.imshow(image, interpolation="none", aspect="auto")
-    pic = Picture(elements(fig))
-    plt.close(fig)
-    (p, q, r, rgb), = pic.cells
-    assert len(pic.table) <= 256
-    error = np.abs(rgb.astype(int) - image.astype(int)).mean()
-    assert error < 20  # 3072 colours in some 240 entries; cut to 4 levels a component would be 32
-    # A table of the image's own colours when they fit: exact.
-    fig = plt.figure(figsize=(4, 2.25))
-    ax = fig.add_axes([0, 0, 1, 1])
-    ax.set_axis_off()
     small = image[:8, :25]  # 200 colours
-    ax.imshow(small, interpolation="none", aspect="auto")
-    (p, q, r, rgb), = Picture(elements(fig)).cells
-    plt.close(fig)
-    assert (rgb == small).all()
+    for data in (image, small):
+        fig = plt.figure(figsize=(4, 2.25))
+        ax = fig.add_axes([0, 0, 1, 1])
+        ax.set_axis_off()
+        ax.imshow(data, interpolation="none", aspect="auto")
+        pic = Picture(elements(fig))
+        plt.close(fig)
+        assert len(pic.cells) == 1 and len(pic.table) <= 256
+        got = shown(pic, *data.shape[:2])
+        if data is small:
+            assert (got == small).all()  # the image's own colours: exact
+        else:
+            # 3072 colours in some 240 entries; cut to 4 levels a component would be 32 off
+            assert np.abs(got - image.astype(int)).mean() < 20
 
 
 def polygon_area(points):

@@ -139,10 +139,16 @@ _ELEMENT_LIMIT = 32767
 _TEXT_LIMIT = 127
 # The shape of LibreOffice's page.
 _PAGE_ASPECT = 16.0 / 9.0
-# LibreOffice draws a string's cap line this far below its point (in points
-# of its 28 cm page): the inner spacing of the text frame it makes.
-_FRAME_SPACING = 3.35
+# How LibreOffice 7.4 draws TEXT aligned CAP (measured on its 28 cm page,
+# 6 to 25 points high): centred on the point whatever the alignment; the
+# font's em 1.76 times the character height, so capitals of its Helvetica,
+# Times and Courier (Liberation Sans, Serif, Mono) 1.20, 1.09 and 0.92 times
+# it; the cap line 3.35 points (its text frame's inner spacing) and a
+# font's share of the height below the point.
 _PAGE_WIDTH = 28.0 / 2.54 * 72.0
+_FRAME_SPACING = 3.35
+_VIEWER_CAPS = {0: 1.20, 4: 1.09, 8: 0.92}
+_VIEWER_DROP = {0: 0.0, 4: 0.035, 8: 0.06}
 # Pieces of a cut fill reach this far (in points) past the cut on each side.
 _OVERLAP = 0.5
 _MAX_CUTS = 24
@@ -624,15 +630,18 @@ class RendererCGM(RendererBase):
                   lambda v: self.mf.integer(_E.TEXTFONTINDEX, v))
         self._colour(_E.TEXTCOLR, _blend(gc.get_rgb(), self._stroke_alpha(gc)))
         cap = prop.get_size_in_points() * _cap_height(family)
-        self._set("charheight", self._vdc(cap), self.mf.char_height)
+        placed = self.portable and angle % 360 == 0
+        # Portable: the height that gives LibreOffice's capitals matplotlib's.
+        height = cap / _VIEWER_CAPS[base] if placed else cap
+        self._set("charheight", self._vdc(height), self.mf.char_height)
         a = math.radians(angle)
         n = 1000.0 if self.real_vdc else 1000
         ori = ((-math.sin(a) * n, math.cos(a) * n), (math.cos(a) * n, math.sin(a) * n))
         if not self.real_vdc:
             ori = tuple(tuple(int(round(c)) for c in v) for v in ori)
         self._set("charori", ori, lambda v: self.mf.orientation(_E.CHARORI, *v))
-        if self.portable and angle % 360 == 0:
-            self._placed_text(x, y, text, prop, cap)
+        if placed:
+            self._placed_text(x, y, text, prop, cap, height, base)
             return
         horizontal = 1
         if mtext is not None and (angle == 0 or mtext.get_rotation_mode() == "anchor"):
@@ -646,16 +655,17 @@ class RendererCGM(RendererBase):
         self._set("textalign", (horizontal, "base"), lambda v: self.mf.text_align(*v))
         self.mf.text((self._vdc(x), self._vdc(y)), text)
 
-    def _placed_text(self, x, y, text, prop, cap):
+    def _placed_text(self, x, y, text, prop, cap, height, family):
         """Horizontal text from its baseline's left end (x, y), as matplotlib
         laid it out: each piece of at most 127 bytes centred on its middle,
-        the cap line at matplotlib's. LibreOffice draws a string centred on
-        its point whatever the alignment says, and with CAP (or TOP) its cap
-        line a text frame's inner spacing below the point: the point is
-        raised by that much, so that it and a reader that honours CENTRE/CAP
-        draw the cap line in the same place."""
+        aligned CENTRE/CAP at matplotlib's cap line, raised by what
+        LibreOffice (which ignores the alignment but draws strings centred,
+        cap line near the point) lowers it: there its capitals cover
+        matplotlib's; a reader that honours the alignment draws the cap line
+        that much higher."""
         self._set("textalign", ("centre", "cap"), lambda v: self.mf.text_align(*v))
-        y += _FRAME_SPACING * (self.width + 2 * self.pad[0]) / _PAGE_WIDTH
+        page = _PAGE_WIDTH / (self.width + 2 * self.pad[0])  # page points a figure point
+        y += _FRAME_SPACING / page + _VIEWER_DROP[family] * height
         start = 0
         for piece in _text_pieces(text):
             left = self.get_text_width_height_descent(text[:start], prop, False)[0] if start else 0.0

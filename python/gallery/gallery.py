@@ -120,9 +120,9 @@ def large_data():
     rng = np.random.default_rng(11)
     fig, (top, bottom) = plt.subplots(2, 1, figsize=(10, 7), height_ratios=[1, 1.3])
     x = np.linspace(0, 20, 20_000)
-    y = np.sin(x) + 0.3 * np.sin(37 * x) + rng.normal(scale=0.05, size=x.size)
+    y = np.sin(x) + 0.3 * np.sin(5 * x) + rng.normal(scale=0.01, size=x.size)
     top.fill_between(x, y, -1.6, color="tab:blue", alpha=0.25)
-    top.plot(x, y, lw=0.6, color="tab:blue")
+    top.plot(x, y, lw=1.2, color="tab:blue")
     top.set_ylim(-1.6, 1.6)
     top.set_title("20,000 points")
     yy, xx = np.mgrid[0:200, 0:300]

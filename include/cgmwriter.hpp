@@ -292,18 +292,23 @@ private:
 /* Which member of a VdcValue cell a value filled. */
 enum class VdcKind : int { Integer = 0, Real = 1, Unchecked = 2 };
 
-/* A VDC value and the member of its cell it filled. vdc(int) is for integer
- * VDCs (the default), vdc(double) for real VDCs, as the metafile's VDC TYPE
- * says, and for the factor of a width in the scaled mode. A VdcValue made by
- * hand converts to one that is passed on unchecked, as the C API takes it. */
-struct Vdc {
-    VdcValue cell{};
+/* A cell of the C API (VdcValue, VdcPoint, PolySetVertex) and the member of
+ * its VDC cells it filled. One made by hand from the C type is passed on
+ * unchecked, as the C API takes it. */
+template <class Cell>
+struct Typed {
+    Cell cell{};
     VdcKind kind = VdcKind::Unchecked;
-    Vdc() noexcept = default;
-    Vdc(VdcValue value) noexcept : cell(value) {}
-    Vdc(VdcValue value, VdcKind filled) noexcept : cell(value), kind(filled) {}
-    operator VdcValue() const noexcept { return cell; }
+    Typed() noexcept = default;
+    Typed(Cell value) noexcept : cell(value) {}
+    Typed(Cell value, VdcKind filled) noexcept : cell(value), kind(filled) {}
+    operator Cell() const noexcept { return cell; }
 };
+
+/* VDC values: vdc(int) for integer VDCs (the default), vdc(double) for real
+ * VDCs, as the metafile's VDC TYPE says, and for the factor of a width in
+ * the scaled mode. */
+using Vdc = Typed<VdcValue>;
 inline Vdc vdc(int value) noexcept {
     VdcValue v{};
     v.integer = value;
@@ -314,17 +319,7 @@ inline Vdc vdc(double value) noexcept {
     v.real = value;
     return Vdc(v, VdcKind::Real);
 }
-
-/* A point and the member of its cells it filled; as for Vdc, a VdcPoint made
- * by hand is passed on unchecked. */
-struct Point {
-    VdcPoint cell{};
-    VdcKind kind = VdcKind::Unchecked;
-    Point() noexcept = default;
-    Point(VdcPoint value) noexcept : cell(value) {}
-    Point(VdcPoint value, VdcKind filled) noexcept : cell(value), kind(filled) {}
-    operator VdcPoint() const noexcept { return cell; }
-};
+using Point = Typed<VdcPoint>;
 inline Point point(int x, int y) noexcept { return Point(VdcPoint{vdc(x), vdc(y)}, VdcKind::Integer); }
 inline Point point(double x, double y) noexcept { return Point(VdcPoint{vdc(x), vdc(y)}, VdcKind::Real); }
 
@@ -363,53 +358,39 @@ private:
     std::size_t size_ = 0;
 };
 
-/* One vertex of a POLYGON SET, and the member of its point's cells it filled. */
-struct Vertex {
-    PolySetVertex cell{};
-    VdcKind kind = VdcKind::Unchecked;
-    operator PolySetVertex() const noexcept { return cell; }
-};
+/* One vertex of a POLYGON SET. */
+using Vertex = Typed<PolySetVertex>;
 inline Vertex vertex(Point p, EdgeOut edge) noexcept {
-    return Vertex{PolySetVertex{p.cell, static_cast<int>(edge)}, p.kind};
+    return Vertex(PolySetVertex{p.cell, static_cast<int>(edge)}, p.kind);
 }
 
 /* A read-only view of cells for a list element: of the C API's own cells
  * (VdcPoint, PolySetVertex: passed on without a copy and unchecked), or of
  * the wrapper's typed ones (Point, Vertex: checked against the metafile's
- * VDC type, then copied). Built as a View is. */
-template <class Cell, class Typed>
+ * VDC type, then copied). Built from what builds a View of either. */
+template <class Cell>
 class Cells {
 public:
     Cells() noexcept = default;
-    Cells(const Cell *data, std::size_t size) noexcept : raw_(data), size_(size) {}
-    Cells(const Typed *data, std::size_t size) noexcept : typed_(data), size_(size) {}
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winit-list-lifetime"
-#endif
-    Cells(std::initializer_list<Cell> list) noexcept : raw_(list.begin()), size_(list.size()) {}
-    Cells(std::initializer_list<Typed> list) noexcept : typed_(list.begin()), size_(list.size()) {}
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-    template <class C, class = std::enable_if_t<std::is_convertible_v<
-                           decltype(std::declval<const C &>().data()), const Cell *>>>
-    Cells(const C &container) noexcept : raw_(container.data()), size_(container.size()) {}
-    template <class C, class = std::enable_if_t<std::is_convertible_v<
-                           decltype(std::declval<const C &>().data()), const Typed *>>,
+    Cells(const Cell *data, std::size_t size) noexcept : raw_(data, size) {}
+    Cells(const Typed<Cell> *data, std::size_t size) noexcept : typed_(data, size) {}
+    Cells(std::initializer_list<Cell> list) noexcept : raw_(list) {}
+    Cells(std::initializer_list<Typed<Cell>> list) noexcept : typed_(list) {}
+    template <class C, class = std::enable_if_t<std::is_constructible_v<View<Cell>, const C &>>>
+    Cells(const C &container) noexcept : raw_(container) {}
+    template <class C, class = std::enable_if_t<std::is_constructible_v<View<Typed<Cell>>, const C &>>,
               class = void>
-    Cells(const C &container) noexcept : typed_(container.data()), size_(container.size()) {}
-    const Cell *raw() const noexcept { return raw_; }
-    const Typed *typed() const noexcept { return typed_; }
-    std::size_t size() const noexcept { return size_; }
+    Cells(const C &container) noexcept : typed_(container) {}
+    const View<Cell> &raw() const noexcept { return raw_; }
+    const View<Typed<Cell>> &typed() const noexcept { return typed_; }
+    std::size_t size() const noexcept { return raw_.size() + typed_.size(); }
 
 private:
-    const Cell *raw_ = nullptr;
-    const Typed *typed_ = nullptr;
-    std::size_t size_ = 0;
+    View<Cell> raw_;
+    View<Typed<Cell>> typed_;
 };
-using Points = Cells<VdcPoint, Point>;
-using Vertices = Cells<PolySetVertex, Vertex>;
+using Points = Cells<VdcPoint>;
+using Vertices = Cells<PolySetVertex>;
 
 /* A CELL ARRAY: corners P, Q, R, nx by ny cells, and the colour data laid
  * out as the binary encoding has it (see MFW_CellArray). */
@@ -832,13 +813,13 @@ private:
         return p.cell;
     }
     // The cells of a list: the caller's own, or a checked copy of typed ones.
-    template <class Cell, class Typed>
-    const Cell *cells(const Cells<Cell, Typed> &list, std::vector<Cell> &copy, const char *call) const {
-        if (!list.typed()) return list.raw();
+    template <class Cell>
+    const Cell *cells(const Cells<Cell> &list, std::vector<Cell> &copy, const char *call) const {
+        if (!list.typed().data()) return list.raw().data();
         copy.reserve(list.size());
         for (std::size_t i = 0; i < list.size(); ++i) {
-            expect(list.typed()[i].kind, reads_.vdc, call);
-            copy.push_back(list.typed()[i].cell);
+            expect(list.typed().data()[i].kind, reads_.vdc, call);
+            copy.push_back(list.typed().data()[i].cell);
         }
         return copy.data();
     }

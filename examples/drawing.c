@@ -91,7 +91,7 @@ static int hatches(void) {
     char label[8];
     int i;
     TRY(text_style(C_BLACK, 28));
-    TRY(text(1225, 800, 2, 1, "hatch styles 1 to 6"));
+    TRY(text(1225, 822, 2, 1, "hatch styles 1 to 6"));
     TRY(MFW_InteriorStyle(3));
     TRY(colour(MFW_EL_FILLCOLR, C_BLUE));
     for (i = 0; i < 6; ++i) {
@@ -167,12 +167,12 @@ static int arcs(void) {
 static int title_block(void) {
     TRY(fill(1, C_CREAM, 1, C_BLACK));
     TRY(width(MFW_EL_EDGEWIDTH, 3));
-    TRY(rect(920, 60, 1540, 190));
+    TRY(rect(920, 50, 1540, 200));
     TRY(colour(MFW_EL_LINECOLR, C_BLACK));
     TRY(width(MFW_EL_LINEWIDTH, 2));
-    TRY(line(920, 125, 1540, 125));
+    TRY(line(920, 118, 1540, 118));
     TRY(text_style(C_BLACK, 32));
-    TRY(text(1230, 175, 2, 1, "Flange plate, scale 1:2"));
+    TRY(text(1230, 190, 2, 1, "Flange plate, scale 1:2"));
     TRY(text_style(C_GREY, 26));
     TRY(text(1230, 108, 2, 1, "cgmwriter gallery, drawing 2"));
     return 0;

@@ -70,7 +70,10 @@ static int button(const Button *b) {
     /* fill style and edge visibility come from the defaults replacement */
     TRY(colour(MFW_EL_FILLCOLR, b->colour));
     TRY(rect(b->x0, b->y0, b->x1, b->y1));
-    TRY(text((b->x0 + b->x1) / 2, (b->y0 + b->y1) / 2 + 24, 2, 1, b->label));
+    /* Its top 36 above the middle: the capitals stand in the middle of the
+     * button, where readers honour TOP and in LibreOffice, which draws them
+     * a little below the point and a fifth larger. */
+    TRY(text((b->x0 + b->x1) / 2, (b->y0 + b->y1) / 2 + 36, 2, 1, b->label));
     TRY(MFW_Term(MFW_EL_ENDAPS));
     return 0;
 }

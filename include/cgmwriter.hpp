@@ -18,6 +18,16 @@
  * - A failing call throws cgm::Error, which carries the MFW_ERR_ code and a
  *   message naming it. Arguments the C API would refuse are passed on to it
  *   unchanged, so the codes are the library's own.
+ * - Values made with vdc(), point() and vertex() know which member of their
+ *   VdcValue cells they filled (int: integer, double: real), and each
+ *   Metafile follows its VDC TYPE and width modes as set through it: a
+ *   value of the member the library will not read (vdc(4) as a width in the
+ *   scaled mode, which reads a real factor; a double point with integer
+ *   VDCs) throws Error with MFW_ERR_VALUE_KIND before anything is written.
+ *   width(element, 1.5) is a factor for the scaled mode, width(element,
+ *   vdc(4)) a VDC for the absolute one. Cells built by hand (VdcValue,
+ *   VdcPoint, PolySetVertex) are passed on unchecked, as the C API takes
+ *   them.
  * - The library is initialised (with the C heap) by the first Metafile when
  *   nobody has done so; it is never terminated by the wrapper, so a program
  *   that installed its own hooks with MFW_Initialize keeps them.
@@ -268,9 +278,10 @@ inline const char *error_name(int code) noexcept {
 /* A failed call: the library's last-error code and the call that failed. */
 class Error : public std::runtime_error {
 public:
-    Error(int code, const char *call)
+    Error(int code, const char *call, const std::string &detail = std::string())
         : std::runtime_error(std::string(call) + " failed: " + error_name(code) +
-                             (code >= 0 ? " (" + std::to_string(code) + ")" : std::string())),
+                             (code >= 0 ? " (" + std::to_string(code) + ")" : std::string()) +
+                             (detail.empty() ? std::string() : ": " + detail)),
           code_(code) {}
     int code() const noexcept { return code_; }
 
@@ -278,20 +289,39 @@ private:
     int code_;
 };
 
-/* VDC cells. The integer forms are for integer VDCs (the default), the
- * double forms for real VDCs, as the metafile's VDC TYPE says. */
-inline VdcValue vdc(int value) noexcept {
+/* Which member of a VdcValue cell a value filled. */
+enum class VdcKind : int { Integer = 0, Real = 1, Unchecked = 2 };
+
+/* A cell of the C API (VdcValue, VdcPoint, PolySetVertex) and the member of
+ * its VDC cells it filled. One made by hand from the C type is passed on
+ * unchecked, as the C API takes it. */
+template <class Cell>
+struct Typed {
+    Cell cell{};
+    VdcKind kind = VdcKind::Unchecked;
+    Typed() noexcept = default;
+    Typed(Cell value) noexcept : cell(value) {}
+    Typed(Cell value, VdcKind filled) noexcept : cell(value), kind(filled) {}
+    operator Cell() const noexcept { return cell; }
+};
+
+/* VDC values: vdc(int) for integer VDCs (the default), vdc(double) for real
+ * VDCs, as the metafile's VDC TYPE says, and for the factor of a width in
+ * the scaled mode. */
+using Vdc = Typed<VdcValue>;
+inline Vdc vdc(int value) noexcept {
     VdcValue v{};
     v.integer = value;
-    return v;
+    return Vdc(v, VdcKind::Integer);
 }
-inline VdcValue vdc(double value) noexcept {
+inline Vdc vdc(double value) noexcept {
     VdcValue v{};
     v.real = value;
-    return v;
+    return Vdc(v, VdcKind::Real);
 }
-inline VdcPoint point(int x, int y) noexcept { return VdcPoint{vdc(x), vdc(y)}; }
-inline VdcPoint point(double x, double y) noexcept { return VdcPoint{vdc(x), vdc(y)}; }
+using Point = Typed<VdcPoint>;
+inline Point point(int x, int y) noexcept { return Point(VdcPoint{vdc(x), vdc(y)}, VdcKind::Integer); }
+inline Point point(double x, double y) noexcept { return Point(VdcPoint{vdc(x), vdc(y)}, VdcKind::Real); }
 
 /* A colour: an index into the colour table or a direct red, green, blue. */
 struct Colour {
@@ -327,18 +357,46 @@ private:
     const T *data_ = nullptr;
     std::size_t size_ = 0;
 };
-using Points = View<VdcPoint>;
 
 /* One vertex of a POLYGON SET. */
-inline PolySetVertex vertex(VdcPoint p, EdgeOut edge) noexcept {
-    return PolySetVertex{p, static_cast<int>(edge)};
+using Vertex = Typed<PolySetVertex>;
+inline Vertex vertex(Point p, EdgeOut edge) noexcept {
+    return Vertex(PolySetVertex{p.cell, static_cast<int>(edge)}, p.kind);
 }
+
+/* A read-only view of cells for a list element: of the C API's own cells
+ * (VdcPoint, PolySetVertex: passed on without a copy and unchecked), or of
+ * the wrapper's typed ones (Point, Vertex: checked against the metafile's
+ * VDC type, then copied). Built from what builds a View of either. */
+template <class Cell>
+class Cells {
+public:
+    Cells() noexcept = default;
+    Cells(const Cell *data, std::size_t size) noexcept : raw_(data, size) {}
+    Cells(const Typed<Cell> *data, std::size_t size) noexcept : typed_(data, size) {}
+    Cells(std::initializer_list<Cell> list) noexcept : raw_(list) {}
+    Cells(std::initializer_list<Typed<Cell>> list) noexcept : typed_(list) {}
+    template <class C, class = std::enable_if_t<std::is_constructible_v<View<Cell>, const C &>>>
+    Cells(const C &container) noexcept : raw_(container) {}
+    template <class C, class = std::enable_if_t<std::is_constructible_v<View<Typed<Cell>>, const C &>>,
+              class = void>
+    Cells(const C &container) noexcept : typed_(container) {}
+    const View<Cell> &raw() const noexcept { return raw_; }
+    const View<Typed<Cell>> &typed() const noexcept { return typed_; }
+    std::size_t size() const noexcept { return raw_.size() + typed_.size(); }
+
+private:
+    View<Cell> raw_;
+    View<Typed<Cell>> typed_;
+};
+using Points = Cells<VdcPoint>;
+using Vertices = Cells<PolySetVertex>;
 
 /* A CELL ARRAY: corners P, Q, R, nx by ny cells, and the colour data laid
  * out as the binary encoding has it (see MFW_CellArray). */
 struct CellArray {
     ColourMode colour_mode = ColourMode::Indexed;
-    VdcPoint p{}, q{}, r{};
+    Point p{}, q{}, r{};
     int nx = 0;
     int ny = 0;
     std::optional<int> precision;  // local colour precision in bits; absent: the file's
@@ -378,12 +436,14 @@ public:
     }
     Metafile(const Metafile &) = delete;
     Metafile &operator=(const Metafile &) = delete;
-    Metafile(Metafile &&other) noexcept : handle_(std::exchange(other.handle_, -1)), encoding_(other.encoding_) {}
+    Metafile(Metafile &&other) noexcept
+        : handle_(std::exchange(other.handle_, -1)), encoding_(other.encoding_), reads_(other.reads_) {}
     Metafile &operator=(Metafile &&other) noexcept {
         if (this != &other) {
             if (handle_ >= 0) MFW_CloseCgmFile(handle_);
             handle_ = std::exchange(other.handle_, -1);
             encoding_ = other.encoding_;
+            reads_ = other.reads_;
         }
         return *this;
     }
@@ -435,13 +495,19 @@ public:
     void real_prec(Element element, double a, double b, int c) {
         run(MFW_RealPrecision, "MFW_RealPrecision", detail::e(element), a, b, c);
     }
-    void vdc_type(VdcType type) { run(MFW_VdcType, "MFW_VdcType", static_cast<int>(type)); }
+    void vdc_type(VdcType type) {
+        run(MFW_VdcType, "MFW_VdcType", static_cast<int>(type));
+        reads_.vdc = type == VdcType::Real ? VdcKind::Real : VdcKind::Integer;
+    }
     void colour_mode(ColourMode mode) {
         run(MFW_Mode, "MFW_Mode", MFW_EL_COLRMODE, static_cast<int>(mode));
     }
     /* LINEWIDTHMODE, MARKERSIZEMODE or EDGEWIDTHMODE. */
     void width_mode(Element element, WidthMode mode) {
         run(MFW_Mode, "MFW_Mode", detail::e(element), static_cast<int>(mode));
+        // LINEWIDTHMODE, MARKERSIZEMODE and EDGEWIDTHMODE are consecutive.
+        int width = detail::e(element) - MFW_EL_LINEWIDTHMODE;
+        if (width >= 0 && width < 3) reads_.scaled[width] = mode == WidthMode::Scaled;
     }
     void scale_mode(ScaleMode mode, double factor = 1.0) {
         run(MFW_ScaleMode, "MFW_ScaleMode", static_cast<int>(mode), factor);
@@ -473,83 +539,104 @@ public:
     void end_defaults() { run(MFW_EndMFDefaults, "MFW_EndMFDefaults"); }
 
     // ---- graphical primitives
+    // Every VDC value, point and point list made with vdc(), point() or
+    // vertex() is checked against the metafile's VDC type (as set through
+    // vdc_type()) before anything is written: an integer where a real is
+    // read, or a real where an integer is, throws Error with
+    // MFW_ERR_VALUE_KIND. VdcValue and VdcPoint cells made by hand are
+    // passed on unchecked, as the C API takes them.
+
     /* LINE, POLYGON, DISJTLINE, MARKER; in clear text the incremental forms. */
     void poly(Element element, Points points) {
-        PointListRecord r{detail::count(points.size()), 0, points.data()};
+        std::vector<VdcPoint> copy;
+        PointListRecord r{detail::count(points.size()), 0, cells(points, copy, "MFW_Poly")};
         run(MFW_Poly, "MFW_Poly", detail::e(element), &r);
     }
     void line(Points points) { poly(Element::LINE, points); }
     void polygon(Points points) { poly(Element::POLYGON, points); }
     void disjoint_line(Points points) { poly(Element::DISJTLINE, points); }
     void marker(Points points) { poly(Element::MARKER, points); }
-    void poly_set(Element element, View<PolySetVertex> vertices) {
-        PolySetRecord r{detail::count(vertices.size()), 0, vertices.data()};
+    void poly_set(Element element, Vertices vertices) {
+        std::vector<PolySetVertex> copy;
+        PolySetRecord r{detail::count(vertices.size()), 0, cells(vertices, copy, "MFW_PolySet")};
         run(MFW_PolySet, "MFW_PolySet", detail::e(element), &r);
     }
-    void polygon_set(View<PolySetVertex> vertices) { poly_set(Element::POLYGONSET, vertices); }
+    void polygon_set(Vertices vertices) { poly_set(Element::POLYGONSET, vertices); }
     void poly_bezier(Continuity continuity, Points points) {
-        PolyBezierRecord r{static_cast<int>(continuity), detail::count(points.size()), points.data()};
+        std::vector<VdcPoint> copy;
+        PolyBezierRecord r{static_cast<int>(continuity), detail::count(points.size()),
+                           cells(points, copy, "MFW_PolyBezier")};
         run(MFW_PolyBezier, "MFW_PolyBezier", &r);
     }
     /* RECT, VDCEXT, CLIPRECT, MAXVDCEXT. */
-    void rect(Element element, VdcPoint first, VdcPoint second) {
-        VdcPoint corners[2] = {first, second};
+    void rect(Element element, Point first, Point second) {
+        VdcPoint corners[2] = {at(first, "MFW_Rect"), at(second, "MFW_Rect")};
         run(MFW_Rect, "MFW_Rect", detail::e(element), corners);
     }
-    void rectangle(VdcPoint first, VdcPoint second) { rect(Element::RECT, first, second); }
-    void vdc_extent(VdcPoint first, VdcPoint second) { rect(Element::VDCEXT, first, second); }
-    void clip_rectangle(VdcPoint first, VdcPoint second) { rect(Element::CLIPRECT, first, second); }
-    void circle(VdcPoint centre, VdcValue radius) {
-        CircleRecord r{centre, radius};
+    void rectangle(Point first, Point second) { rect(Element::RECT, first, second); }
+    void vdc_extent(Point first, Point second) { rect(Element::VDCEXT, first, second); }
+    void clip_rectangle(Point first, Point second) { rect(Element::CLIPRECT, first, second); }
+    void circle(Point centre, Vdc radius) {
+        CircleRecord r{at(centre, "MFW_Circle"), value(radius, "MFW_Circle")};
         run(MFW_Circle, "MFW_Circle", &r);
     }
-    void arc3pt(VdcPoint start, VdcPoint intermediate, VdcPoint end) {
-        VdcPoint p[3] = {start, intermediate, end};
+    void arc3pt(Point start, Point intermediate, Point end) {
+        VdcPoint p[3] = {at(start, "MFW_Arc3Pt"), at(intermediate, "MFW_Arc3Pt"), at(end, "MFW_Arc3Pt")};
         run(MFW_Arc3Pt, "MFW_Arc3Pt", p);
     }
-    void arc3pt_close(VdcPoint start, VdcPoint intermediate, VdcPoint end, CloseType close) {
-        Arc3PtCloseRecord r{start, intermediate, end, static_cast<int>(close)};
-        run(MFW_Arc3PtClose, "MFW_Arc3PtClose", &r);
+    void arc3pt_close(Point start, Point intermediate, Point end, CloseType close) {
+        const char *call = "MFW_Arc3PtClose";
+        Arc3PtCloseRecord r{at(start, call), at(intermediate, call), at(end, call), static_cast<int>(close)};
+        run(MFW_Arc3PtClose, call, &r);
     }
-    void arc_centre(VdcPoint centre, VdcPoint start_vector, VdcPoint end_vector, VdcValue radius) {
-        ArcCenterRecord r{centre, start_vector, end_vector, radius};
-        run(MFW_ArcCenter, "MFW_ArcCenter", &r);
+    void arc_centre(Point centre, Point start_vector, Point end_vector, Vdc radius) {
+        const char *call = "MFW_ArcCenter";
+        ArcCenterRecord r{at(centre, call), at(start_vector, call), at(end_vector, call), value(radius, call)};
+        run(MFW_ArcCenter, call, &r);
     }
-    void arc_centre_close(VdcPoint centre, VdcPoint start_vector, VdcPoint end_vector, VdcValue radius,
-                          CloseType close) {
-        ArcCenterCloseRecord r{centre, start_vector, end_vector, radius, static_cast<int>(close)};
-        run(MFW_ArcCenterClose, "MFW_ArcCenterClose", &r);
+    void arc_centre_close(Point centre, Point start_vector, Point end_vector, Vdc radius, CloseType close) {
+        const char *call = "MFW_ArcCenterClose";
+        ArcCenterCloseRecord r{at(centre, call), at(start_vector, call), at(end_vector, call), value(radius, call),
+                               static_cast<int>(close)};
+        run(MFW_ArcCenterClose, call, &r);
     }
-    void ellipse(VdcPoint centre, VdcPoint first_cdp, VdcPoint second_cdp) {
-        VdcPoint p[3] = {centre, first_cdp, second_cdp};
-        run(MFW_Ellipse, "MFW_Ellipse", p);
+    void ellipse(Point centre, Point first_cdp, Point second_cdp) {
+        const char *call = "MFW_Ellipse";
+        VdcPoint p[3] = {at(centre, call), at(first_cdp, call), at(second_cdp, call)};
+        run(MFW_Ellipse, call, p);
     }
-    void elliptical_arc(VdcPoint centre, VdcPoint first_cdp, VdcPoint second_cdp, VdcPoint start_vector,
-                        VdcPoint end_vector) {
-        VdcPoint p[5] = {centre, first_cdp, second_cdp, start_vector, end_vector};
-        run(MFW_EllipticalArc, "MFW_EllipticalArc", p);
+    void elliptical_arc(Point centre, Point first_cdp, Point second_cdp, Point start_vector, Point end_vector) {
+        const char *call = "MFW_EllipticalArc";
+        VdcPoint p[5] = {at(centre, call), at(first_cdp, call), at(second_cdp, call), at(start_vector, call),
+                         at(end_vector, call)};
+        run(MFW_EllipticalArc, call, p);
     }
-    void elliptical_arc_close(VdcPoint centre, VdcPoint first_cdp, VdcPoint second_cdp, VdcPoint start_vector,
-                              VdcPoint end_vector, CloseType close) {
-        EllipticalArcCloseRecord r{centre, first_cdp, second_cdp, start_vector, end_vector, static_cast<int>(close)};
-        run(MFW_EllipticalArcClose, "MFW_EllipticalArcClose", &r);
+    void elliptical_arc_close(Point centre, Point first_cdp, Point second_cdp, Point start_vector,
+                              Point end_vector, CloseType close) {
+        const char *call = "MFW_EllipticalArcClose";
+        EllipticalArcCloseRecord r{at(centre, call),       at(first_cdp, call),  at(second_cdp, call),
+                                   at(start_vector, call), at(end_vector, call), static_cast<int>(close)};
+        run(MFW_EllipticalArcClose, call, &r);
     }
     /* In binary a text longer than 32704 bytes is cut, as in the C API. */
-    void text(VdcPoint position, std::string_view text, bool final = true) {
-        TextRecord r{position, final ? 1 : 0, detail::str(text)};
+    void text(Point position, std::string_view text, bool final = true) {
+        TextRecord r{at(position, "MFW_Text"), final ? 1 : 0, detail::str(text)};
         run(MFW_Text, "MFW_Text", &r);
     }
     void append_text(std::string_view text, bool final = true) {
         AppendTextRecord r{final ? 1 : 0, detail::str(text)};
         run(MFW_AppendText, "MFW_AppendText", &r);
     }
-    void restricted_text(VdcValue delta_width, VdcValue delta_height, VdcPoint position, std::string_view text,
+    void restricted_text(Vdc delta_width, Vdc delta_height, Point position, std::string_view text,
                          bool final = true) {
-        RestrictedTextRecord r{delta_width, delta_height, position, final ? 1 : 0, detail::str(text)};
-        run(MFW_RestrictedText, "MFW_RestrictedText", &r);
+        const char *call = "MFW_RestrictedText";
+        RestrictedTextRecord r{value(delta_width, call), value(delta_height, call), at(position, call),
+                               final ? 1 : 0, detail::str(text)};
+        run(MFW_RestrictedText, call, &r);
     }
     void gdp(int identifier, Points points, std::string_view data) {
-        GdpRecord r{identifier, detail::count(points.size()), points.data(), detail::str(data)};
+        std::vector<VdcPoint> copy;
+        GdpRecord r{identifier, detail::count(points.size()), cells(points, copy, "MFW_Gdp"), detail::str(data)};
         run(MFW_Gdp, "MFW_Gdp", &r);
     }
 
@@ -565,10 +652,19 @@ public:
         ColorTableRecord r{start_index, detail::count(colours.size()), colours.data()};
         run(MFW_ColorTable, "MFW_ColorTable", &r);
     }
-    /* LINEWIDTH, MARKERSIZE, EDGEWIDTH: a real (vdc(1.5)) in the scaled
-     * mode, a VDC in the absolute one. */
-    void width(Element element, VdcValue width) {
-        WidthRecord r{0.0, width};
+    /* LINEWIDTH, MARKERSIZE, EDGEWIDTH in the scaled width mode (the
+     * default): a factor, width(Element::LINEWIDTH, 1.5). */
+    void width(Element element, double factor) { width(element, vdc(factor)); }
+    /* In the absolute mode (after width_mode(..., WidthMode::Absolute)): a
+     * VDC of the metafile's VDC type, width(Element::LINEWIDTH, vdc(4)) with
+     * integer VDCs, vdc(0.5) with real ones. The mode decides what the
+     * library reads, so an integer VDC in the scaled mode (which reads a
+     * real) or a value of the other VDC type in the absolute mode throws
+     * Error with MFW_ERR_VALUE_KIND before anything is written. */
+    void width(Element element, Vdc width) {
+        int i = Reads::width(element);
+        if (i >= 0) expect(width.kind, reads_.scaled[i] ? VdcKind::Real : reads_.vdc, "MFW_Width");
+        WidthRecord r{0.0, width.cell};
         run(MFW_Width, "MFW_Width", detail::e(element), &r);
     }
     /* CHAREXPAN, CHARSPACE, MITRELIMIT, LINETYPEINITOFFSET, EDGETYPEINITOFFSET. */
@@ -576,8 +672,8 @@ public:
     /* CLIP, TRANSPARENCY, EDGEVIS. */
     void off_on(Element element, bool on) { run(MFW_OffOn, "MFW_OffOn", detail::e(element), on ? 1 : 0); }
     /* CHARORI or SYMBOLORI. */
-    void orientation(Element element, VdcPoint up, VdcPoint base) {
-        VdcPoint v[2] = {up, base};
+    void orientation(Element element, Point up, Point base) {
+        VdcPoint v[2] = {at(up, "MFW_Orient"), at(base, "MFW_Orient")};
         run(MFW_Orient, "MFW_Orient", detail::e(element), v);
     }
     void interior_style(InteriorStyle style) {
@@ -593,8 +689,14 @@ public:
     void text_precision(TextPrecision precision) {
         run(MFW_TextPrec, "MFW_TextPrec", static_cast<int>(precision));
     }
-    void char_height(VdcValue height) { run(MFW_CharHeight, "MFW_CharHeight", &height); }
-    void fill_ref_point(VdcPoint point) { run(MFW_FillRefPoint, "MFW_FillRefPoint", &point); }
+    void char_height(Vdc height) {
+        VdcValue h = value(height, "MFW_CharHeight");
+        run(MFW_CharHeight, "MFW_CharHeight", &h);
+    }
+    void fill_ref_point(Point point) {
+        VdcPoint p = at(point, "MFW_FillRefPoint");
+        run(MFW_FillRefPoint, "MFW_FillRefPoint", &p);
+    }
     /* ASPECT SOURCE FLAGS: pairs of (type 0..23, value 0 individual, 1 bundled). */
     void asf(View<std::pair<int, int>> flags) {
         std::vector<int> types, values;
@@ -615,9 +717,9 @@ public:
     // ---- cell arrays, pattern tables and tiles
     void cell_array(const CellArray &cells) {
         CellArrayRecord r{cells.colour_mode == ColourMode::Direct ? 1 : 0,
-                          cells.p,
-                          cells.q,
-                          cells.r,
+                          at(cells.p, "MFW_CellArray"),
+                          at(cells.q, "MFW_CellArray"),
+                          at(cells.r, "MFW_CellArray"),
                           cells.nx,
                           cells.ny,
                           cells.precision.value_or(0),
@@ -679,8 +781,52 @@ private:
         check(function(args...), call);
     }
 
+    // What the library reads a VDC cell as: the VDC type, and whether each
+    // width (LINEWIDTH, MARKERSIZE, EDGEWIDTH) is in the scaled mode, as set
+    // through this object.
+    struct Reads {
+        VdcKind vdc = VdcKind::Integer;
+        bool scaled[3] = {true, true, true};
+        static int width(Element element) noexcept {
+            switch (element) {
+                case Element::LINEWIDTH: return 0;
+                case Element::MARKERSIZE: return 1;
+                case Element::EDGEWIDTH: return 2;
+                default: return -1;
+            }
+        }
+    };
+    // Refuses a value whose filled member is not the one the library reads.
+    static void expect(VdcKind filled, VdcKind read, const char *call) {
+        if (filled == VdcKind::Unchecked || filled == read) return;
+        throw Error(MFW_ERR_VALUE_KIND, call,
+                    read == VdcKind::Real
+                        ? "an integer value where a real is read (real VDCs, or a width in the scaled mode)"
+                        : "a real value where an integer VDC is read");
+    }
+    VdcValue value(const Vdc &v, const char *call) const {
+        expect(v.kind, reads_.vdc, call);
+        return v.cell;
+    }
+    VdcPoint at(const Point &p, const char *call) const {
+        expect(p.kind, reads_.vdc, call);
+        return p.cell;
+    }
+    // The cells of a list: the caller's own, or a checked copy of typed ones.
+    template <class Cell>
+    const Cell *cells(const Cells<Cell> &list, std::vector<Cell> &copy, const char *call) const {
+        if (!list.typed().data()) return list.raw().data();
+        copy.reserve(list.size());
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            expect(list.typed().data()[i].kind, reads_.vdc, call);
+            copy.push_back(list.typed().data()[i].cell);
+        }
+        return copy.data();
+    }
+
     int handle_ = -1;
     Encoding encoding_ = Encoding::Binary;
+    Reads reads_;
 };
 
 /* The library's version text ("6.0"). */

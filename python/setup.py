@@ -1,6 +1,17 @@
 # Pure Python over the shared library: `pip install ./python` needs nothing
 # but setuptools, so it works offline.
+import atexit
+import os
+import shutil
+import tempfile
+
 from setuptools import setup
+
+# setuptools builds in ./build and writes ./cgmwriter.egg-info beside this
+# file; both go to a scratch folder instead, removed when the build step
+# ends, so an install leaves the checkout as it was.
+_scratch = tempfile.mkdtemp(prefix="cgmwriter-setup-")
+atexit.register(shutil.rmtree, _scratch, True)
 
 setup(
     name="cgmwriter",
@@ -11,4 +22,5 @@ setup(
     python_requires=">=3.8",
     install_requires=["numpy"],
     extras_require={"matplotlib": ["matplotlib>=3.3"]},
+    options={"build": {"build_base": os.path.join(_scratch, "build")}, "egg_info": {"egg_base": _scratch}},
 )

@@ -283,6 +283,31 @@ const SameCase kSame[] = {
          mf.line({cgm::point(0.5, 1.25), cgm::point(-3.0, 7.5)});
          mf.char_height(cgm::vdc(3.5));
      }},
+    {"widths by mode: a factor when scaled, a VDC of the file's type when absolute",
+     [] {
+         WidthRecord factor = {0, {}};
+         factor.width.real = 1.5;
+         MFW_Width(MFW_EL_LINEWIDTH, &factor);
+         MFW_Mode(MFW_EL_LINEWIDTHMODE, 0);
+         WidthRecord four = {0, {4}};
+         MFW_Width(MFW_EL_LINEWIDTH, &four);
+         MFW_Width(MFW_EL_EDGEWIDTH, &factor);  // its own mode is still scaled
+         MFW_VdcType(1);
+         WidthRecord half = {0, {}};
+         half.width.real = 0.5;
+         MFW_Width(MFW_EL_LINEWIDTH, &half);
+         VdcPoint set_point = R(1.5, 2.5);
+         MFW_FillRefPoint(&set_point);
+     },
+     [](cgm::Metafile &mf) {
+         mf.width(E::LINEWIDTH, 1.5);
+         mf.width_mode(E::LINEWIDTHMODE, cgm::WidthMode::Absolute);
+         mf.width(E::LINEWIDTH, cgm::vdc(4));
+         mf.width(E::EDGEWIDTH, cgm::vdc(1.5));
+         mf.vdc_type(cgm::VdcType::Real);
+         mf.width(E::LINEWIDTH, cgm::vdc(0.5));
+         mf.fill_ref_point(cgm::point(1.5, 2.5));
+     }},
     {"cell arrays",
      [] {
          const unsigned char cells[] = {1, 2, 3, 4, 5, 6};
@@ -403,6 +428,93 @@ TEST_F(CppWrapper, RefusedCallsThrowTheLibrarysCode) {
         EXPECT_EQ(e.code(), MFW_ERR_CLEARTEXT_ONLY);
         EXPECT_STREQ(e.what(), "MFW_Term failed: MFW_ERR_CLEARTEXT_ONLY (3015)");
     }
+}
+
+// A VDC value filled in the member of its cell that the library does not
+// read (an integer where the VDC type or the width mode reads a real, or the
+// reverse) is refused with MFW_ERR_VALUE_KIND, and nothing of the call is
+// written; a VdcValue made by hand is the C API's and passes unchecked.
+struct KindCase {
+    const char *name;
+    void (*setup)(cgm::Metafile &);
+    void (*cpp)(cgm::Metafile &);
+};
+
+void Nothing(cgm::Metafile &) {}
+void RealVdcs(cgm::Metafile &mf) { mf.vdc_type(cgm::VdcType::Real); }
+void AbsoluteLines(cgm::Metafile &mf) { mf.width_mode(E::LINEWIDTHMODE, cgm::WidthMode::Absolute); }
+
+const KindCase kKinds[] = {
+    {"an integer width in the scaled mode, which reads a real factor", Nothing,
+     [](cgm::Metafile &mf) { mf.width(E::LINEWIDTH, cgm::vdc(4)); }},
+    {"an integer marker size in the scaled mode", Nothing,
+     [](cgm::Metafile &mf) { mf.width(E::MARKERSIZE, cgm::vdc(2)); }},
+    {"a factor in the absolute mode with integer VDCs", AbsoluteLines,
+     [](cgm::Metafile &mf) { mf.width(E::LINEWIDTH, 1.5); }},
+    {"an integer width in the absolute mode with real VDCs",
+     [](cgm::Metafile &mf) {
+         RealVdcs(mf);
+         AbsoluteLines(mf);
+     },
+     [](cgm::Metafile &mf) { mf.width(E::LINEWIDTH, cgm::vdc(4)); }},
+    {"a real character height with integer VDCs", Nothing,
+     [](cgm::Metafile &mf) { mf.char_height(cgm::vdc(3.5)); }},
+    {"an integer radius with real VDCs", RealVdcs,
+     [](cgm::Metafile &mf) { mf.circle(cgm::point(1.0, 2.0), cgm::vdc(3)); }},
+    {"an integer centre with real VDCs", RealVdcs,
+     [](cgm::Metafile &mf) { mf.circle(cgm::point(1, 2), cgm::vdc(3.0)); }},
+    {"an integer point in a list with real VDCs", RealVdcs,
+     [](cgm::Metafile &mf) { mf.line({cgm::point(0.5, 1.0), cgm::point(3, 4)}); }},
+    {"real vertices with integer VDCs", Nothing,
+     [](cgm::Metafile &mf) {
+         mf.polygon_set({cgm::vertex(cgm::point(0.0, 0.0), cgm::EdgeOut::Visible),
+                         cgm::vertex(cgm::point(9.0, 0.0), cgm::EdgeOut::Visible),
+                         cgm::vertex(cgm::point(9.0, 9.0), cgm::EdgeOut::CloseVisible)});
+     }},
+    {"real corners of a rectangle with integer VDCs", Nothing,
+     [](cgm::Metafile &mf) { mf.rectangle(cgm::point(0.0, 0.0), cgm::point(1.0, 1.0)); }},
+    {"a real text box with integer VDCs", Nothing,
+     [](cgm::Metafile &mf) { mf.restricted_text(cgm::vdc(10.0), cgm::vdc(2), cgm::point(1, 2), "box"); }},
+    {"integer orientation vectors with real VDCs", RealVdcs,
+     [](cgm::Metafile &mf) { mf.orientation(E::CHARORI, cgm::point(0, 1), cgm::point(1, 0)); }},
+    {"a real cell array corner with integer VDCs", Nothing,
+     [](cgm::Metafile &mf) {
+         const unsigned char cells[] = {1, 2};
+         cgm::CellArray a;
+         a.p = cgm::point(0, 0);
+         a.q = cgm::point(2.0, 1.0);
+         a.r = cgm::point(2, 0);
+         a.nx = 2;
+         a.ny = 1;
+         a.data = {cells, sizeof cells};
+         mf.cell_array(a);
+     }},
+};
+
+TEST_F(CppWrapper, ValuesOfTheKindTheLibraryDoesNotReadAreRefused) {
+    for (const KindCase &c : kKinds) {
+        for (int encoding : {MFW_ENCODING_BINARY, MFW_ENCODING_CLEARTEXT}) {
+            std::string before = CaptureCpp(encoding, c.setup);
+            std::string out = CaptureCpp(encoding, [&](cgm::Metafile &mf) {
+                c.setup(mf);
+                try {
+                    c.cpp(mf);
+                    ADD_FAILURE() << c.name << ": nothing thrown";
+                } catch (const cgm::Error &e) {
+                    EXPECT_EQ(e.code(), MFW_ERR_VALUE_KIND) << c.name;
+                    EXPECT_NE(std::string(e.what()).find("MFW_ERR_VALUE_KIND (3008): "), std::string::npos)
+                        << c.name << ": " << e.what();
+                }
+            });
+            EXPECT_EQ(Hex(out), Hex(before)) << c.name;
+        }
+    }
+    // A cell made by hand is passed on as the C API takes it.
+    std::string out = CaptureCpp(MFW_ENCODING_BINARY, [](cgm::Metafile &mf) {
+        VdcValue four = {4};
+        mf.width(E::LINEWIDTH, four);
+    });
+    EXPECT_EQ(Hex(out), "50 64 00 00 00 00");
 }
 
 TEST_F(CppWrapper, OpeningFailuresThrow) {

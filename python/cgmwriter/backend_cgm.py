@@ -1,13 +1,49 @@
 """A matplotlib backend that writes Computer Graphics Metafiles.
 
     import cgmwriter.matplotlib            # registers the "cgm" format
-    fig.savefig("plot.cgm")
+    fig.savefig("plot.cgm")                # portable: opens in LibreOffice
+    fig.savefig("plot.cgm", metadata={"profile": "full"})
     fig.savefig("plot.cgm", metadata={"encoding": "cleartext", "version": 1})
 
 or ``matplotlib.use("module://cgmwriter.backend_cgm")``.
 
-Options, from savefig's ``metadata`` (first) or rcParams (``cgm.encoding``
+Options, from savefig's ``metadata`` (first) or rcParams (``cgm.profile``
 and so on, registered when this module is imported):
+
+- profile: "portable" (default) or "full".
+
+  "portable" writes what LibreOffice 7.4's CGM import (the viewer most users
+  open a metafile with) draws as matplotlib does, within the standard, so
+  strict readers read it the same:
+
+  * indexed colour, a colour table of at most 256 entries; images are
+    indexed cell arrays whose colours come from the image (exact while the
+    table has room for them, else the nearest of a table built from the
+    image by median cut);
+  * no element longer than 32767 parameter bytes (the viewer cannot read
+    partitions): long strokes become consecutive polylines (or polybeziers)
+    that share their end points, images bands of rows (and columns) each
+    its own cell array, large fills pieces cut along x or y that overlap by
+    half a point, so no seam shows; a piece still too long after 24 cuts
+    (thousands of vertices within a point or two) is written whole;
+  * horizontal text as TEXT aligned centre/cap, the point placed from
+    matplotlib's own text metrics: the viewer ignores TEXT ALIGNMENT and
+    puts a string centred on its point with the cap line near it, so it and
+    a reader that honours the alignment draw the text in the same place.
+    Strings of 128 bytes or more (which the viewer refuses) are cut into
+    pieces, each placed from the width of what precedes it;
+  * rotated text as filled outlines from matplotlib's text paths (the viewer
+    refuses a whole file with a CHARACTER ORIENTATION whose base vector is
+    not along +x);
+  * the VDC extent padded to 16:9, the shape of the viewer's page (it cuts
+    off whatever a taller extent holds below the page), the figure centred;
+  * the figure's face colour as BACKGROUND COLOUR when it is a grey, else as
+    a filled rectangle over the extent (the viewer draws a background's blue
+    from its red component).
+
+  "full" writes each path as one element (long ones in partitions), direct
+  colour, rotated text as TEXT with CHARACTER ORIENTATION, text aligned at
+  its anchor, and the extent of the figure alone: for strict readers.
 
 - encoding: "binary" (default) or "cleartext".
 - version: the highest CGM version the file may use (default 3). From 3 on,
@@ -15,14 +51,12 @@ and so on, registered when this module is imported):
   LINEJOIN; below 3 curves are flattened to polylines.
 - vdc_type: "integer" (default; VDC units of 1/20 point, fewer for figures
   larger than 22 inches) or "real" (VDC units of one point).
-- colour_mode: "direct" (default; every colour exact, images as direct-colour
-  cell arrays) or "indexed" (a colour table of at most 256 entries, grown as
-  colours appear; images become indexed cell arrays, their colours reduced
-  to the room left in the table when they have more; LibreOffice draws only
-  indexed cell arrays).
-- rotated_text: "text" (default; TEXT with CHARACTER ORIENTATION) or
-  "outline" (rotated text drawn as filled glyph outlines: LibreOffice refuses
-  a whole file in which a character base vector is not along +x).
+- colour_mode: "auto" (default: indexed in the portable profile, direct in
+  the full one), "direct" (every colour exact, images as direct-colour cell
+  arrays, which LibreOffice does not draw) or "indexed" (a colour table of
+  at most 256 entries, grown as colours appear).
+- rotated_text: "auto" (default: outline in the portable profile, text in
+  the full one), "text" or "outline".
 - Title: the metafile's name (BEGMF) and description.
 
 Limits, as CGM of these versions has no way to say more:
@@ -59,11 +93,18 @@ import cgmwriter
 __all__ = ["FigureCanvasCGM", "RendererCGM", "FigureCanvas", "FigureManager"]
 
 _OPTIONS = {
+    "profile": ("portable", ["portable", "full"]),
     "encoding": ("binary", ["binary", "cleartext"]),
     "version": (3, [1, 2, 3, 4]),
     "vdc_type": ("integer", ["integer", "real"]),
-    "colour_mode": ("direct", ["direct", "indexed"]),
-    "rotated_text": ("text", ["text", "outline"]),
+    "colour_mode": ("auto", ["auto", "direct", "indexed"]),
+    "rotated_text": ("auto", ["auto", "text", "outline"]),
+}
+
+# What "auto" stands for in each profile.
+_PROFILE_DEFAULTS = {
+    "portable": {"colour_mode": "indexed", "rotated_text": "outline"},
+    "full": {"colour_mode": "direct", "rotated_text": "text"},
 }
 
 
@@ -92,6 +133,26 @@ _HATCH = {"-": 1, "|": 2, "/": 3, "\\": 4, "+": 5, "x": 6, "X": 6}
 
 _E = cgmwriter.Element
 
+# The longest element a reader without partitions takes, in parameter bytes.
+_ELEMENT_LIMIT = 32767
+# The longest TEXT string LibreOffice takes (it reads the 8-bit length signed).
+_TEXT_LIMIT = 127
+# The shape of LibreOffice's page.
+_PAGE_ASPECT = 16.0 / 9.0
+# How LibreOffice 7.4 draws TEXT aligned CAP (measured on its 28 cm page,
+# 6 to 25 points high): centred on the point whatever the alignment; the
+# font's em 1.76 times the character height, so capitals of its Helvetica,
+# Times and Courier (Liberation Sans, Serif, Mono) 1.20, 1.09 and 0.92 times
+# it; the cap line 3.35 points (its text frame's inner spacing) and a
+# font's share of the height below the point.
+_PAGE_WIDTH = 28.0 / 2.54 * 72.0
+_FRAME_SPACING = 3.35
+_VIEWER_CAPS = {0: 1.20, 4: 1.09, 8: 0.92}
+_VIEWER_DROP = {0: 0.0, 4: 0.035, 8: 0.06}
+# Pieces of a cut fill reach this far (in points) past the cut on each side.
+_OVERLAP = 0.5
+_MAX_CUTS = 24
+
 
 def _line_type(dashes):
     """The standard line type closest to a dash list (in points)."""
@@ -110,12 +171,93 @@ def _blend(rgb, alpha):
     return tuple(int(v) for v in np.clip(np.rint(c * 255), 0, 255))
 
 
+def _chunks(count, size, step):
+    """(start, stop) of consecutive runs of at most `size` items, each
+    starting `step` after the one before: runs that share their end points
+    when step is size - 1 (polylines) or size - 1 of 3k + 1 (polybeziers)."""
+    start = 0
+    while True:
+        stop = min(start + size, count)
+        yield start, stop
+        if stop >= count:
+            return
+        start += step
+
+
+def _clip_ring(ring, axis, bound, keep_below):
+    """One Sutherland-Hodgman step: the ring cut by the line `axis` = bound,
+    keeping the side below (or above) it. The result stays a closed ring
+    with edges along the cut; since the kept side is convex, the even-odd
+    interior of a set of rings is kept exactly within it."""
+    s = ring[:, axis] - bound
+    inside = s <= 0 if keep_below else s >= 0
+    nxt = np.roll(ring, -1, axis=0)
+    ns = np.roll(s, -1)
+    nin = np.roll(inside, -1)
+    cross = inside != nin
+    denom = np.where(cross, s - ns, 1.0)
+    t = np.where(cross, s / denom, 0.0)
+    out = np.empty((len(ring), 2, 2))
+    out[:, 0] = ring + t[:, None] * (nxt - ring)  # where the edge crosses the cut
+    out[:, 1] = nxt
+    keep = np.column_stack([cross, nin])
+    return out[keep]
+
+
+def _fill_pieces(rings, max_vertices, overlap, depth=0):
+    """Lists of rings, each list with at most `max_vertices` vertices, that
+    together fill what `rings` fill: cut at the median vertex across the
+    longer side of their bounds, each side reaching `overlap` past the cut.
+    A piece that 24 cuts have not brought under the limit is kept whole."""
+    total = sum(len(r) for r in rings)
+    if total <= max_vertices or depth >= _MAX_CUTS:
+        return [rings]
+    points = np.concatenate(rings)
+    lo, hi = points.min(axis=0), points.max(axis=0)
+    axis = int(np.argmax(hi - lo))
+    if hi[axis] - lo[axis] <= 4 * overlap:
+        return [rings]
+    cut = float(np.median(points[:, axis]))
+    cut = min(max(cut, lo[axis] + 2 * overlap), hi[axis] - 2 * overlap)
+    pieces = []
+    for below in (True, False):
+        bound = cut + overlap if below else cut - overlap
+        side = [_clip_ring(r, axis, bound, below) for r in rings]
+        side = [r for r in side if len(r) >= 3]
+        if side:
+            pieces += _fill_pieces(side, max_vertices, overlap, depth + 1)
+    return pieces
+
+
+def _median_cut(colours, counts, size):
+    """At most `size` colours that stand for `colours` (rows of an (n, 3)
+    array, each used `counts` times): boxes of colour space split at the
+    weighted median of their longest side, each replaced by its mean."""
+    boxes = [np.arange(len(colours))]
+    while len(boxes) < size:
+        spans = [np.ptp(colours[b], axis=0).max() if len(b) > 1 else -1 for b in boxes]
+        i = int(np.argmax(spans))
+        if spans[i] <= 0:
+            break
+        b = boxes.pop(i)
+        axis = int(np.argmax(np.ptp(colours[b], axis=0)))
+        order = b[np.argsort(colours[b, axis], kind="stable")]
+        weight = np.cumsum(counts[order])
+        k = int(np.searchsorted(weight, weight[-1] / 2.0))
+        k = min(max(k, 1), len(order) - 1)
+        boxes += [order[:k], order[k:]]
+    return np.array([np.rint(np.average(colours[b], axis=0, weights=counts[b])) for b in boxes],
+                    dtype=np.int32)
+
+
 class _Palette:
     """The colour table of an indexed picture: entries are added as colours
     appear (one COLRTABLE element for each run), the nearest entry serves once
     all 256 are taken."""
 
     SIZE = 256
+    # Entries an image with more colours than room leaves for what follows.
+    RESERVE = 16
 
     def __init__(self, mf):
         self.mf = mf
@@ -136,8 +278,11 @@ class _Palette:
 
     def nearest(self, rgbs):
         rgbs = np.asarray(rgbs, dtype=np.int32).reshape(-1, 3)
-        d = ((rgbs[:, None, :] - self.colours[None, :, :]) ** 2).sum(axis=2)
-        return d.argmin(axis=1)
+        out = np.empty(len(rgbs), dtype=np.int64)
+        for s in range(0, len(rgbs), 4096):  # bounded memory for large images
+            d = ((rgbs[s:s + 4096, None, :] - self.colours[None, :, :]) ** 2).sum(axis=2)
+            out[s:s + 4096] = d.argmin(axis=1)
+        return out
 
     def lookup(self, rgb):
         i = self.index.get(rgb)
@@ -149,6 +294,27 @@ class _Palette:
                 i = int(self.nearest([rgb])[0])
         return i
 
+    def image(self, rgb):
+        """Colour indexes of an (ny, nx, 3) image: its own colours where the
+        table has room for those it lacks, else the nearest entries of the
+        table after adding a median cut of the image's colours."""
+        unique, inverse, counts = np.unique(rgb.reshape(-1, 3), axis=0, return_inverse=True, return_counts=True)
+        known = np.array([self.index.get(tuple(c), -1) for c in unique])
+        new = known < 0
+        if new.sum() <= self.free():
+            if new.any():
+                self.add(unique[new])
+            table = np.array([self.index[tuple(c)] for c in unique])
+        else:
+            room = self.free() - self.RESERVE
+            if room > 0:
+                chosen = _median_cut(unique[new], counts[new], room)
+                chosen = [c for c in np.unique(chosen, axis=0) if tuple(c) not in self.index]
+                if chosen:
+                    self.add(chosen)
+            table = np.where(known >= 0, known, self.nearest(unique))
+        return table[inverse.reshape(-1)].reshape(rgb.shape[:2])
+
 
 class RendererCGM(RendererBase):
     """Turns matplotlib's drawing calls into CGM elements, one picture per
@@ -159,12 +325,23 @@ class RendererCGM(RendererBase):
         self.width, self.height = width, height
         self.mf = mf
         self.image_dpi = image_dpi
+        self.portable = options["profile"] == "portable"
         self.version = int(options["version"])
         self.real_vdc = options["vdc_type"] == "real"
         self.indexed = options["colour_mode"] == "indexed"
         self.outline_rotated = options["rotated_text"] == "outline"
+        # The portable extent is padded to the page's shape, the figure in
+        # its middle.
+        self.pad = (0.0, 0.0)
+        if self.portable:
+            w, h = max(width, 1.0), max(height, 1.0)
+            wide, tall = h * _PAGE_ASPECT - w, w / _PAGE_ASPECT - h
+            self.pad = (wide / 2 if wide > 1e-6 * w else 0.0, tall / 2 if tall > 1e-6 * h else 0.0)
+        reach = max(width + self.pad[0], height + self.pad[1], 1.0)
         # Integer VDCs of 16 bits: 1/20 point, or coarser to fit 32767.
-        self.scale = 1.0 if self.real_vdc else min(20.0, 32000.0 / max(width, height, 1.0))
+        self.scale = 1.0 if self.real_vdc else min(20.0, 32000.0 / reach)
+        # Parameter bytes of a point: 16-bit integers or 32-bit fixed reals.
+        self.point_bytes = 8 if self.real_vdc else 4
         self._state = {}
         self._palette = _Palette(mf) if self.indexed else None
 
@@ -174,6 +351,10 @@ class RendererCGM(RendererBase):
 
     def get_canvas_width_height(self):
         return self.width, self.height
+
+    def get_image_magnification(self):
+        # Resampled images come at the figure's dpi, as in matplotlib's PNG.
+        return self.image_dpi / 72.0
 
     def option_scale_image(self):
         # Images drawn with interpolation "none" arrive unsampled: one cell
@@ -198,6 +379,18 @@ class RendererCGM(RendererBase):
 
     def _vdc(self, value):
         return value * self.scale if self.real_vdc else int(round(value * self.scale))
+
+    def extent(self):
+        """The VDC extent: the figure, padded in the portable profile."""
+        (px, py), w, h = self.pad, self.width, self.height
+        return (self._vdc(0.0 - px), self._vdc(0.0 - py)), (self._vdc(w + px), self._vdc(h + py))
+
+    def _most(self, fixed, each):
+        """How many items of `each` bytes fit in one element beside `fixed`
+        bytes; no limit in the full profile."""
+        if not self.portable:
+            return 1 << 62
+        return max((_ELEMENT_LIMIT - fixed) // each, 1)
 
     def _clip(self, gc):
         box = gc.get_clip_rectangle()
@@ -281,28 +474,40 @@ class RendererCGM(RendererBase):
         return np.array(out)
 
     def _fill(self, polys, rgb, style=1, hatch=None):
-        """Fills the polygons as one POLYGON or POLYGON SET, edges hidden."""
-        polys = [p for p in polys if len(p) >= 3]
+        """Fills the polygons as POLYGON or POLYGON SET elements, edges hidden;
+        in the portable profile cut into pieces that each fit one element."""
+        polys = [np.asarray(p, dtype=float) for p in polys if len(p) >= 3]
         if not polys:
             return
         self._fill_attributes(rgb, style, hatch)
-        if len(polys) == 1:
+        if len(polys) == 1 and len(polys[0]) <= self._most(0, self.point_bytes):
             self.mf.polygon(polys[0] * self.scale)
             return
-        points = np.concatenate(polys) * self.scale
-        edges = np.ones(len(points), dtype=np.int32)
-        ends = np.cumsum([len(p) for p in polys]) - 1
-        edges[ends] = 3  # each subpath closes visibly; its edges are not drawn anyway
-        self.mf.polygon_set(points, edges)
+        most = self._most(0, self.point_bytes + 2)  # a vertex of a set carries its edge flag
+        pieces = _fill_pieces(polys, most, _OVERLAP) if self.portable else [polys]
+        for rings in pieces:
+            if len(rings) == 1:
+                self.mf.polygon(rings[0] * self.scale)
+                continue
+            points = np.concatenate(rings) * self.scale
+            edges = np.ones(len(points), dtype=np.int32)
+            ends = np.cumsum([len(p) for p in rings]) - 1
+            edges[ends] = 3  # each subpath closes visibly; its edges are not drawn anyway
+            self.mf.polygon_set(points, edges)
 
     def _stroke(self, subpaths):
         for v, closed, curves, codes in subpaths:
             if curves and self.version >= 3:
-                self.mf.poly_bezier(self._bezier(v, codes, closed) * self.scale, continuity="continuous")
+                pts = self._bezier(v, codes, closed) * self.scale
+                segments = self._most(2, 3 * self.point_bytes)  # after the continuity flag
+                for a, b in _chunks(len(pts), 3 * segments + 1, 3 * segments):
+                    self.mf.poly_bezier(pts[a:b], continuity="continuous")
             elif len(v) >= 2 or closed:
                 pts = np.concatenate([v, v[:1]]) if closed else v
                 if len(pts) >= 2:
-                    self.mf.line(pts * self.scale)
+                    most = max(self._most(0, self.point_bytes), 2)
+                    for a, b in _chunks(len(pts), most, most - 1):
+                        self.mf.line(pts[a:b] * self.scale)
 
     def draw_path(self, gc, path, transform, rgbFace=None):
         if not self._clip(gc):
@@ -364,46 +569,44 @@ class RendererCGM(RendererBase):
         h, w = im.shape[:2]
         if w == 0 or h == 0 or not self._clip(gc):
             return
-        # The first cell row is the image's top row: from P (upper left)
-        # along R (upper right); Q is the far corner.
+        # matplotlib's first image row is the bottom one. It becomes the first
+        # cell row: from P along R, rows advancing towards Q.
+        at = np.array([x, y], dtype=float)
         if transform is not None:
-            # An unsampled image: the affine transform takes the unit square
-            # (row 0 at its top) to the image's place.
+            # An unsampled image: the affine transform takes the unit square,
+            # row 0 along its bottom, to the image's place.
             tr = transform.frozen()
-            at = np.array([x, y])
-            p, q, r = (at + tr.transform(c) for c in ((0, 1), (1, 0), (1, 1)))
+            p, r, q = (at + tr.transform(c) for c in ((0, 0), (1, 0), (1, 1)))
         else:
             w_pt, h_pt = 72.0 * w / self.image_dpi, 72.0 * h / self.image_dpi
-            p, q, r = np.array([x, y + h_pt]), np.array([x + w_pt, y]), np.array([x + w_pt, y + h_pt])
+            p, r, q = at, at + [w_pt, 0.0], at + [w_pt, h_pt]
         alpha = im[..., 3:4].astype(np.float32) / 255.0
         if gc.get_alpha() is not None:
             alpha = alpha * gc.get_alpha()
         rgb = np.rint(im[..., :3] * alpha + 255.0 * (1.0 - alpha)).astype(np.int32)
-        corners = (p * self.scale, q * self.scale, r * self.scale)
-        if not self._palette:
-            self.mf.cell_array(*corners, rgb, precision=8)
-            return
-        self.mf.cell_array(*corners, self._image_indices(rgb), precision=8)
-
-    def _image_indices(self, rgb):
-        """Colour indexes of an image, adding its colours to the table; with
-        more colours than room, the components are cut to fewer levels."""
-        pal = self._palette
-        flat = rgb.reshape(-1, 3)
-        for bits in range(8, 0, -1):
-            step = 1 << (8 - bits)
-            q = flat if bits == 8 else np.minimum((flat // step) * step + step // 2, 255)
-            unique, inverse = np.unique(q, axis=0, return_inverse=True)
-            new = [tuple(c) for c in unique if tuple(c) not in pal.index]
-            if len(new) <= pal.free() or bits == 1:
-                break
-        if len(new) <= pal.free():
-            if new:
-                pal.add(new)
-            table = np.array([pal.index[tuple(c)] for c in unique])
-        else:
-            table = pal.nearest(unique)
-        return table[inverse.reshape(-1)].reshape(rgb.shape[:2])
+        cells = self._palette.image(rgb) if self._palette else rgb
+        # The same cells from the lower left corner, rows going up and columns
+        # to the right: LibreOffice misplaces the second and later of cell
+        # arrays whose rows go down.
+        if (q - r)[1] < 0:
+            cells, p, r, q = cells[::-1], p + (q - r), q, r
+        if (r - p)[0] < 0:
+            cells, p, r, q = cells[:, ::-1], r, p, q - (r - p)
+        # Bands of rows (and, for rows too long, of columns) that each fit one
+        # element: the corners, counts, precision and mode take 8 bytes and
+        # three points; a row is padded to 16 bits.
+        cell = 1 if cells.ndim == 2 else 3
+        room = self._most(3 * self.point_bytes + 8, 1)
+        cols = min(w, (room - 1) // cell)
+        rows = min(h, max(room // ((cols * cell + 1) // 2 * 2), 1))
+        corner = lambda u, v: (p + u * (r - p) + v * (q - r)) * self.scale  # noqa: E731
+        for r0 in range(0, h, rows):
+            r1 = min(r0 + rows, h)
+            for c0 in range(0, w, cols):
+                c1 = min(c0 + cols, w)
+                u0, u1, v0, v1 = c0 / w, c1 / w, r0 / h, r1 / h
+                self.mf.cell_array(corner(u0, v0), corner(u1, v1), corner(u1, v0), cells[r0:r1, c0:c1],
+                                   precision=8)
 
     def draw_text(self, gc, x, y, s, prop, angle, ismath=False, mtext=None):
         text = s.replace("\u2212", "-")
@@ -417,15 +620,6 @@ class RendererCGM(RendererBase):
             return self._draw_text_as_path(gc, x, y, s, prop, angle, ismath)
         if not self._clip(gc):
             return
-        horizontal = 1
-        if mtext is not None and (angle == 0 or mtext.get_rotation_mode() == "anchor"):
-            # Anchor at the text's own position, aligned as asked, moved
-            # along the up direction to matplotlib's baseline.
-            ax, ay = mtext.get_transform().transform(mtext.get_unitless_position())
-            up = np.array([-math.sin(math.radians(angle)), math.cos(math.radians(angle))])
-            off = np.dot(up, [x - ax, y - ay])
-            x, y = ax + off * up[0], ay + off * up[1]
-            horizontal = {"left": 1, "center": 2, "right": 3}[mtext.get_ha()]
         family = font_manager.findfont(prop)
         name = font_manager.get_font(family).family_name.lower()
         base = 8 if "mono" in name or "courier" in name else 4 if "serif" in name and "sans" not in name else 0
@@ -435,19 +629,63 @@ class RendererCGM(RendererBase):
         self._set("font", 1 + base + (1 if bold else 0) + (2 if italic else 0),
                   lambda v: self.mf.integer(_E.TEXTFONTINDEX, v))
         self._colour(_E.TEXTCOLR, _blend(gc.get_rgb(), self._stroke_alpha(gc)))
-        self._set("charheight", self._vdc(prop.get_size_in_points() * _cap_height(family)),
-                  self.mf.char_height)
+        cap = prop.get_size_in_points() * _cap_height(family)
+        placed = self.portable and angle % 360 == 0
+        # Portable: the height that gives LibreOffice's capitals matplotlib's.
+        height = cap / _VIEWER_CAPS[base] if placed else cap
+        self._set("charheight", self._vdc(height), self.mf.char_height)
         a = math.radians(angle)
         n = 1000.0 if self.real_vdc else 1000
         ori = ((-math.sin(a) * n, math.cos(a) * n), (math.cos(a) * n, math.sin(a) * n))
         if not self.real_vdc:
             ori = tuple(tuple(int(round(c)) for c in v) for v in ori)
         self._set("charori", ori, lambda v: self.mf.orientation(_E.CHARORI, *v))
-        self._set("textalign", horizontal, lambda v: self.mf.text_align(v, "base"))
+        if placed:
+            self._placed_text(x, y, text, prop, cap, height, base)
+            return
+        horizontal = 1
+        if mtext is not None and (angle == 0 or mtext.get_rotation_mode() == "anchor"):
+            # Anchor at the text's own position, aligned as asked, moved
+            # along the up direction to matplotlib's baseline.
+            ax, ay = mtext.get_transform().transform(mtext.get_unitless_position())
+            up = np.array([-math.sin(math.radians(angle)), math.cos(math.radians(angle))])
+            off = np.dot(up, [x - ax, y - ay])
+            x, y = ax + off * up[0], ay + off * up[1]
+            horizontal = {"left": 1, "center": 2, "right": 3}[mtext.get_ha()]
+        self._set("textalign", (horizontal, "base"), lambda v: self.mf.text_align(*v))
         self.mf.text((self._vdc(x), self._vdc(y)), text)
+
+    def _placed_text(self, x, y, text, prop, cap, height, family):
+        """Horizontal text from its baseline's left end (x, y), as matplotlib
+        laid it out: each piece of at most 127 bytes centred on its middle,
+        aligned CENTRE/CAP at matplotlib's cap line, raised by what
+        LibreOffice (which ignores the alignment but draws strings centred,
+        cap line near the point) lowers it: there its capitals cover
+        matplotlib's; a reader that honours the alignment draws the cap line
+        that much higher."""
+        self._set("textalign", ("centre", "cap"), lambda v: self.mf.text_align(*v))
+        page = _PAGE_WIDTH / (self.width + 2 * self.pad[0])  # page points a figure point
+        y += _FRAME_SPACING / page + _VIEWER_DROP[family] * height
+        start = 0
+        for piece in _text_pieces(text):
+            left = self.get_text_width_height_descent(text[:start], prop, False)[0] if start else 0.0
+            width = self.get_text_width_height_descent(piece, prop, False)[0]
+            start += len(piece)
+            self.mf.text((self._vdc(x + left + width / 2.0), self._vdc(y + cap)), piece)
 
     def new_gc(self):
         return GraphicsContextBase()
+
+
+def _text_pieces(text):
+    """The text cut into pieces of at most 127 bytes, at blanks where it can."""
+    pieces = []
+    while len(text) > _TEXT_LIMIT:
+        cut = text.rfind(" ", 1, _TEXT_LIMIT)
+        cut = cut if cut > 0 else _TEXT_LIMIT
+        pieces.append(text[:cut])
+        text = text[cut:]
+    return pieces + [text]
 
 
 _CAP_HEIGHTS = {}
@@ -479,6 +717,9 @@ def _options(metadata):
         value = int(value) if key == "version" else str(value).lower().replace("-", "").replace(" ", "")
         check_in_list(choices, **{key: value})
         options[key] = value
+    for key, value in _PROFILE_DEFAULTS[options["profile"]].items():
+        if options[key] == "auto":
+            options[key] = value
     options["title"] = str(metadata.pop("Title", "matplotlib figure"))
     if metadata:
         raise ValueError("unknown CGM metadata: %s (known: %s, Title)" % (", ".join(metadata), ", ".join(_OPTIONS)))
@@ -500,9 +741,10 @@ class FigureCanvasCGM(FigureCanvasBase):
         self.figure.dpi = 72
         width, height = self.figure.get_size_inches()
         w, h = width * 72, height * 72
+        face = self.figure.patch.get_facecolor()
         with cgmwriter.Metafile(filename, encoding=options["encoding"], text_encoding="latin-1") as mf:
             renderer = RendererCGM(w, h, mf, options, image_dpi=dpi)
-            _begin(mf, options, renderer)
+            _begin(mf, options, renderer, _blend(face, face[3]))
             mixed = MixedModeRenderer(self.figure, width, height, dpi, renderer,
                                       bbox_inches_restore=bbox_inches_restore)
             self.figure.draw(mixed)
@@ -514,7 +756,7 @@ class FigureCanvasCGM(FigureCanvasBase):
         return super().draw()
 
 
-def _begin(mf, options, renderer):
+def _begin(mf, options, renderer, face):
     version = options["version"]
     mf.begin_metafile(options["title"][:120])
     mf.metafile_version(version)
@@ -540,9 +782,11 @@ def _begin(mf, options, renderer):
     mf.colour_mode("indexed" if renderer.indexed else "direct")
     for element in (_E.LINEWIDTHMODE, _E.MARKERSIZEMODE, _E.EDGEWIDTHMODE):
         mf.width_mode(element, "absolute")
-    w, h = renderer._vdc(renderer.width), renderer._vdc(renderer.height)
-    mf.vdc_extent((0, 0), (w, h))
-    mf.colour(_E.BACKCOLR, (255, 255, 255))  # always direct
+    low, high = renderer.extent()
+    mf.vdc_extent(low, high)
+    grey = face[0] == face[1] == face[2]
+    # LibreOffice draws a background's blue from its red: only a grey is safe.
+    mf.colour(_E.BACKCOLR, face if renderer.portable and grey else (255, 255, 255))  # always direct
     mf.begin_picture_body()
     if renderer._palette:
         renderer._palette.add([(255, 255, 255), (0, 0, 0)])
@@ -550,6 +794,9 @@ def _begin(mf, options, renderer):
     renderer._clip(GraphicsContextBase())
     renderer._state["cliprect"] = None
     mf.text_path("right")
+    if renderer.portable and not grey:
+        renderer._fill_attributes(face, 1)
+        mf.rectangle(low, high)
 
 
 FigureManagerCGM = FigureManagerBase

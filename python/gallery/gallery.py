@@ -1,12 +1,14 @@
-"""Renders six typical matplotlib figures to CGM in both encodings.
+"""Renders seven typical matplotlib figures to CGM in both encodings.
 
-    python3 python/gallery/gallery.py OUTDIR [--png] [--libreoffice]
+    python3 python/gallery/gallery.py OUTDIR [--png] [--full]
 
 For each figure NAME it writes NAME-binary.cgm and NAME-cleartext.cgm with
-the backend's default options; --png adds matplotlib's own NAME.png, and
---libreoffice adds NAME-lo.cgm, a binary file made with the options that
-keep inside LibreOffice's CGM import (indexed colour, rotated text as
-outlines). Figures are 16:9, the shape of LibreOffice's page.
+the backend's default options (the portable profile, which LibreOffice
+draws as matplotlib does); --png adds matplotlib's own NAME.png, and --full
+adds NAME-full.cgm, a binary file of the full profile (one element per
+path, direct colour, rotated text as text) for strict readers. Six figures
+are 16:9, the shape of LibreOffice's page; the seventh, 10 x 7 inches,
+holds elements longer than a viewer without partitions reads.
 """
 
 import os
@@ -111,11 +113,32 @@ def rotated_text_subplots():
     return fig
 
 
-FIGURES = [line_plot, scatter_plot, bar_chart, contour_plot, image_plot, rotated_text_subplots]
-LIBREOFFICE = {"colour_mode": "indexed", "rotated_text": "outline"}
+def large_data():
+    """10 x 7 inches: a 20,000-point line and fill, a 300 x 200 image with its
+    colour bar, and a title above them: each of the three longer than one
+    element of 32767 bytes."""
+    rng = np.random.default_rng(11)
+    fig, (top, bottom) = plt.subplots(2, 1, figsize=(10, 7), height_ratios=[1, 1.3])
+    x = np.linspace(0, 20, 20_000)
+    y = np.sin(x) + 0.3 * np.sin(5 * x) + rng.normal(scale=0.01, size=x.size)
+    top.fill_between(x, y, -1.6, color="tab:blue", alpha=0.25)
+    top.plot(x, y, lw=1.2, color="tab:blue")
+    top.set_ylim(-1.6, 1.6)
+    top.set_title("20,000 points")
+    yy, xx = np.mgrid[0:200, 0:300]
+    z = np.sin(xx / 23.0) * np.cos(yy / 17.0) + rng.normal(scale=0.08, size=xx.shape)
+    im = bottom.imshow(z, cmap="viridis", interpolation="none", aspect="auto")
+    fig.colorbar(im, ax=bottom, label="value")
+    bottom.set_title("300 x 200 cells")
+    fig.suptitle("Large data on a 10 x 7 inch figure", fontsize=14)
+    fig.tight_layout()
+    return fig
 
 
-def render(outdir, png=False, libreoffice=False):
+FIGURES = [line_plot, scatter_plot, bar_chart, contour_plot, image_plot, rotated_text_subplots, large_data]
+
+
+def render(outdir, png=False, full=False, png_dpi=100):
     """Writes every figure; returns the paths of the metafiles written."""
     os.makedirs(outdir, exist_ok=True)
     written = []
@@ -126,12 +149,12 @@ def render(outdir, png=False, libreoffice=False):
             path = os.path.join(outdir, "%s-%s.cgm" % (name, encoding))
             fig.savefig(path, metadata={"encoding": encoding, "Title": name})
             written.append(path)
-        if libreoffice:
-            path = os.path.join(outdir, "%s-lo.cgm" % name)
-            fig.savefig(path, metadata=dict(LIBREOFFICE, Title=name))
+        if full:
+            path = os.path.join(outdir, "%s-full.cgm" % name)
+            fig.savefig(path, metadata={"profile": "full", "Title": name})
             written.append(path)
         if png:
-            fig.savefig(os.path.join(outdir, name + ".png"), dpi=100)
+            fig.savefig(os.path.join(outdir, name + ".png"), dpi=png_dpi)
         plt.close(fig)
     return written
 
@@ -139,5 +162,5 @@ def render(outdir, png=False, libreoffice=False):
 if __name__ == "__main__":
     if len(sys.argv) < 2:
         sys.exit(__doc__)
-    for p in render(sys.argv[1], png="--png" in sys.argv, libreoffice="--libreoffice" in sys.argv):
+    for p in render(sys.argv[1], png="--png" in sys.argv, full="--full" in sys.argv):
         print(p)

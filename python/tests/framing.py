@@ -8,26 +8,34 @@ import os
 import subprocess
 
 
-def walk_binary(data):
-    """(class, id) of every element; raises AssertionError on a framing fault."""
+def binary_elements(data):
+    """(class, id, parameter bytes, partitions) of every element; raises
+    AssertionError on a framing fault."""
     elements, pos = [], 0
     while pos < len(data):
         assert pos + 2 <= len(data), "header cut at byte %d" % pos
         word = int.from_bytes(data[pos:pos + 2], "big")
         cls, eid, length = word >> 12, (word >> 5) & 0x7F, word & 0x1F
         pos += 2
+        total, parts = length, 1
         if length == 31:
-            more = True
+            more, total, parts = True, 0, 0
             while more:
                 assert pos + 2 <= len(data), "long-form length cut at byte %d" % pos
                 part = int.from_bytes(data[pos:pos + 2], "big")
                 more, length = bool(part & 0x8000), part & 0x7FFF
                 pos += 2 + length + (length & 1)
+                total, parts = total + length, parts + 1
         else:
             pos += length + (length & 1)
         assert pos <= len(data), "element (%d, %d) runs past the end" % (cls, eid)
-        elements.append((cls, eid))
+        elements.append((cls, eid, total, parts))
     return elements
+
+
+def walk_binary(data):
+    """(class, id) of every element; raises AssertionError on a framing fault."""
+    return [(cls, eid) for cls, eid, _, _ in binary_elements(data)]
 
 
 def walk_clear_text(text):

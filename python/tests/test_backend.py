@@ -60,7 +60,7 @@ def test_savefig_writes_a_whole_metafile_to_paths_and_file_objects():
 
 
 def test_options_from_rcparams_and_metadata():
-    with matplotlib.rc_context({"cgm.encoding": "cleartext", "cgm.vdc_type": "real"}):
+    with matplotlib.rc_context({"cgm.encoding": "cleartext", "cgm.vdc_type": "real", "cgm.profile": "full"}):
         fig, ax = figure()
         ax.plot([0, 1], [0, 1])
         text = save(fig).decode("latin-1")
@@ -78,7 +78,7 @@ def test_options_from_rcparams_and_metadata():
 
 
 def test_the_metafile_declares_its_version_fonts_and_picture():
-    els = lines(figure()[0], Title="my plot", version=1)
+    els = lines(figure()[0], Title="my plot", version=1, profile="full")
     assert els[0] == 'BEGMF "my plot"'
     assert els[1] == "MFVERSION 1"
     assert 'MFELEMLIST "DRAWINGSET"' in els
@@ -111,7 +111,7 @@ def test_fills_alpha_hatches_and_dashes():
     ax.add_patch(Rectangle((0.7, 0.1), 0.2, 0.2, facecolor="none", hatch="x", edgecolor="green"))
     for i, style in enumerate(["--", ":", "-."]):
         ax.plot([0, 1], [0.5 + 0.1 * i] * 2, linestyle=style, color="k", linewidth=2)
-    els = lines(fig)
+    els = lines(fig, profile="full")
     assert "FILLCOLR 255 128 128" in els  # red over white at alpha 0.5
     assert "INTSTYLE HATCH" in els
     hatches = [e for e in els if e.startswith("HATCHINDEX")]
@@ -127,7 +127,7 @@ def test_single_path_collections_are_drawn():
     # one marker placed at an offset far outside the axes.
     fig, ax = figure()
     ax.fill_between([0, 1, 2], [1, 3, 2], color="tab:green")
-    els = lines(fig)
+    els = lines(fig, profile="full")
     assert "FILLCOLR 44 160 44" in els
     assert len([e for e in els if e.startswith("POLYGON ")]) == 3  # figure, axes, the fill
 
@@ -159,7 +159,7 @@ def test_text_font_height_orientation_and_alignment():
     fig.text(0.1, 0.1, "Up", rotation=90, fontweight="bold", fontfamily="serif", fontsize=10)
     fig.text(0.1, 0.9, "$x^2$")
     fig.text(0.5, 0.9, "\u03b1\u03b2")
-    els = lines(fig)
+    els = lines(fig, profile="full")
     texts = [e for e in els if e.startswith("TEXT ")]
     assert [t.split('"')[1] for t in texts] == ["Hello", "Up"]
     assert "TEXTALIGN CTR BASE 0.0 0.0" in els
@@ -174,7 +174,7 @@ def test_text_font_height_orientation_and_alignment():
 
     fig = plt.figure(figsize=(4, 2.25))
     fig.text(0.1, 0.1, "Up", rotation=90)
-    els = lines(fig, rotated_text="outline")
+    els = lines(fig, profile="full", rotated_text="outline")
     assert not [e for e in els if e.startswith("TEXT ")]
 
 
@@ -183,7 +183,7 @@ def test_images_become_cell_arrays():
     fig, ax = figure()
     ax.imshow(rng.random((6, 9)), interpolation="none", cmap="viridis")
     ax.set_axis_off()
-    els = lines(fig)
+    els = lines(fig, profile="full")
     cells = [e for e in els if e.startswith("CELLARRAY")]
     assert len(cells) == 1
     values = cells[0].split()

@@ -13,7 +13,7 @@ import gallery  # noqa: E402
 
 def test_every_gallery_file_is_a_whole_metafile():
     with tempfile.TemporaryDirectory() as d:
-        written = gallery.render(d, libreoffice=True)
+        written = gallery.render(d, full=True)
         assert len(written) == 3 * len(gallery.FIGURES) >= 18
         counts = {}
         for path in written:

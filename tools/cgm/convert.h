@@ -1,0 +1,14 @@
+// `cgm convert`: every element read is written again through the library's
+// own writer (cgmwriter.h), in the other encoding.
+#pragma once
+
+#include <string>
+
+namespace cgmtool {
+
+// Converts `in` to `out` in `encoding` (MFW_ENCODING_BINARY or _CLEARTEXT);
+// returns 0, 1 when an element could not be written (each is named on
+// `errors`), 2 when the input is unreadable or the output cannot be created.
+int Convert(const std::string &in, const std::string &out, int encoding, std::string &errors);
+
+}  // namespace cgmtool

@@ -1,0 +1,134 @@
+#include "format.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace cgmtool {
+
+std::string RealText(double value) {
+    char buf[64];
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, value);
+        if (std::strtod(buf, nullptr) == value) break;
+    }
+    std::string s = buf;
+    if (s.find_first_of(".eEn") == std::string::npos) s += ".0";
+    return s;
+}
+
+std::string Quoted(const char *text, unsigned long length) {
+    std::string out = "\"";
+    for (unsigned long i = 0; i < length; ++i) {
+        if (text[i] == '"') out += '"';
+        out += text[i];
+    }
+    return out + "\"";
+}
+
+std::string Json(const std::string &text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c >= 0x7F) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+namespace {
+
+std::string Number(const MFR_Value &v, int which) {
+    if (v.i[1] == 1) return RealText(v.r[which]);
+    return std::to_string(which == 0 ? v.i[0] : v.i[2]);
+}
+
+// The integers of packed cell rows (each row padded to 16 bits).
+void CellTokens(const MFR_Value &v, std::string &out) {
+    const int nx = v.i[0], ny = v.i[1], bits = v.i[2];
+    const int per_row = nx * (v.i[3] ? 3 : 1);
+    if (bits <= 0 || per_row <= 0) return;
+    const unsigned long row_bytes = (static_cast<unsigned long>(per_row) * static_cast<unsigned long>(bits) + 15) / 16 * 2;
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(v.text);
+    for (int y = 0; y < ny; ++y) {
+        if ((y + 1) * row_bytes > v.length) return;
+        const unsigned char *row = p + static_cast<unsigned long>(y) * row_bytes;
+        for (int k = 0; k < per_row; ++k) {
+            unsigned long long value = 0;
+            const long long bit = static_cast<long long>(k) * bits;
+            for (int b = 0; b < bits; ++b) {
+                const long long at = bit + b;
+                value = value << 1 | ((row[at / 8] >> (7 - at % 8)) & 1);
+            }
+            out += ' ';
+            out += std::to_string(value);
+        }
+    }
+}
+
+}  // namespace
+
+std::string ValuesText(const std::vector<MFR_Value> &values) {
+    std::string out;
+    // Records: the members' tokens of each level go inside a quoted string,
+    // opened at the record and closed when its depth is left.
+    std::vector<int> open;  // depths of the records opened
+    std::vector<std::string> parts;
+    auto target = [&]() -> std::string & { return parts.empty() ? out : parts.back(); };
+    auto close_to = [&](int depth) {
+        while (!open.empty() && open.back() >= depth) {
+            std::string inner = parts.back();
+            parts.pop_back();
+            open.pop_back();
+            target() += ' ' + Quoted(inner.data(), inner.size());
+        }
+    };
+    for (const MFR_Value &v : values) {
+        close_to(v.depth + (v.kind == MFR_VALUE_SDR ? 0 : 0));
+        if (v.kind != MFR_VALUE_SDR && !open.empty() && v.depth <= open.back()) close_to(v.depth);
+        std::string &t = target();
+        switch (v.kind) {
+            case MFR_VALUE_INT: case MFR_VALUE_COLOUR_INDEX: t += ' ' + std::to_string(v.i[0]); break;
+            case MFR_VALUE_REAL: t += ' ' + RealText(v.r[0]); break;
+            case MFR_VALUE_ENUM:
+                t += ' ';
+                t += v.text ? std::string(v.text, v.length) : std::to_string(v.i[0]);
+                break;
+            case MFR_VALUE_STRING: t += ' ' + Quoted(v.text ? v.text : "", v.length); break;
+            case MFR_VALUE_VDC: case MFR_VALUE_VC: t += ' ' + Number(v, 0); break;
+            case MFR_VALUE_POINT: t += ' ' + Number(v, 0) + ' ' + Number(v, 1); break;
+            case MFR_VALUE_COLOUR:
+                for (int c = 0; c < v.count; ++c) t += ' ' + std::to_string(v.i[c]);
+                break;
+            case MFR_VALUE_SDR:
+                open.push_back(v.depth);
+                parts.emplace_back();
+                break;
+            case MFR_VALUE_MEMBER: t += ' ' + std::to_string(v.i[0]) + ' ' + std::to_string(v.i[1]); break;
+            case MFR_VALUE_CELLS: CellTokens(v, t); break;
+            case MFR_VALUE_DATA: {
+                static const char kHex[] = "0123456789ABCDEF";
+                std::string hex;
+                for (unsigned long k = 0; k < v.length; ++k) {
+                    const unsigned char c = static_cast<unsigned char>(v.text[k]);
+                    hex += kHex[c >> 4];
+                    hex += kHex[c & 15];
+                }
+                t += " % " + std::to_string(v.length) + " bytes " + hex.substr(0, 64) + (hex.size() > 64 ? "..." : "") + " %";
+                break;
+            }
+            case MFR_VALUE_ELEMENT: t += " " + std::to_string(v.i[2]); break;
+            default: break;
+        }
+    }
+    close_to(-1);
+    return out;
+}
+
+}  // namespace cgmtool

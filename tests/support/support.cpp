@@ -1,6 +1,7 @@
 #include "support/support.h"
 
 #include "support/checker.h"
+#include "support/readback.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -95,6 +96,7 @@ MemStream::~MemStream() {
     std::string captured = bytes();
     std::fclose(file_);
     DumpCaptured("memory", captured.data(), captured.size());
+    ReadBackCaptured(captured.data(), captured.size());
 }
 
 std::string MemStream::bytes() {
@@ -134,6 +136,7 @@ MemStream::MemStream() { file_ = open_memstream(&data_, &size_); }
 MemStream::~MemStream() {
     if (file_) std::fclose(file_);
     DumpCaptured("memory", data_, data_ ? size_ : 0);
+    ReadBackCaptured(data_ ? data_ : "", data_ ? size_ : 0);
     std::free(data_);
 }
 

@@ -1,0 +1,207 @@
+// The reader: faults made from valid metafiles by changing a few bytes, each
+// reported with its kind and place; the cgm tool's conversion over the
+// gallery; the rule table.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <sstream>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "cgmreader.h"
+#include "support/readback.h"
+#include "support/support.h"
+#ifndef _WIN32
+#include "support/temp_path.h"
+#endif
+
+namespace {
+
+using cgmtest::Unhex;
+
+struct Found {
+    int code = 0;
+    unsigned long long offset = 0;
+    int line = 0, column = 0;
+    int count = 0;
+};
+
+Found FirstFault(const std::string &bytes) {
+    Found found;
+    MFR_Reader *r = MFR_OpenMemory(bytes.data(), bytes.size(), nullptr);
+    while (MFR_Next(r, nullptr) == 1) {
+    }
+    MFR_Fault f;
+    found.count = MFR_FaultCount(r);
+    if (MFR_GetFault(r, 0, &f)) {
+        found.code = f.code;
+        found.offset = f.offset;
+        found.line = f.line;
+        found.column = f.column;
+    }
+    MFR_Close(r);
+    return found;
+}
+
+// BEGMF "ab"; MFVERSION 1; BEGPIC "p"; VDCEXT; BEGPICBODY; LINE of two
+// points; TEXT (odd length, padded); ENDPIC; ENDMF.
+const std::string kBinary = Unhex(
+    "00 23 02 61 62 00"           //  0 BEGMF "ab" (3 bytes, pad)
+    "10 22 00 01"                 //  6 MFVERSION 1
+    "00 62 01 70"                 // 10 BEGPIC "p"
+    "20 C8 00 00 00 00 00 64 00 64"  // 14 VDCEXT 0 0 100 100
+    "00 80"                       // 24 BEGPICBODY
+    "40 28 00 00 00 00 00 0A 00 0A"  // 26 LINE (0,0) (10,10)
+    "40 89 00 0A 00 14 00 01 02 48 69 00"  // 36 TEXT 10 20 FINAL "Hi" (9 bytes, pad)
+    "00 A0"                       // 48 ENDPIC
+    "00 40");                     // 50 ENDMF
+
+const char kText[] =
+    "BEGMF \"ab\";\n"
+    "MFVERSION 1;\n"
+    "BEGPIC \"p\";\n"
+    "VDCEXT 0 0 100 100;\n"
+    "BEGPICBODY;\n"
+    "LINE 0 0 10 10;\n"
+    "TEXT 10 20 FINAL \"Hi\";\n"
+    "ENDPIC;\n"
+    "ENDMF;\n";
+
+TEST(Reader, ValidMetafilesReadCleanly) {
+    EXPECT_EQ(FirstFault(kBinary).count, 0);
+    EXPECT_EQ(FirstFault(kText).count, 0);
+    EXPECT_EQ(cgmtest::DecodedElements(kBinary), cgmtest::DecodedElements(kText));
+}
+
+struct Corruption {
+    const char *name;
+    std::string bytes;
+    int code;
+    unsigned long long offset;  // binary
+    int line, column;           // clear text
+};
+
+std::string Patch(std::string s, size_t at, const std::string &with, size_t remove = 0) {
+    s.erase(at, remove);
+    s.insert(at, with);
+    return s;
+}
+
+TEST(Reader, CorruptionsAreReportedWithTheirPlace) {
+    const std::string t = kText;
+    const Corruption cases[] = {
+        // Binary.
+        {"long-form length one short", Patch(kBinary, 26, Unhex("40 3F 00 07 00 00 00 00 00 0A 00 0A"), 10),
+         MFR_FAULT_LENGTH, 36, 0, 0},  // the second point's y does not fit
+        {"pad octet missing", Patch(kBinary, 5, "", 1), MFR_FAULT_PAD_MISSING, 5, 0, 0},
+        {"pad octet counted", Patch(kBinary, 36, Unhex("40 8A"), 2), MFR_FAULT_PAD_COUNTED, 47, 0, 0},
+        {"partition of odd length continued", Patch(kBinary, 26, Unhex("40 3F 80 03 00 00 00 00 07 00 00 00 0A 00 0A"), 10),
+         MFR_FAULT_PARTITION, 33, 0, 0},
+        {"truncated", kBinary.substr(0, 42), MFR_FAULT_TRUNCATED, 42, 0, 0},  // where the input ends
+        {"unknown element", Patch(kBinary, 24, Unhex("F0 00"), 2), MFR_FAULT_UNKNOWN_ELEMENT, 24, 0, 0},
+        {"enumerated value out of range", Patch(kBinary, 42, Unhex("00 05"), 2), MFR_FAULT_RANGE, 42, 0, 0},
+        {"string past its element", Patch(kBinary, 44, Unhex("09"), 1), MFR_FAULT_STRING, 44, 0, 0},
+        {"precision of no width", Patch(kBinary, 6, Unhex("10 82 00 0C"), 4), MFR_FAULT_RANGE, 6, 0, 0},
+        // Clear text.
+        {"unknown keyword", Patch(t, t.find("BEGPICBODY"), "BEGPICBODDY", 10), MFR_FAULT_KEYWORD, 0, 5, 1},
+        {"missing terminator", Patch(t, t.find("10 10;") + 5, "", 1), MFR_FAULT_TERMINATOR, 0, 7, 1},
+        {"unterminated string", Patch(t, t.find("\"Hi\"") + 3, "", 1), MFR_FAULT_UNTERMINATED, 0, 7, 18},  // where the string opens
+        {"too few parameters", Patch(t, t.find(" 10 10;"), "", 3), MFR_FAULT_COUNT, 0, 6, 12},
+        {"too many parameters", Patch(t, t.find("100 100;") + 7, " 5", 0), MFR_FAULT_COUNT, 0, 4, 20},
+        {"malformed number", Patch(t, t.find("10 20"), "1x0", 2), MFR_FAULT_NUMBER, 0, 7, 6},
+        {"unknown enumeration keyword", Patch(t, t.find("FINAL"), "FINISHED", 5), MFR_FAULT_KEYWORD, 0, 7, 12},
+    };
+    for (const Corruption &c : cases) {
+        const Found f = FirstFault(c.bytes);
+        EXPECT_EQ(f.code, c.code) << c.name << ": " << MFR_FaultName(f.code);
+        if (c.line) {
+            EXPECT_EQ(f.line, c.line) << c.name;
+            EXPECT_EQ(f.column, c.column) << c.name;
+        } else {
+            EXPECT_EQ(f.offset, c.offset) << c.name;
+        }
+    }
+}
+
+// A declared length far past the input allocates nothing of its size, and
+// ends in a truncation fault.
+TEST(Reader, HugeDeclaredLengthsAllocateOnlyWhatIsThere) {
+    std::string bytes = Unhex("00 22 01 61 ") + Unhex("40 3F FF FF") + std::string(100, 'x');
+    const Found f = FirstFault(bytes);
+    EXPECT_GE(f.count, 1);
+    MFR_Options options{};
+    options.max_memory = 1024;
+    MFR_Reader *r = MFR_OpenMemory(bytes.data(), bytes.size(), &options);
+    while (MFR_Next(r, nullptr) == 1) {
+    }
+    MFR_Close(r);
+}
+
+TEST(Reader, RuleTableIsWhole) {
+    std::set<std::string> ids;
+    for (int i = 0; i < MFR_RuleCount(); ++i) {
+        const MFR_Rule *rule = MFR_GetRule(i);
+        ASSERT_NE(rule, nullptr);
+        EXPECT_TRUE(ids.insert(rule->id).second) << rule->id;
+        EXPECT_NE(rule->profiles, 0) << rule->id;
+        EXPECT_TRUE(rule->severity == MFR_ERROR || rule->severity == MFR_WARNING);
+        EXPECT_GT(std::strlen(rule->message), 0u);
+        EXPECT_GT(std::strlen(rule->tests), 0u);
+    }
+    for (const char *p : {"version1", "libreoffice", "webcgm-1.0", "webcgm-2.0", "webcgm-2.1"})
+        EXPECT_NE(MFR_ProfileBit(p), 0) << p;
+    EXPECT_EQ(MFR_ProfileBit("webcgm-3.0"), 0);
+}
+
+#ifndef _WIN32
+std::string ReadFile(const std::filesystem::path &p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Every gallery picture, converted by `cgm convert` each way, is the file the
+// library writes in the other encoding, but for the elements that state
+// precisions in encoding-specific terms and (clear text to binary) the reals
+// of real-vdc, which clear text holds to 15 digits only.
+TEST(Reader, ConvertingTheGalleryGivesTheOtherEncodingsFiles) {
+    cgmtest::ScopedTempPath temp("reader_gallery");
+    const std::filesystem::path dir_path(temp.str());
+    std::filesystem::create_directories(dir_path);
+    ASSERT_EQ(std::system((std::string(CGMW_GALLERY_PROGRAM) + " " + dir_path.string() + " >/dev/null").c_str()), 0);
+    for (const char *name : {"line-chart", "drawing", "heat-map", "hotspot", "real-vdc"}) {
+        const std::filesystem::path bin = dir_path / (std::string(name) + "-binary.cgm");
+        const std::filesystem::path text = dir_path / (std::string(name) + "-cleartext.cgm");
+        const std::filesystem::path to_text = dir_path / (std::string(name) + "-to-text.cgm");
+        const std::filesystem::path to_bin = dir_path / (std::string(name) + "-to-binary.cgm");
+        ASSERT_EQ(std::system((std::string(CGMW_CGM_PROGRAM) + " convert " + bin.string() + " " + to_text.string()).c_str()), 0)
+            << name;
+        ASSERT_EQ(std::system((std::string(CGMW_CGM_PROGRAM) + " convert " + text.string() + " " + to_bin.string()).c_str()), 0)
+            << name;
+        const bool reals = std::string(name) == "real-vdc";
+        if (!reals) {
+            EXPECT_EQ(ReadFile(to_text), ReadFile(text)) << name;
+            EXPECT_EQ(ReadFile(to_bin), ReadFile(bin)) << name;
+            continue;
+        }
+        // Line by line, VDCREALPREC apart.
+        std::istringstream a(ReadFile(to_text)), b(ReadFile(text));
+        std::string la, lb;
+        int differing = 0;
+        while (std::getline(a, la) && std::getline(b, lb))
+            if (la != lb) {
+                ++differing;
+                EXPECT_EQ(la.rfind("VDCREALPREC", 0), 0u) << la;
+            }
+        EXPECT_EQ(differing, 1);
+        // The binary from clear text holds the reals clear text holds.
+        EXPECT_EQ(cgmtest::ReaderFaults(ReadFile(to_bin)).size(), 0u);
+        EXPECT_EQ(cgmtest::DecodedElements(ReadFile(to_bin)).size(), cgmtest::DecodedElements(ReadFile(bin)).size());
+    }
+}
+#endif
+
+}  // namespace

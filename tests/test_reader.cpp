@@ -141,6 +141,29 @@ TEST(Reader, HugeDeclaredLengthsAllocateOnlyWhatIsThere) {
     MFR_Close(r);
 }
 
+// The reader's fuzz corpus, replayed in both encodings and checked against
+// a profile, as the fuzz targets run it.
+TEST(Reader, FuzzCorpusReplays) {
+    const std::filesystem::path dir = std::filesystem::path(CGMW_SOURCE_DIR) / "fuzz" / "reader-corpus";
+    int files = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(dir)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (int encoding : {MFR_ENCODING_BINARY, MFR_ENCODING_CLEARTEXT}) {
+            MFR_Options options{};
+            options.encoding = encoding;
+            options.max_memory = 1 << 20;
+            MFR_Reader *r = MFR_OpenMemory(data.data(), data.size(), &options);
+            while (MFR_Next(r, nullptr) == 1) {
+            }
+            MFR_Close(r);
+            EXPECT_LE(MFR_CheckMemory(data.data(), data.size(), "webcgm-2.1", &options, nullptr, nullptr, nullptr), 1);
+        }
+        ++files;
+    }
+    EXPECT_GT(files, 0);
+}
+
 TEST(Reader, RuleTableIsWhole) {
     std::set<std::string> ids;
     for (int i = 0; i < MFR_RuleCount(); ++i) {

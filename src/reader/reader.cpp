@@ -52,28 +52,38 @@ void Reader::OpenMemory(const void *data, size_t size) {
     main_.OpenMemory(static_cast<const uint8_t *>(data), size);
 }
 
-// A binary metafile begins with a command header, whose first octet is at
-// most 0x0F for class 0 (BEGIN METAFILE is 0x00 0x2x); a clear-text one with
-// a keyword, after blanks and comments.
+// Clear text begins (after blanks and comments) with an element keyword
+// followed by a separator or terminator; anything else is read as binary,
+// whose first octet is a command header's (BEGIN METAFILE: 0x00 0x2n).
 void Reader::DetectEncoding() {
     if (options_.encoding == MFR_ENCODING_BINARY || options_.encoding == MFR_ENCODING_CLEARTEXT) {
         encoding_ = options_.encoding;
         return;
     }
     encoding_ = MFR_ENCODING_BINARY;
-    if (!main_.Ensure(1)) {
-        main_.Ensure(0);
-        return;
-    }
-    main_.Ensure(64);
+    main_.Ensure(256);
     const uint8_t *p = main_.Data();
     const size_t n = main_.Available();
-    for (size_t k = 0; k < n; ++k) {
-        const uint8_t c = p[k];
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '%') continue;
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) encoding_ = MFR_ENCODING_CLEARTEXT;
-        break;
+    size_t k = 0;
+    while (k < n) {
+        if (p[k] == '%') {
+            ++k;
+            while (k < n && p[k] != '%') ++k;
+            ++k;
+        } else if (p[k] == ' ' || p[k] == '\t' || p[k] == '\r' || p[k] == '\n') {
+            ++k;
+        } else {
+            break;
+        }
     }
+    std::string word;
+    while (k < n && word.size() < 40 &&
+           ((p[k] >= 'A' && p[k] <= 'Z') || (p[k] >= 'a' && p[k] <= 'z') || (p[k] >= '0' && p[k] <= '9') ||
+            p[k] == '_' || p[k] == '$'))
+        word += static_cast<char>(p[k++]);
+    const bool ended = k == n || p[k] == ' ' || p[k] == ';' || p[k] == '/' || p[k] == '\n' || p[k] == '\r' ||
+                       p[k] == '\t' || p[k] == '"' || p[k] == '\'' || p[k] == ',' || p[k] == '(' || p[k] == '%';
+    if (!word.empty() && ended && IsElementKeyword(word)) encoding_ = MFR_ENCODING_CLEARTEXT;
 }
 
 bool Reader::OverTime() {

@@ -191,6 +191,9 @@ inline bool BulkElement(int32_t element) {
 // The state an element leaves behind (precisions, modes), from its values.
 void ApplyState(State &state, int32_t encoding, const Element &e, Reader &reader);
 
+// Whether a clear-text word (any case, '_' and '$' ignored) is an element keyword.
+bool IsElementKeyword(const std::string &word);
+
 // Human-readable name of a fault code ("length", "pad-missing", ...).
 const char *FaultName(int32_t code);
 

@@ -135,6 +135,8 @@ int ParseNumber(const std::string &t, int64_t &integer, double &real) {
 
 }  // namespace
 
+bool IsElementKeyword(const std::string &word) { return ElementOfWord(word) >= 0; }
+
 struct Token {
     enum Type { kEnd, kTerm, kWord, kInt, kReal, kString, kBad } type = kEnd;
     std::string text;
@@ -344,7 +346,8 @@ struct TextDecoder {
             v = static_cast<int32_t>(t->integer);
         } else if (t->type == Token::kReal) {
             sc.Fault(MFR_FAULT_NUMBER, std::string("a real where ") + what + " (an integer) stands", *t);
-            v = static_cast<int32_t>(t->real);
+            v = t->real >= 2147483647.0 ? INT32_MAX : t->real <= -2147483648.0 ? INT32_MIN
+                : t->real == t->real ? static_cast<int32_t>(t->real) : 0;
         } else if (t->type == Token::kBad) {
             v = 0;
         } else {
@@ -416,7 +419,11 @@ struct TextDecoder {
         const Token *t = Need("an enumerated value");
         if (!t) return false;
         v.kind = MFR_VALUE_ENUM;
-        if (t->type != Token::kWord) {
+        // Keywords may be digits ("0", "90", "180", "270" of a cell path).
+        const bool word = t->type == Token::kWord ||
+                          (t->type == Token::kInt &&
+                           EnumValue(list, t->text.data(), static_cast<int32_t>(t->text.size()), v.i[0]));
+        if (!word) {
             if (t->type != Token::kBad)
                 sc.Fault(MFR_FAULT_KEYWORD, "'" + t->text.substr(0, 40) + "' where a keyword of " +
                                                 EnumListOf(list).name + " stands", *t);
@@ -445,7 +452,7 @@ struct TextDecoder {
         if (t.type == Token::kTerm || t.type == Token::kEnd || StartsElement(t)) return false;
         switch (kind) {
             case kString: case kFixedString: case kSdr: case kNames: return t.type == Token::kString;
-            case kEnum: case kAsfType: return t.type == Token::kWord;
+            case kEnum: case kAsfType: return t.type == Token::kWord || t.type == Token::kInt;
             case kData: case kBitstream: return true;
             default: return t.type == Token::kInt || t.type == Token::kReal || t.type == Token::kBad;
         }

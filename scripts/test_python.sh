@@ -9,7 +9,7 @@ build="${1:-build/test}"
 
 bash scripts/setup.sh python3-matplotlib python3-numpy python3-pytest python3-venv python3-setuptools python3-wheel python3-pip
 
-cmake --build "$build" -j"$(nproc)" --target cgmwriter cgm_check >/dev/null
+cmake --build "$build" -j"$(nproc)" --target cgmwriter cgmreader cgm_check >/dev/null
 library="$(ls "$build"/libcgmwriter.so.* 2>/dev/null | head -n1)"
 [ -n "$library" ] || library="$build/libcgmwriter.so"
 
@@ -22,6 +22,8 @@ cp -r python "$build/python-src"
 "$venv/bin/python" -m pip install -q --no-index --no-build-isolation "$build/python-src"
 
 export CGMWRITER_LIBRARY="$PWD/$library"
+reader="$(ls "$build"/libcgmreader.so.* 2>/dev/null | head -n1)"
+export CGMREADER_LIBRARY="$PWD/${reader:-$build/libcgmreader.so}"
 export CGMWRITER_CHECKER="$PWD/$build/tests/cgm_check"
 export PYTHONDONTWRITEBYTECODE=1 MPLBACKEND=Agg MPLCONFIGDIR="$PWD/$venv/mplconfig"
 status=0

@@ -61,6 +61,22 @@
 extern "C" {
 #endif
 
+/** @name 64-bit integers
+ * Offsets, sizes and counts: 64 bits in every language mode (C89 has no
+ * `long long` of its own; GCC and clang take it as an extension).
+ * @{ */
+#if defined(_MSC_VER)
+typedef __int64 MFR_Int64;            /**< signed 64-bit */
+typedef unsigned __int64 MFR_UInt64;  /**< unsigned 64-bit */
+#elif defined(__GNUC__)
+__extension__ typedef long long MFR_Int64;            /**< signed 64-bit */
+__extension__ typedef unsigned long long MFR_UInt64;  /**< unsigned 64-bit */
+#else
+typedef long long MFR_Int64;            /**< signed 64-bit */
+typedef unsigned long long MFR_UInt64;  /**< unsigned 64-bit */
+#endif
+/** @} */
+
 /** @name Encodings
  * @{ */
 #define MFR_ENCODING_AUTO      0 /**< tell from the first bytes */
@@ -138,12 +154,12 @@ typedef struct MFR_Element {
     int element_class;         /**< binary class (-1 in clear text for an unknown keyword) */
     int id;                    /**< binary id */
     const char *keyword;       /**< the clear-text keyword ("LINE"), or "UNKNOWN" */
-    unsigned long long offset; /**< byte offset of the element's first byte */
-    unsigned long long size;   /**< bytes it occupies, headers and pad included */
+    MFR_UInt64 offset; /**< byte offset of the element's first byte */
+    MFR_UInt64 size;   /**< bytes it occupies, headers and pad included */
     int line;                  /**< clear text: the line of its keyword (1-based); binary 0 */
     int column;                /**< clear text: the column of its keyword (1-based); binary 0 */
     int depth;                 /**< 1 for an element inside a metafile defaults replacement, else 0 */
-    long long number;          /**< 0 for the first element read, then 1, 2, ... */
+    MFR_Int64 number;          /**< 0 for the first element read, then 1, 2, ... */
     int value_count;           /**< decoded values (0 when skip_values) */
     int faults;                /**< faults found in this element */
 } MFR_Element;
@@ -163,10 +179,10 @@ typedef struct MFR_Value {
 typedef struct MFR_Fault {
     int code;                  /**< an MFR_FAULT_ code */
     int severity;              /**< MFR_ERROR or MFR_WARNING */
-    unsigned long long offset; /**< byte offset where it is */
+    MFR_UInt64 offset; /**< byte offset where it is */
     int line;                  /**< clear text: line (1-based), else 0 */
     int column;                /**< clear text: column (1-based), else 0 */
-    long long element_number;  /**< the element it is in (MFR_Element.number), -1 for the file as a whole */
+    MFR_Int64 element_number;  /**< the element it is in (MFR_Element.number), -1 for the file as a whole */
     int element;               /**< that element's MFW_EL_ index, -1 if none or unknown */
     const char *message;       /**< what is wrong, in words */
     const char *rule;          /**< the profile rule ("M2"), "" for the reader's own faults */
@@ -278,11 +294,11 @@ MFR_API const char *MFR_CALL MFR_FaultName(int code);
 /** What MFR_Check found. */
 typedef struct MFR_Summary {
     int encoding;              /**< MFR_ENCODING_BINARY or _CLEARTEXT; 0 if unreadable */
-    long long elements;        /**< elements read */
+    MFR_Int64 elements;        /**< elements read */
     int errors;                /**< faults of severity MFR_ERROR */
     int warnings;              /**< faults of severity MFR_WARNING */
     int unreadable;            /**< 1: the file could not be opened or read at all */
-    unsigned long long bytes;  /**< bytes read */
+    MFR_UInt64 bytes;  /**< bytes read */
 } MFR_Summary;
 
 /** Called with each fault MFR_Check finds, in the order found. */

@@ -68,6 +68,16 @@ std::vector<std::string> DecodedElements(const std::string &bytes) {
     return out;
 }
 
+bool EncodingSpecific(const std::string &decoded) {
+    static const char *const kElements[] = {"INTEGERPREC", "REALPREC", "INDEXPREC", "VDCINTEGERPREC", "VDCREALPREC",
+                                            "NAMEPREC", "COLRPREC", "COLRINDEXPREC", "MFELEMLIST", "CELLARRAY",
+                                            "GDP", "NOOP", "BEGMFDEFAULTS", "TILE", "BITONALTILE", "ASF"};
+    const std::string keyword = decoded.substr(0, decoded.find(' '));
+    for (const char *k : kElements)
+        if (keyword == k) return true;
+    return false;
+}
+
 namespace {
 // Suites that write malformed elements on purpose (a partition cut inside a
 // value, an element of the wrong parameter shape, streams cut short) or whose

@@ -15,6 +15,11 @@ std::vector<std::string> ReaderFaults(const std::string &bytes);
 // notation common to both encodings (reals to 4 decimals).
 std::vector<std::string> DecodedElements(const std::string &bytes);
 
+// Whether a DecodedElements line is of an element the two encodings state
+// differently (precisions as widths or ranges, the binary-only parameters of
+// CELLARRAY and GDP, the binary form of the element list and replacement).
+bool EncodingSpecific(const std::string &decoded);
+
 // Called for each captured stream when it goes away: a stream with reader
 // faults fails the running test, unless the test writes malformed elements
 // on purpose (its suite name is in the list in readback.cpp).

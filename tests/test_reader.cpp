@@ -3,6 +3,7 @@
 // gallery; the rule table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "cgmreader.h"
 #include "support/readback.h"
@@ -162,6 +164,74 @@ TEST(Reader, FuzzCorpusReplays) {
         ++files;
     }
     EXPECT_GT(files, 0);
+}
+
+// Files of GNU plotutils and NCAR Graphics (tests/data/other-writers) read
+// without an error; NCAR's carry non-zero pad octets, which are warned of.
+TEST(Reader, OtherWritersFilesRead) {
+    const std::filesystem::path dir = std::filesystem::path(CGMW_SOURCE_DIR) / "tests" / "data" / "other-writers";
+    int files = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name == "make.sh") continue;
+        MFR_Summary summary;
+        std::vector<std::string> warnings;
+        auto collect = [](const MFR_Fault *f, void *user) {
+            static_cast<std::vector<std::string> *>(user)->push_back(MFR_FaultName(f->code) + std::string(": ") +
+                                                                     f->message);
+        };
+        EXPECT_EQ(MFR_Check(entry.path().string().c_str(), nullptr, nullptr, collect, &warnings, &summary), 0) << name;
+        EXPECT_EQ(summary.errors, 0) << name;
+        EXPECT_GT(summary.elements, 100) << name;
+        if (name.rfind("ncl-", 0) == 0) {
+            ASSERT_FALSE(warnings.empty()) << name;
+            EXPECT_NE(warnings[0].find("pad octet"), std::string::npos) << warnings[0];
+        } else {
+            EXPECT_EQ(summary.warnings, 0) << name;
+        }
+        ++files;
+    }
+    EXPECT_EQ(files, 7);
+}
+
+// Each rule fires on the file that breaks it, and not on the gallery's.
+TEST(Reader, ProfileRulesFire) {
+    const std::string head = "BEGMF \"m\";\nMFVERSION 1;\nMFELEMLIST \"DRAWINGPLUS\";\n";
+    const std::string pic = "BEGPIC \"p\";\nVDCEXT 0 0 1600 900;\nBACKCOLR 255 255 255;\nBEGPICBODY;\n";
+    const std::string end = "ENDPIC;\nENDMF;\n";
+    struct Case {
+        const char *profile;
+        std::string text;
+        const char *rule;
+    } cases[] = {
+        {"", "MFVERSION 1;\n" + head + pic + end, "C1"},
+        {"", head + pic + "ENDPIC;\n", "C2"},
+        {"", head + pic + "ENDPIC;\nMFDESC \"late\";\n" + "ENDMF;\n", "C3"},
+        {"", head + pic + "COLRMODE DIRECT;\n" + end, "C4"},
+        {"", head + "LINE 0 0 1 1;\n" + pic + end, "C5"},
+        {"", head + pic + pic + end, "C6"},
+        {"", head + pic + "ENDAPS;\n" + end, "C7"},
+        {"", head + pic + "LINECAP 1 1;\n" + end, "C9"},
+        {"", "BEGMF \"m\";\nMFVERSION 3;\nMFELEMLIST \"LINE\";\n" + pic + "POLYGON 0 0 1 1 1 0;\n" + end, "C10"},
+        {"version1", "BEGMF \"m\";\nMFVERSION 2;\n" + pic + end, "V1"},
+        {"libreoffice", head + pic + end, "L1"},
+        {"libreoffice", head + pic + "APNDTEXT FINAL \"x\";\n" + end, "L2"},
+        {"libreoffice", head + pic + "CHARORI 0 1 0 1;\n" + end, "L10"},
+        {"libreoffice", head + pic + "MARKER 0 0;\n" + end, "L16"},
+        {"webcgm-2.1", head + pic + end + "", "M1"},
+        {"webcgm-2.1", head + pic + "ENDPIC;\n" + pic + end, "M2"},
+        {"webcgm-2.1", head + pic + end, "M9"},
+        {"webcgm-2.1", head + pic + "BEGAPS \"a\" \"widget\" STLIST;\nBEGAPSBODY;\nENDAPS;\n" + end, "A1"},
+        {"webcgm-2.1", head + pic + "BEGAPS \"a\" \"layer\" STLIST;\nAPSATTR \"colour\" \" 13 1 'x'\";\nBEGAPSBODY;\nENDAPS;\n" + end, "A2"},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> rules;
+        auto collect = [](const MFR_Fault *f, void *user) {
+            static_cast<std::vector<std::string> *>(user)->push_back(f->rule);
+        };
+        MFR_CheckMemory(c.text.data(), c.text.size(), c.profile, nullptr, collect, &rules, nullptr);
+        EXPECT_NE(std::find(rules.begin(), rules.end(), std::string(c.rule)), rules.end()) << c.rule;
+    }
 }
 
 TEST(Reader, RuleTableIsWhole) {

@@ -2,6 +2,7 @@
 // octets, and every parameter decoded by the element's row of the parameter
 // table under the precisions in force.
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "reader/reader.h"
@@ -57,6 +58,30 @@ double RealOf(const uint8_t *p, int32_t code) {
             return d;
         }
     }
+}
+
+// How many command headers in a row, from p, name elements and fit the bytes
+// there (at most 8): the measure by which a non-zero octet after an odd
+// length is told to be a pad octet of the wrong value or the first octet of
+// the next element.
+int ElementChain(const uint8_t *p, size_t n) {
+    int chain = 0;
+    size_t at = 0;
+    while (chain < 8 && at + 2 <= n) {
+        const uint32_t word = Be(p + at, 2);
+        const uint32_t cls = word >> 12, id = word >> 5 & 0x7F;
+        uint64_t length = word & 31;
+        size_t header = 2;
+        if (length == 31) {
+            if (at + 4 > n) break;
+            length = Be(p + at + 2, 2) & 0x7FFF;
+            header = 4;
+        }
+        if (Index().index[cls][id] < 0) break;
+        ++chain;
+        at += header + length + (length & 1);
+    }
+    return chain;
 }
 
 }  // namespace
@@ -763,10 +788,23 @@ bool Reader::NextBinary() {
             fault_offset = at;
             ElementFault(MFR_FAULT_PAD_MISSING, "the input ends where the pad octet after an odd length should be");
         } else if (*s.Data() != 0) {
-            // Read as the first octet of the next element: the pad is missing.
+            // A non-zero octet: the pad with another value, or the next
+            // element's first octet when the pad is missing. The reading that
+            // makes more elements of what follows wins; a tie keeps the pad.
+            s.Ensure(256);
+            const int kept = ElementChain(s.Data() + 1, s.Available() - 1);
+            const int missing = ElementChain(s.Data(), s.Available());
             fault_offset = at;
-            ElementFault(MFR_FAULT_PAD_MISSING, "no zero pad octet after the odd parameter length " +
-                                                    std::to_string(e.parameter_bytes));
+            if (missing > kept) {
+                ElementFault(MFR_FAULT_PAD_MISSING, "no pad octet after the odd parameter length " +
+                                                        std::to_string(e.parameter_bytes));
+            } else {
+                char value[8];
+                std::snprintf(value, sizeof value, "0x%02X", *s.Data());
+                ElementFault(MFR_FAULT_PAD_MISSING, std::string("the pad octet after the odd parameter length is ") +
+                                                        value + ", not zero", MFR_WARNING);
+                s.Advance(1);
+            }
         } else {
             s.Advance(1);
         }

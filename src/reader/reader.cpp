@@ -56,11 +56,17 @@ void Reader::OpenMemory(const void *data, size_t size) {
 // followed by a separator or terminator; anything else is read as binary,
 // whose first octet is a command header's (BEGIN METAFILE: 0x00 0x2n).
 void Reader::DetectEncoding() {
-    if (options_.encoding == MFR_ENCODING_BINARY || options_.encoding == MFR_ENCODING_CLEARTEXT) {
+    if (options_.encoding == MFR_ENCODING_CLEARTEXT) {
         encoding_ = options_.encoding;
         return;
     }
+    if (options_.encoding == MFR_ENCODING_BINARY) {
+        encoding_ = options_.encoding;
+        main_.UnwrapRecords();
+        return;
+    }
     encoding_ = MFR_ENCODING_BINARY;
+    if (options_.encoding != MFR_ENCODING_BINARY && main_.UnwrapRecords()) return;
     main_.Ensure(256);
     const uint8_t *p = main_.Data();
     const size_t n = main_.Available();

@@ -90,10 +90,20 @@ public:
     uint64_t Offset() const { return base_ + static_cast<uint64_t>(pos_ - begin_); }
     bool AtEnd() { return !Ensure(1); }
     bool Failed() const { return failed_; }
+    // NCAR Graphics metafiles (NCGM) carry the binary metafile in records of
+    // 1440 octets, each led by a 4-octet header whose first word counts the
+    // metafile octets it holds. Called before the first byte is taken, it
+    // reads the metafile out of the records; offsets then count the metafile
+    // octets alone. Returns whether the input is such a file.
+    bool UnwrapRecords();
 
 private:
     bool Refill(size_t n);
+    size_t ReadRecords(uint8_t *to, size_t room);
     FILE *stream_ = nullptr;
+    bool records_ = false;
+    std::vector<uint8_t> unwrapped_;  // a memory input's metafile, out of its records
+    std::vector<uint8_t> record_;
     std::vector<uint8_t> buffer_;
     const uint8_t *begin_ = nullptr, *pos_ = nullptr, *end_ = nullptr;
     uint64_t base_ = 0;  // offset of begin_

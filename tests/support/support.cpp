@@ -264,9 +264,13 @@ void MetafileTest::ExpectWritten(const WrittenCase &c) {
     // either encoding, for the elements both state alike.
     if (!c.setup) {
         std::vector<std::string> from_binary = DecodedElements(binary), from_text = DecodedElements(text);
-        if (from_binary.size() == from_text.size())
-            for (size_t i = 0; i < from_binary.size(); ++i)
-                if (!EncodingSpecific(from_binary[i])) EXPECT_EQ(from_binary[i], from_text[i]) << c.name;
+        if (from_binary.size() == from_text.size()) {
+            for (size_t i = 0; i < from_binary.size(); ++i) {
+                if (!EncodingSpecific(from_binary[i])) {
+                    EXPECT_EQ(from_binary[i], from_text[i]) << c.name;
+                }
+            }
+        }
     }
 }
 

@@ -73,6 +73,18 @@ const char kText[] =
     "ENDPIC;\n"
     "ENDMF;\n";
 
+// After an element that lost its terminator the next one is read whole.
+TEST(Reader, ElementAfterAMissingTerminatorIsRead) {
+    std::string text = kText;
+    text.erase(text.find("10 10;") + 5, 1);
+    MFR_Reader *r = MFR_OpenMemory(text.data(), text.size(), nullptr);
+    MFR_Element e;
+    std::string names;
+    while (MFR_Next(r, &e) == 1) names += std::string(e.keyword) + " ";
+    MFR_Close(r);
+    EXPECT_EQ(names, "BEGMF MFVERSION BEGPIC VDCEXT BEGPICBODY LINE TEXT ENDPIC ENDMF ");
+}
+
 TEST(Reader, ValidMetafilesReadCleanly) {
     EXPECT_EQ(FirstFault(kBinary).count, 0);
     EXPECT_EQ(FirstFault(kText).count, 0);

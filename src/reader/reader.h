@@ -20,6 +20,16 @@ namespace mfr {
 
 using mfw::params::State;
 
+// A clear-text token.
+struct Token {
+    enum Type { kEnd, kTerm, kWord, kInt, kReal, kString, kBad } type = kEnd;
+    std::string text;
+    int64_t integer = 0;
+    double real = 0;
+    uint64_t offset = 0;
+    int32_t line = 0, column = 0;
+};
+
 // One fault: what (an MFR_FAULT_ code), where (byte offset; line and column
 // in clear text) and in which element.
 struct Fault {
@@ -182,6 +192,10 @@ private:
     int32_t text_line_ = 1;
     uint64_t text_line_start_ = 0;
     bool text_defaults_ = false;
+    // A token read past the end of an element (the next element's keyword,
+    // where a terminator was missing): the next element begins with it.
+    Token pending_;
+    bool have_pending_ = false;
 };
 
 // Elements whose values a check does not need (runs of points and cells):

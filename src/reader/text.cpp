@@ -137,23 +137,14 @@ int ParseNumber(const std::string &t, int64_t &integer, double &real) {
 
 bool IsElementKeyword(const std::string &word) { return ElementOfWord(word) >= 0; }
 
-struct Token {
-    enum Type { kEnd, kTerm, kWord, kInt, kReal, kString, kBad } type = kEnd;
-    std::string text;
-    int64_t integer = 0;
-    double real = 0;
-    uint64_t offset = 0;
-    int32_t line = 0, column = 0;
-};
-
 struct TextScanner {
     Reader &r;
     Source &s;
-    Token tok;
-    bool have = false;
+    Token &tok;
+    bool &have;
     const uint8_t *p = nullptr, *e = nullptr;
 
-    TextScanner(Reader &reader) : r(reader), s(reader.source()) {
+    TextScanner(Reader &reader) : r(reader), s(reader.source()), tok(reader.pending_), have(reader.have_pending_) {
         p = s.Data();
         e = p + s.Available();
     }
@@ -166,10 +157,11 @@ struct TextScanner {
     int Cur() { return p < e ? *p : Slow(); }
     int Slow() {
         Sync();
-        if (!s.Ensure(1)) return -1;
+        // Ensure may move the window even when the input has ended.
+        const bool more = s.Ensure(1);
         p = s.Data();
         e = p + s.Available();
-        return *p;
+        return more ? *p : -1;
     }
     uint64_t Off() const { return s.Offset() + static_cast<uint64_t>(p - s.Data()); }
     void NewLine() {

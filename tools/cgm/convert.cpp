@@ -542,14 +542,16 @@ int Convert(const std::string &in, const std::string &out, int encoding, std::st
                 r = MFW_Message(&m);
                 break;
             }
-            default: {
-                // Elements without parameters; the others have no call.
-                bool none = true;
-                for (int k = 0; k < e.value_count; ++k) none = false;
-                if (none && e.value_count == 0) r = MFW_Term(x);
-                else fail(e, "the writer has no call for this element");
+            case MFW_EL_ENDMF: case MFW_EL_BEGPICBODY: case MFW_EL_ENDPIC: case MFW_EL_ENDSEG:
+            case MFW_EL_BEGFIGURE: case MFW_EL_ENDFIGURE: case MFW_EL_ENDPROTREGION: case MFW_EL_BEGCOMPOLINE:
+            case MFW_EL_ENDCOMPOLINE: case MFW_EL_BEGCOMPOTEXTPATH: case MFW_EL_ENDCOMPOTEXTPATH:
+            case MFW_EL_ENDTILEARRAY: case MFW_EL_BEGAPSBODY: case MFW_EL_ENDAPS: case MFW_EL_NEWREGION:
+            case MFW_EL_CONNEDGE:
+                r = MFW_Term(x);
                 break;
-            }
+            default:
+                fail(e, "the writer has no call for this element");
+                break;
         }
         if (r) fail(e, "the writer refused it: error " + std::to_string(MFW_GetLastError()));
         (void)in_defaults;

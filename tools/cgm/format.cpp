@@ -89,9 +89,17 @@ std::string ValuesText(const std::vector<MFR_Value> &values) {
             target() += ' ' + Quoted(inner.data(), inner.size());
         }
     };
-    for (const MFR_Value &v : values) {
-        close_to(v.depth + (v.kind == MFR_VALUE_SDR ? 0 : 0));
-        if (v.kind != MFR_VALUE_SDR && !open.empty() && v.depth <= open.back()) close_to(v.depth);
+    bool list_open = false;
+    // The binary element list's count stands before its entries: the clear
+    // text has none.
+    size_t first = 0;
+    if (values.size() > 1 && values[0].kind == MFR_VALUE_INT && values[1].kind == MFR_VALUE_ELEMENT) first = 1;
+    for (size_t n = first; n < values.size(); ++n) {
+        const MFR_Value &v = values[n];
+        // A record at depth d holds its members at d and their elements
+        // deeper; anything else at d or above closes it.
+        while (!open.empty() && (open.back() > v.depth || (open.back() == v.depth && v.kind != MFR_VALUE_MEMBER)))
+            close_to(open.back());
         std::string &t = target();
         switch (v.kind) {
             case MFR_VALUE_INT: case MFR_VALUE_COLOUR_INDEX: t += ' ' + std::to_string(v.i[0]); break;
@@ -123,7 +131,18 @@ std::string ValuesText(const std::vector<MFR_Value> &values) {
                 t += " % " + std::to_string(v.length) + " bytes " + hex.substr(0, 64) + (hex.size() > 64 ? "..." : "") + " %";
                 break;
             }
-            case MFR_VALUE_ELEMENT: t += " " + std::to_string(v.i[2]); break;
+            case MFR_VALUE_ELEMENT: {
+                // The entries of the element list: one quoted run of names.
+                const char *name = MFR_ElementKeyword(v.i[2]);
+                std::string word = name ? name : "?";
+                const size_t at = t.rfind(" \"");
+                if (at != std::string::npos && at + 2 < t.size() && t.back() == '"' && list_open)
+                    t.insert(t.size() - 1, " " + word);
+                else
+                    t += " \"" + word + "\"";
+                list_open = true;
+                break;
+            }
             default: break;
         }
     }

@@ -640,7 +640,7 @@ bool BinaryDecoder::Run(const Program &p) {
         }
         int64_t times = 1;
         if (op.repeat == kCounted) {
-            times = ints[op.count_a] + (op.count_b != kNoVar ? ints[op.count_b] : 0);
+            times = int64_t{ints[op.count_a]} + (op.count_b != kNoVar ? int64_t{ints[op.count_b]} : 0);
             if (times < 0) {
                 Fault(MFR_FAULT_RANGE, "a count of " + std::to_string(times), Here());
                 failed = true;

@@ -256,11 +256,11 @@ void Checker::OnElement(const Element &e, const State &before) {
             break;
         case MFW_EL_COLRTABLE:
             if (!v.empty()) {
-                const int32_t start = v[0].i[0];
-                const int32_t last = start + static_cast<int32_t>(v.size()) - 2;
+                const int64_t start = v[0].i[0];
+                const int64_t last = start + static_cast<int64_t>(v.size()) - 2;
                 if (before.colour_index_bytes == 1 && (start >= 128 || last > 255))
                     Report(L5, e, "entries " + std::to_string(start) + " to " + std::to_string(last));
-                for (int32_t k = start; k <= last && k < 65536; ++k)
+                for (int64_t k = start < 0 ? 0 : start; k <= last && k < 65536; ++k)
                     if (k >= 0) {
                         if (defined_.size() <= static_cast<size_t>(k)) defined_.resize(static_cast<size_t>(k) + 1);
                         defined_[static_cast<size_t>(k)] = true;

@@ -2,6 +2,7 @@
 
 #include "support/checker.h"
 #include "support/readback.h"
+#include "convert.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -264,14 +265,33 @@ void MetafileTest::ExpectWritten(const WrittenCase &c) {
     // either encoding, for the elements both state alike.
     if (!c.setup) {
         std::vector<std::string> from_binary = DecodedElements(binary), from_text = DecodedElements(text);
-        if (from_binary.size() == from_text.size()) {
+        bool alike = from_binary.size() == from_text.size();
+        if (alike) {
             for (size_t i = 0; i < from_binary.size(); ++i) {
-                if (!EncodingSpecific(from_binary[i])) {
+                if (EncodingSpecific(from_binary[i])) {
+                    alike = false;
+                } else {
                     EXPECT_EQ(from_binary[i], from_text[i]) << c.name;
                 }
             }
         }
+        // `cgm convert` of each encoding gives the other's bytes, for the cases
+        // that are metafiles by the standard's rules (not a colour by its own
+        // flag against the colour selection mode, say).
+        if (alike && ReaderFaults(binary).empty() && ReaderFaults(text).empty()) {
+            EXPECT_EQ(Converted(binary, MFW_ENCODING_CLEARTEXT), text) << c.name;
+            EXPECT_EQ(Hex(Converted(text, MFW_ENCODING_BINARY)), c.binary) << c.name;
+        }
     }
+}
+
+std::string Converted(const std::string &bytes, int encoding) {
+    MFR_Reader *reader = MFR_OpenMemory(bytes.data(), bytes.size(), nullptr);
+    MemStream out;
+    std::string errors;
+    EXPECT_EQ(cgmtool::ConvertElements(reader, out.file(), encoding, "case", errors), 0) << errors;
+    MFR_Close(reader);
+    return out.bytes();
 }
 
 void MetafileTest::ExpectRefused(const RefusedCase &c) {

@@ -144,12 +144,27 @@ int Convert(const std::string &in, const std::string &out, int encoding, std::st
         errors += in + ": cannot be read\n";
         return 2;
     }
-    MFW_Initialize(nullptr, nullptr);
-    const int handle = MFW_CreateCgmFile(out.c_str(), encoding);
-    if (handle < 0 || MFW_SetActiveHandle(handle)) {
+    FILE *file = std::fopen(out.c_str(), "wb");
+    if (!file) {
         errors += out + ": cannot be created\n";
         MFR_Close(reader);
-        MFW_Terminate();
+        return 2;
+    }
+    MFW_Initialize(nullptr, nullptr);
+    int status = ConvertElements(reader, file, encoding, in, errors);
+    MFW_Terminate();
+    MFR_Close(reader);
+    if (std::fclose(file) != 0 && status < 2) {
+        errors += out + ": the write failed\n";
+        status = 2;
+    }
+    return status;
+}
+
+int ConvertElements(MFR_Reader *reader, FILE *out, int encoding, const std::string &in, std::string &errors) {
+    const int handle = MFW_CreateRemoteCgmFile(out, encoding);
+    if (handle < 0 || MFW_SetActiveHandle(handle)) {
+        errors += in + ": no metafile can be opened for the output\n";
         return 2;
     }
     const bool to_binary = encoding == MFW_ENCODING_BINARY;
@@ -563,12 +578,10 @@ int Convert(const std::string &in, const std::string &out, int encoding, std::st
             errors += in + ": " + MFR_FaultName(f.code) + ": " + f.message + "\n";
             status = status ? status : 1;
         }
-    MFR_Close(reader);
     if (MFW_CloseCgmFile(handle)) {
-        errors += out + ": the write failed\n";
+        errors += in + ": the converted metafile could not be written\n";
         status = 2;
     }
-    MFW_Terminate();
     return status;
 }
 

@@ -51,15 +51,15 @@ std::string Number(const MFR_Value &v, int which) {
 
 // The integers of packed cell rows (each row padded to 16 bits).
 void CellTokens(const MFR_Value &v, std::string &out) {
-    const int nx = v.i[0], ny = v.i[1], bits = v.i[2];
-    const int per_row = nx * (v.i[3] ? 3 : 1);
-    if (bits <= 0 || per_row <= 0) return;
-    const unsigned long row_bytes = (static_cast<unsigned long>(per_row) * static_cast<unsigned long>(bits) + 15) / 16 * 2;
+    const long long nx = v.i[0], ny = v.i[1], bits = v.i[2];
+    const long long per_row = nx * (v.i[3] ? 3 : 1);
+    if (bits <= 0 || bits > 32 || per_row <= 0 || !v.text) return;
+    const unsigned long long row_bytes = (static_cast<unsigned long long>(per_row) * static_cast<unsigned long long>(bits) + 15) / 16 * 2;
     const unsigned char *p = reinterpret_cast<const unsigned char *>(v.text);
-    for (int y = 0; y < ny; ++y) {
-        if ((y + 1) * row_bytes > v.length) return;
-        const unsigned char *row = p + static_cast<unsigned long>(y) * row_bytes;
-        for (int k = 0; k < per_row; ++k) {
+    for (long long y = 0; y < ny; ++y) {
+        if (static_cast<unsigned long long>(y + 1) * row_bytes > v.length) return;
+        const unsigned char *row = p + static_cast<unsigned long long>(y) * row_bytes;
+        for (long long k = 0; k < per_row; ++k) {
             unsigned long long value = 0;
             const long long bit = static_cast<long long>(k) * bits;
             for (int b = 0; b < bits; ++b) {

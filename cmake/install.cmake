@@ -19,7 +19,9 @@ install(TARGETS cgmreader EXPORT cgmwriterTargets
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/cgmreader.h ${PROJECT_SOURCE_DIR}/include/cgmreader.hpp
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(TARGETS cgm RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET cgm)
+  install(TARGETS cgm RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 # The header-only C++ wrapper goes beside the C header.
 install(FILES ${PROJECT_SOURCE_DIR}/include/cgmwriter.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(EXPORT cgmwriterTargets

@@ -40,6 +40,11 @@
 #define CGMR_VERSION_STRING "6.0.0"  /**< "MAJOR.MINOR.PATCH" */
 /** @} */
 
+/** @def MFR_API
+ * Marks the exported functions (dllexport while building the library,
+ * dllimport for its callers on Windows; default visibility elsewhere). */
+/** @def MFR_CALL
+ * The calling convention of the exported functions (__cdecl on Windows). */
 #if defined(_WIN32) || defined(__CYGWIN__)
 #  if defined(MFR_BUILDING_LIBRARY)
 #    define MFR_API __declspec(dllexport)
@@ -246,6 +251,8 @@ MFR_API int MFR_CALL MFR_GetValue(const MFR_Reader *reader, int index, MFR_Value
 
 /**
  * @brief Faults found so far (errors and warnings).
+ * @param reader the reader
+ * @return the number of faults kept (at most 1000)
  * @code
  * while (MFR_Next(r, NULL) == 1) {}
  * printf("%d faults\n", MFR_FaultCount(r));
@@ -255,6 +262,9 @@ MFR_API int MFR_CALL MFR_FaultCount(const MFR_Reader *reader);
 
 /**
  * @brief One fault, 0 .. MFR_FaultCount() - 1 (at most 1000 are kept).
+ * @param reader the reader
+ * @param index  the fault's number
+ * @param fault  filled with the fault
  * @return 1, or 0 for an index out of range.
  * @code
  * MFR_Fault f;
@@ -264,7 +274,9 @@ MFR_API int MFR_CALL MFR_FaultCount(const MFR_Reader *reader);
 MFR_API int MFR_CALL MFR_GetFault(const MFR_Reader *reader, int index, MFR_Fault *fault);
 
 /**
- * @brief The metafile's encoding: MFR_ENCODING_BINARY or _CLEARTEXT (0 before the first MFR_Next).
+ * @brief The metafile's encoding.
+ * @param reader the reader
+ * @return MFR_ENCODING_BINARY or MFR_ENCODING_CLEARTEXT (0 before the first MFR_Next)
  * @code
  * if (MFR_Encoding(r) == MFR_ENCODING_CLEARTEXT) puts("clear text");
  * @endcode
@@ -273,6 +285,8 @@ MFR_API int MFR_CALL MFR_Encoding(const MFR_Reader *reader);
 
 /**
  * @brief Closes the reader (and its file) and releases everything it holds.
+ * @param reader the reader, or NULL
+ * @return nothing: the reader and its pointers are gone
  * @code
  * MFR_Close(r);   // NULL is allowed
  * @endcode
@@ -280,7 +294,9 @@ MFR_API int MFR_CALL MFR_Encoding(const MFR_Reader *reader);
 MFR_API void MFR_CALL MFR_Close(MFR_Reader *reader);
 
 /**
- * @brief The short name of a fault code ("length", "pad-missing"), "?" for none.
+ * @brief The short name of a fault code.
+ * @param code an MFR_FAULT_ code
+ * @return "length", "pad-missing", ...; "?" for no code
  * @code
  * MFR_FaultName(MFR_FAULT_LENGTH);   // "length"
  * @endcode
@@ -328,6 +344,14 @@ MFR_API int MFR_CALL MFR_Check(const char *path, const char *profile, const MFR_
 
 /**
  * @brief As MFR_Check, on bytes in memory.
+ * @param bytes    the metafile
+ * @param size     its length
+ * @param profile  as for MFR_Check
+ * @param options  NULL for the defaults
+ * @param callback NULL, or called with each fault
+ * @param user     handed to the callback
+ * @param summary  filled (may be NULL)
+ * @return as MFR_Check
  * @code
  * int status = MFR_CheckMemory(bytes, size, "version1", NULL, NULL, NULL, NULL);
  * @endcode
@@ -361,6 +385,7 @@ typedef struct MFR_Rule {
 
 /**
  * @brief The number of rules in the table.
+ * @return the count of rules
  * @code
  * for (i = 0; i < MFR_RuleCount(); ++i) puts(MFR_GetRule(i)->id);
  * @endcode
@@ -368,7 +393,9 @@ typedef struct MFR_Rule {
 MFR_API int MFR_CALL MFR_RuleCount(void);
 
 /**
- * @brief Rule `index` (0 .. MFR_RuleCount() - 1), or NULL.
+ * @brief One rule of the table.
+ * @param index 0 .. MFR_RuleCount() - 1
+ * @return the rule (static), or NULL for an index out of range
  * @code
  * const MFR_Rule *rule = MFR_GetRule(0);
  * @endcode
@@ -376,7 +403,9 @@ MFR_API int MFR_CALL MFR_RuleCount(void);
 MFR_API const MFR_Rule *MFR_CALL MFR_GetRule(int index);
 
 /**
- * @brief The MFR_PROFILE_ bit of a profile name, 0 for an unknown one.
+ * @brief The MFR_PROFILE_ bit of a profile name.
+ * @param name "version1", "libreoffice", "webcgm-1.0", "webcgm-2.0" or "webcgm-2.1"
+ * @return its bit, 0 for an unknown name
  * @code
  * MFR_ProfileBit("webcgm-2.1");   // MFR_PROFILE_WEBCGM21
  * @endcode
@@ -384,8 +413,10 @@ MFR_API const MFR_Rule *MFR_CALL MFR_GetRule(int index);
 MFR_API int MFR_CALL MFR_ProfileBit(const char *name);
 
 /**
- * @brief The MFW_EL_ index of a binary class and id (class -1: the element
- * sets of the element list), -1 for none.
+ * @brief The MFW_EL_ index of a binary class and id.
+ * @param element_class 0..15 (-1: the element sets of the element list)
+ * @param id            the element id
+ * @return the index, -1 for no element
  * @code
  * MFR_ElementIndex(4, 1);    // 0, MFW_EL_LINE
  * MFR_ElementIndex(-1, 6);   // 185, MFW_EL_VERSION4
@@ -394,7 +425,9 @@ MFR_API int MFR_CALL MFR_ProfileBit(const char *name);
 MFR_API int MFR_CALL MFR_ElementIndex(int element_class, int id);
 
 /**
- * @brief The clear-text keyword of an MFW_EL_ index ("LINE"), NULL outside 0..188.
+ * @brief The clear-text keyword of an element.
+ * @param element an MFW_EL_ index
+ * @return "LINE", ...; NULL outside 0..188
  * @code
  * MFR_ElementKeyword(58);   // "CIRCLE"
  * @endcode
@@ -402,7 +435,8 @@ MFR_API int MFR_CALL MFR_ElementIndex(int element_class, int id);
 MFR_API const char *MFR_CALL MFR_ElementKeyword(int element);
 
 /**
- * @brief The library's version, "6.0.0".
+ * @brief The library's version.
+ * @return "6.0.0"
  * @code
  * puts(MFR_Version());
  * @endcode

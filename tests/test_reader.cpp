@@ -85,6 +85,19 @@ TEST(Reader, ElementAfterAMissingTerminatorIsRead) {
     EXPECT_EQ(names, "BEGMF MFVERSION BEGPIC VDCEXT BEGPICBODY LINE TEXT ENDPIC ENDMF ");
 }
 
+// Clear text's incremental forms become the binary elements of absolute
+// points: the first point as it stands, each further one the sum so far.
+class ReaderConvertTest : public cgmtest::LibraryTest {};
+
+TEST_F(ReaderConvertTest, IncrementalFormsBecomeAbsolutePoints) {
+    std::string text = kText;
+    text.replace(text.find("LINE 0 0 10 10;"), 15, "INCRLINE 5 5 10 0 0 10;");
+    const std::string converted = cgmtest::Converted(text, MFW_ENCODING_BINARY);
+    const std::vector<std::string> elements = cgmtest::DecodedElements(converted);
+    ASSERT_GT(elements.size(), 5u);
+    EXPECT_EQ(elements[5], "LINE 5,5 15,5 15,15");
+}
+
 TEST(Reader, ValidMetafilesReadCleanly) {
     EXPECT_EQ(FirstFault(kBinary).count, 0);
     EXPECT_EQ(FirstFault(kText).count, 0);

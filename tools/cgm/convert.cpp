@@ -136,6 +136,42 @@ constexpr RealForm kRealForms[] = {
     {0, 12, 52, -1.0e15, 1.0e15, 15},
 };
 
+// The element binary has for a clear-text incremental form (ISO/IEC 8632-4:
+// the first point absolute, each further one a displacement from the one
+// before it); any other element is its own.
+int AbsoluteForm(int element) {
+    switch (element) {
+        case MFW_EL_INCRLINE: return MFW_EL_LINE;
+        case MFW_EL_INCRDISJTLINE: return MFW_EL_DISJTLINE;
+        case MFW_EL_INCRMARKER: return MFW_EL_MARKER;
+        case MFW_EL_INCRPOLYGON: return MFW_EL_POLYGON;
+        case MFW_EL_INCRPOLYGONSET: return MFW_EL_POLYGONSET;
+        default: return element;
+    }
+}
+
+// Displacements into points, in place; `stride` points from one to the next.
+void Accumulate(VdcPoint *points, size_t count, size_t stride, bool real) {
+    for (size_t k = 1; k < count; ++k) {
+        VdcPoint &p = points[k * stride];
+        const VdcPoint &before = points[(k - 1) * stride];
+        if (real) {
+            p.x.real += before.x.real;
+            p.y.real += before.y.real;
+        } else {
+            p.x.integer = static_cast<int>(static_cast<unsigned>(p.x.integer) + static_cast<unsigned>(before.x.integer));
+            p.y.integer = static_cast<int>(static_cast<unsigned>(p.y.integer) + static_cast<unsigned>(before.y.integer));
+        }
+    }
+}
+
+void AccumulateVertices(std::vector<PolySetVertex> &vertices, bool real) {
+    std::vector<VdcPoint> points;
+    for (const PolySetVertex &vertex : vertices) points.push_back(vertex.point);
+    Accumulate(points.data(), points.size(), 1, real);
+    for (size_t k = 0; k < vertices.size(); ++k) vertices[k].point = points[k];
+}
+
 }  // namespace
 
 int Convert(const std::string &in, const std::string &out, int encoding, std::string &errors) {
@@ -304,15 +340,20 @@ int ConvertElements(MFR_Reader *reader, FILE *out, int encoding, const std::stri
             case MFW_EL_INCRPOLYGON: case MFW_EL_INCRDISJTLINE: case MFW_EL_INCRMARKER: {
                 std::vector<VdcPoint> points;
                 for (const MFR_Value &p : v) points.push_back(Point(p));
+                const int target = to_binary ? AbsoluteForm(x) : x;
+                if (target != x) Accumulate(points.data(), points.size(), 1, !v.empty() && v[0].i[1] == 1);
                 PointListRecord list{static_cast<int>(points.size()), 0, points.data()};
-                r = MFW_Poly(x, &list);
+                r = MFW_Poly(target, &list);
                 break;
             }
             case MFW_EL_POLYGONSET: case MFW_EL_INCRPOLYGONSET: {
                 std::vector<PolySetVertex> vertices;
                 for (size_t k = 0; k + 1 < v.size(); k += 2) vertices.push_back(PolySetVertex{Point(v[k]), v[k + 1].i[0]});
+                const int target = to_binary ? AbsoluteForm(x) : x;
+                if (target != x && !vertices.empty())
+                    AccumulateVertices(vertices, v[0].i[1] == 1);
                 PolySetRecord set{static_cast<int>(vertices.size()), 0, vertices.data()};
-                r = MFW_PolySet(x, &set);
+                r = MFW_PolySet(target, &set);
                 break;
             }
             case MFW_EL_POLYBEZIER: {

@@ -67,11 +67,11 @@ const char kConvertHelp[] =
     "Writes every element of IN again through the library's writer (cgmwriter), in the\n"
     "other encoding unless --encoding says. For a file the library wrote, the result is\n"
     "what the library writes in the other encoding from the same calls. Elements of one\n"
-    "encoding only: NOOP (binary) is dropped in clear text; the incremental forms and\n"
-    "ENDMFDEFAULTS (clear text) have no binary form (ENDMFDEFAULTS closes the binary\n"
-    "defaults replacement). Precision elements state widths in binary and ranges in\n"
-    "clear text: see the README. An element the writer has no call for is named and\n"
-    "the exit status is 1.\n";
+    "encoding only: NOOP (binary) is dropped in clear text; the incremental forms\n"
+    "(clear text) become the elements of their absolute points; ENDMFDEFAULTS (clear\n"
+    "text) closes the binary defaults replacement. Precision elements state widths in\n"
+    "binary and ranges in clear text: see the README. An element the writer has no\n"
+    "call for is named and the exit status is 1.\n";
 
 const char kInfoHelp[] =
     "usage: cgm info FILE [--json]\n"

@@ -18,6 +18,8 @@
 #include "support/readback.h"
 #include "support/support.h"
 #ifndef _WIN32
+#include <sys/wait.h>
+
 #include "support/temp_path.h"
 #endif
 
@@ -320,6 +322,77 @@ TEST(Reader, ConvertingTheGalleryGivesTheOtherEncodingsFiles) {
         EXPECT_EQ(cgmtest::DecodedElements(ReadFile(to_bin)).size(), cgmtest::DecodedElements(ReadFile(bin)).size());
     }
 }
+
+std::string RunTool(const std::string &arguments, int &status) {
+    const std::string command = std::string(CGMW_CGM_PROGRAM) + " " + arguments + " 2>&1";
+    FILE *pipe = popen(command.c_str(), "r");
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while (pipe && (n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+    const int raw = pipe ? pclose(pipe) : -1;
+    status = raw >= 0 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return out;
+}
+
+// The tool's commands, their exit statuses and their reports.
+TEST(Reader, ToolCommands) {
+    cgmtest::ScopedTempPath temp("reader_tool");
+    const std::filesystem::path dir(temp.str());
+    std::filesystem::create_directories(dir);
+    const std::string good = (dir / "good.cgm").string(), bad = (dir / "bad.cgm").string();
+    std::ofstream(good, std::ios::binary) << kBinary;
+    std::ofstream(bad, std::ios::binary) << kBinary.substr(0, 42);
+    int status = 0;
+    std::string out = RunTool("check " + good, status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("binary, 9 elements, 0 errors"), std::string::npos) << out;
+    out = RunTool("check " + good + " " + bad, status);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find("offset 42: error truncated in TEXT"), std::string::npos) << out;
+    out = RunTool("check --json " + bad, status);
+    EXPECT_EQ(out.rfind("[{\"file\":", 0), 0u) << out;
+    EXPECT_NE(out.find("\"kind\":\"truncated\""), std::string::npos) << out;
+    RunTool("check " + (dir / "none.cgm").string(), status);
+    EXPECT_EQ(status, 2);
+    RunTool("check --profile webcgm-9 " + good, status);
+    EXPECT_EQ(status, 2);
+    out = RunTool("dump --offsets " + good, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(out.find("        36  TEXT 10 20 FINAL \"Hi\";"), std::string::npos) << out;
+    out = RunTool("info " + good, status);
+    EXPECT_NE(out.find("\"p\", VDC extent 0 0 100 100"), std::string::npos) << out;
+    for (const char *command : {"check", "dump", "convert", "info"}) {
+        out = RunTool(std::string(command) + " --help", status);
+        EXPECT_EQ(status, 0) << command;
+        EXPECT_EQ(out.rfind(std::string("usage: cgm ") + command, 0), 0u) << out;
+    }
+}
 #endif
+
+// The caller's caps: time (reading stops with a limit fault) and memory (an
+// element's values past the cap are checked, not kept).
+TEST(Reader, CallerCapsMemoryAndTime) {
+    MFR_Options options{};
+    options.max_seconds = 1e-12;
+    Found f;
+    MFR_Reader *r = MFR_OpenMemory(kBinary.data(), kBinary.size(), &options);
+    int read = 0;
+    while (MFR_Next(r, nullptr) == 1) ++read;
+    MFR_Fault fault;
+    ASSERT_TRUE(MFR_GetFault(r, 0, &fault));
+    EXPECT_EQ(fault.code, MFR_FAULT_LIMIT);
+    MFR_Close(r);
+    EXPECT_LT(read, 9);
+    options = MFR_Options{};
+    options.max_memory = 64;
+    r = MFR_OpenMemory(kBinary.data(), kBinary.size(), &options);
+    MFR_Element e;
+    bool dropped = false;
+    while (MFR_Next(r, &e) == 1) dropped |= e.element == MFW_EL_LINE && e.value_count < 2;
+    EXPECT_TRUE(dropped);
+    MFR_Close(r);
+    (void)f;
+}
 
 }  // namespace

@@ -150,4 +150,74 @@ std::string ValuesText(const std::vector<MFR_Value> &values) {
     return out;
 }
 
+namespace {
+
+const char *DataTypeName(int type) {
+    static const char *const kNames[] = {"?",  "SDR", "CI",   "CD",  "N",   "E",    "I",  "?",
+                                         "IF8", "IF16", "IF32", "IX", "R",   "S",    "SF", "VC",
+                                         "VDC", "CCO", "UI8",  "UI32", "BS", "CL",   "UI16"};
+    return type >= 0 && type <= 22 ? kNames[type] : "?";
+}
+
+// One element of a member, as a token (strings quoted) or a JSON value.
+std::string ElementToken(const MFR_Value &v, bool json) {
+    switch (v.kind) {
+        case MFR_VALUE_STRING: {
+            const std::string text(v.text ? v.text : "", v.length);
+            return json ? Json(text) : Quoted(text.data(), text.size());
+        }
+        case MFR_VALUE_REAL: return RealText(v.r[0]);
+        case MFR_VALUE_VDC: case MFR_VALUE_VC: return v.i[1] ? RealText(v.r[0]) : std::to_string(v.i[0]);
+        case MFR_VALUE_COLOUR: {
+            std::string out = json ? "[" : "(";
+            for (int c = 0; c < v.count; ++c) out += (c ? json ? "," : " " : "") + std::to_string(v.i[c]);
+            return out + (json ? "]" : ")");
+        }
+        default: return std::to_string(v.i[0]);
+    }
+}
+
+// The members at `depth` from values[k], into `out`.
+void Members(const std::vector<MFR_Value> &values, size_t &k, int depth, bool json, std::string &out) {
+    bool first_member = true;
+    while (k < values.size() && values[k].kind == MFR_VALUE_MEMBER && values[k].depth == depth) {
+        const MFR_Value &m = values[k++];
+        out += first_member ? "" : json ? "," : "; ";
+        first_member = false;
+        out += json ? std::string("{\"type\":\"") + DataTypeName(m.i[0]) + "\",\"values\":[" : DataTypeName(m.i[0]);
+        bool first = true;
+        while (k < values.size() && values[k].depth > depth) {
+            const MFR_Value &v = values[k];
+            out += first ? (json ? "" : " ") : (json ? "," : " ");
+            first = false;
+            if (v.kind == MFR_VALUE_SDR) {
+                ++k;
+                out += "[";
+                Members(values, k, v.depth, json, out);
+                out += "]";
+                continue;
+            }
+            out += ElementToken(v, json);
+            ++k;
+        }
+        if (json) out += "]}";
+    }
+}
+
+}  // namespace
+
+std::string MembersText(const std::vector<MFR_Value> &record) {
+    std::string out;
+    size_t k = !record.empty() && record[0].kind == MFR_VALUE_SDR ? 1 : 0;
+    Members(record, k, record.empty() ? 0 : record[0].depth, false, out);
+    return out;
+}
+
+std::string MembersJson(const std::vector<MFR_Value> &record) {
+    std::string out = "[";
+    size_t k = !record.empty() && record[0].kind == MFR_VALUE_SDR ? 1 : 0;
+    Members(record, k, record.empty() ? 0 : record[0].depth, true, out);
+    return out + "]";
+}
+
 }  // namespace cgmtool

@@ -16,6 +16,12 @@ std::string Quoted(const char *text, unsigned long length);
 // The values of an element, each token after a blank, as ISO/IEC 8632-4
 // writes them (records as nested quoted strings, cells as their integers).
 std::string ValuesText(const std::vector<MFR_Value> &values);
+// The members of a record (the values after its MFR_VALUE_SDR), each as its
+// data type's name in ISO/IEC 8632-1 and its elements: `SF "Manual"`,
+// `E 1; VDC 150 430 550 580`; nested records in brackets.
+std::string MembersText(const std::vector<MFR_Value> &record);
+// The same as JSON: [{"type":"SF","values":["Manual"]}, ...].
+std::string MembersJson(const std::vector<MFR_Value> &record);
 // A JSON string.
 std::string Json(const std::string &text);
 

@@ -1,6 +1,7 @@
 // cgm: check, dump, convert and describe Computer Graphics Metafiles
 // (ISO/IEC 8632), binary and clear-text encodings, versions 1 to 4.
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -272,7 +273,7 @@ struct Structure {
 void PrintStructures(const std::vector<Structure> &list, int depth) {
     for (const Structure &s : list) {
         std::printf("%*s%s \"%s\"\n", 4 + 2 * depth, "", s.type.c_str(), s.id.c_str());
-        for (const auto &a : s.attributes) std::printf("%*s%s:%s\n", 6 + 2 * depth, "", a.first.c_str(), a.second.c_str());
+        for (const auto &a : s.attributes) std::printf("%*s%s: %s\n", 6 + 2 * depth, "", a.first.c_str(), a.second.c_str());
         PrintStructures(s.children, depth + 1);
     }
 }
@@ -283,8 +284,8 @@ std::string StructuresJson(const std::vector<Structure> &list) {
         const Structure &s = list[i];
         out += std::string(i ? "," : "") + "{\"id\":" + Json(s.id) + ",\"type\":" + Json(s.type) + ",\"attributes\":[";
         for (size_t k = 0; k < s.attributes.size(); ++k)
-            out += std::string(k ? "," : "") + "{\"name\":" + Json(s.attributes[k].first) + ",\"record\":" +
-                   Json(s.attributes[k].second) + "}";
+            out += std::string(k ? "," : "") + "{\"name\":" + Json(s.attributes[k].first) + ",\"members\":" +
+                   s.attributes[k].second + "}";
         out += "],\"children\":" + StructuresJson(s.children) + "}";
     }
     return out + "]";
@@ -344,7 +345,8 @@ int Info(std::vector<std::string> args) {
             case MFW_EL_APSATTR:
                 if (!open.empty()) {
                     std::vector<MFR_Value> record(v.begin() + (v.empty() ? 0 : 1), v.end());
-                    open.back()->attributes.emplace_back(text(0), cgmtool::ValuesText(record));
+                    open.back()->attributes.emplace_back(text(0), json ? cgmtool::MembersJson(record)
+                                                                       : cgmtool::MembersText(record));
                 }
                 break;
             case MFW_EL_ENDAPS: if (!open.empty()) open.pop_back(); break;
@@ -353,17 +355,18 @@ int Info(std::vector<std::string> args) {
     }
     const int encoding = MFR_Encoding(r);
     MFR_Close(r);
-    // The profile keywords of the description: quoted "key:value" phrases.
+    // The profile keywords of the description: "key:value" phrases between
+    // double quotes (WebCGM), the key a word.
     std::vector<std::pair<std::string, std::string>> keywords;
-    for (size_t i = 0; i < description.size();) {
-        size_t colon = description.find(':', i);
-        if (colon == std::string::npos) break;
-        size_t start = description.find_last_of(",\" ", colon);
-        start = start == std::string::npos || start < i ? i : start + 1;
-        size_t end = description.find_first_of(",\"", colon);
-        if (end == std::string::npos) end = description.size();
-        keywords.emplace_back(description.substr(start, colon - start), description.substr(colon + 1, end - colon - 1));
-        i = end + 1;
+    for (size_t open = description.find('"'); open != std::string::npos;) {
+        const size_t close = description.find('"', open + 1);
+        if (close == std::string::npos) break;
+        const std::string phrase = description.substr(open + 1, close - open - 1);
+        const size_t colon = phrase.find(':');
+        bool word = colon != std::string::npos && colon > 0;
+        for (size_t k = 0; word && k < colon; ++k) word = std::isalnum(static_cast<unsigned char>(phrase[k])) != 0;
+        if (word) keywords.emplace_back(phrase.substr(0, colon), phrase.substr(colon + 1));
+        open = description.find('"', close + 1);
     }
     if (json) {
         std::printf("{\"file\":%s,\"encoding\":%s,\"name\":%s,\"version\":%d,\"description\":%s,\"profile\":{",

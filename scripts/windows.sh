@@ -64,13 +64,22 @@ for arch in i686 x86_64; do
     diff <(echo "$declared") <(echo "$exported") || true
     exit 1
   fi
+  # The reader's DLL exports exactly the MFR_ functions of its header.
+  reader_declared=$(grep -oE 'MFR_CALL[[:space:]]+MFR_[A-Za-z0-9_]+' include/cgmreader.h | awk '{print $NF}' | sort)
+  reader_exported=$($objdump -p "$dir/cgmreader.dll" | sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' |
+    sed -n 's/^[[:space:]]*\[ *[0-9]*\] //p' | sort)
+  if [ "$reader_exported" != "$reader_declared" ]; then
+    echo "export table of cgmreader.dll differs from its header's functions:"
+    diff <(echo "$reader_declared") <(echo "$reader_exported") || true
+    exit 1
+  fi
   imported=$($objdump -p "$dll" | sed -n 's/^[[:space:]]*DLL Name: //p' | sort -u)
   if echo "$imported" | grep -viqE '^(kernel32|msvcrt|ucrtbase|api-ms-win-[a-z0-9-]+)\.dll$'; then
     echo "$dll imports more than Windows' own DLLs:"
     echo "$imported"
     exit 1
   fi
-  echo "exports: $(echo "$exported" | wc -l) MFW_ functions; imports: $(echo $imported)"
+  echo "exports: $(echo "$exported" | wc -l) MFW_ functions, cgmreader.dll $(echo "$reader_exported" | wc -l) MFR_ functions; imports: $(echo $imported)"
 
   cmake --install "$dir" >/dev/null
   for f in bin/cgmwriter.dll lib/libcgmwriter.dll.a include/cgmwriter.h; do

@@ -3,6 +3,10 @@
 
 using namespace mfw;
 
+// Beside the element table, which is shared with the reader and knows
+// nothing of the writer's last-error code.
+int mfw::CheckElementIndex(int32_t element) { return BadElementIndex(element) ? Fail(MFW_ERR_RANGE) : 0; }
+
 extern "C" MFW_API int MFW_CALL MFW_Term(int element) {
     FileRecord *file = ActiveRecordForElement(element);
     if (!file) return 1;

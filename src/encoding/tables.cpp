@@ -5,9 +5,9 @@
 // ISO/IEC 8632-3.
 #include "encoding/tables.h"
 
-#include "frame/frame.h"
-
 #include <cstdlib>
+
+#include "cgmwriter.h"  // the MFW_EL_ indices the rows are placed at
 
 namespace mfw {
 
@@ -243,9 +243,5 @@ constexpr EnumKeywordRow EnumKeywordTable[kEnumKeywordCount] = {
 
 static_assert(ElementTable[MFW_EL_BEGMF].element_class == 0 && ElementTable[MFW_EL_BEGMF].id == 1);
 static_assert(EnumKeywordTable[kw::LEFT].keyword_length == 4);
-
-int CheckElementIndex(int32_t element) {
-    return BadElementIndex(element) ? Fail(MFW_ERR_RANGE) : 0;
-}
 
 }  // namespace mfw

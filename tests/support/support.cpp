@@ -1,6 +1,8 @@
 #include "support/support.h"
 
 #include "support/checker.h"
+#include "support/readback.h"
+#include "convert.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -95,6 +97,7 @@ MemStream::~MemStream() {
     std::string captured = bytes();
     std::fclose(file_);
     DumpCaptured("memory", captured.data(), captured.size());
+    ReadBackCaptured(captured.data(), captured.size());
 }
 
 std::string MemStream::bytes() {
@@ -134,6 +137,7 @@ MemStream::MemStream() { file_ = open_memstream(&data_, &size_); }
 MemStream::~MemStream() {
     if (file_) std::fclose(file_);
     DumpCaptured("memory", data_, data_ ? size_ : 0);
+    ReadBackCaptured(data_ ? data_ : "", data_ ? size_ : 0);
     std::free(data_);
 }
 
@@ -257,6 +261,37 @@ void MetafileTest::ExpectWritten(const WrittenCase &c) {
     EXPECT_EQ(text, c.text) << c.name;
     checked = CheckClearText(text);
     EXPECT_TRUE(checked.ok) << c.name << ": " << checked.error;
+    // The reader decodes both with the values the call wrote: the same in
+    // either encoding, for the elements both state alike.
+    if (!c.setup) {
+        std::vector<std::string> from_binary = DecodedElements(binary), from_text = DecodedElements(text);
+        bool alike = from_binary.size() == from_text.size();
+        if (alike) {
+            for (size_t i = 0; i < from_binary.size(); ++i) {
+                if (EncodingSpecific(from_binary[i])) {
+                    alike = false;
+                } else {
+                    EXPECT_EQ(from_binary[i], from_text[i]) << c.name;
+                }
+            }
+        }
+        // `cgm convert` of each encoding gives the other's bytes, for the cases
+        // that are metafiles by the standard's rules (not a colour by its own
+        // flag against the colour selection mode, say).
+        if (alike && ReaderFaults(binary).empty() && ReaderFaults(text).empty()) {
+            EXPECT_EQ(Converted(binary, MFW_ENCODING_CLEARTEXT), text) << c.name;
+            EXPECT_EQ(Hex(Converted(text, MFW_ENCODING_BINARY)), c.binary) << c.name;
+        }
+    }
+}
+
+std::string Converted(const std::string &bytes, int encoding) {
+    MFR_Reader *reader = MFR_OpenMemory(bytes.data(), bytes.size(), nullptr);
+    MemStream out;
+    std::string errors;
+    EXPECT_EQ(cgmtool::ConvertElements(reader, out.file(), encoding, "case", errors), 0) << errors;
+    MFR_Close(reader);
+    return out.bytes();
 }
 
 void MetafileTest::ExpectRefused(const RefusedCase &c) {

@@ -185,6 +185,10 @@ protected:
     std::unique_ptr<MemStream> stream_;
 };
 
+// `cgm convert` of a metafile's bytes into `encoding`, through the
+// library's writer (on a metafile of its own, the active one afterwards).
+std::string Converted(const std::string &bytes, int encoding);
+
 // Whole-output helpers for element tests: the bytes of one metafile of the
 // given encoding after `body` ran with it active.
 template <class Body>

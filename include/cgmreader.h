@@ -1,0 +1,450 @@
+/**
+ * @file cgmreader.h
+ * @brief The whole interface of cgmreader: a strict reader of Computer
+ * Graphics Metafiles (ISO/IEC 8632), binary (ISO/IEC 8632-3) and clear-text
+ * (ISO/IEC 8632-4) encodings, versions 1 to 4.
+ *
+ * The reader streams: it holds one input buffer (1 MiB) and the element being
+ * decoded, whatever the file's size. Every element is decoded under the
+ * precisions, VDC type, colour selection mode and specification modes in
+ * force; every fault is reported with its kind and place (byte offset in
+ * binary; line and column in clear text). Input is treated as hostile: no
+ * declared length or count makes the reader allocate more than the bytes
+ * really there, nesting is bounded, and the caller caps memory and time.
+ *
+ * Typical use:
+ *
+ *     MFR_Reader *r = MFR_Open("drawing.cgm", NULL);
+ *     MFR_Element e;
+ *     while (MFR_Next(r, &e) == 1)
+ *         printf("%s at %llu\n", e.keyword, (unsigned long long)e.offset);
+ *     MFR_Close(r);
+ *
+ * Nothing here keeps process-wide state: readers may be used from several
+ * threads at once, one reader per thread.
+ *
+ * The header is valid C89, C99 and C++.
+ */
+#ifndef CGMREADER_H
+#define CGMREADER_H
+
+#include <stddef.h>
+
+/** @name Version
+ * The release this header belongs to; the shared library's soname carries
+ * MAJOR (libcgmreader.so.6), as cgmwriter's does.
+ * @{ */
+#define CGMR_VERSION_MAJOR 6         /**< incompatible changes */
+#define CGMR_VERSION_MINOR 0         /**< compatible additions */
+#define CGMR_VERSION_PATCH 0         /**< fixes */
+#define CGMR_VERSION_STRING "6.0.0"  /**< "MAJOR.MINOR.PATCH" */
+/** @} */
+
+/** @def MFR_API
+ * Marks the exported functions (dllexport while building the library,
+ * dllimport for its callers on Windows; default visibility elsewhere). */
+/** @def MFR_CALL
+ * The calling convention of the exported functions (__cdecl on Windows). */
+#if defined(_WIN32) || defined(__CYGWIN__)
+#  if defined(MFR_BUILDING_LIBRARY)
+#    define MFR_API __declspec(dllexport)
+#  elif defined(MFR_STATIC)
+#    define MFR_API
+#  else
+#    define MFR_API __declspec(dllimport)
+#  endif
+#  define MFR_CALL __cdecl
+#elif defined(__GNUC__) && __GNUC__ >= 4
+#  define MFR_API __attribute__((visibility("default")))
+#  define MFR_CALL
+#else
+#  define MFR_API
+#  define MFR_CALL
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/** @name 64-bit integers
+ * Offsets, sizes and counts: 64 bits in every language mode (C89 has no
+ * `long long` of its own; GCC and clang take it as an extension).
+ * @{ */
+#if defined(_MSC_VER)
+typedef __int64 MFR_Int64;            /**< signed 64-bit */
+typedef unsigned __int64 MFR_UInt64;  /**< unsigned 64-bit */
+#elif defined(__GNUC__)
+__extension__ typedef long long MFR_Int64;            /**< signed 64-bit */
+__extension__ typedef unsigned long long MFR_UInt64;  /**< unsigned 64-bit */
+#else
+typedef long long MFR_Int64;            /**< signed 64-bit */
+typedef unsigned long long MFR_UInt64;  /**< unsigned 64-bit */
+#endif
+/** @} */
+
+/** @name Encodings
+ * @{ */
+#define MFR_ENCODING_AUTO      0 /**< tell from the first bytes */
+#define MFR_ENCODING_BINARY    2 /**< ISO/IEC 8632-3 */
+#define MFR_ENCODING_CLEARTEXT 3 /**< ISO/IEC 8632-4 */
+/** @} */
+
+/** @name Severities
+ * @{ */
+#define MFR_ERROR   2 /**< the metafile breaks the standard (or the profile asked for) */
+#define MFR_WARNING 1 /**< legal, but a reader may draw it otherwise, or the form is deprecated */
+/** @} */
+
+/** @name Fault codes
+ * The kind of a fault (MFR_Fault.code). MFR_FaultName() gives each its short
+ * name, the one `cgm check --json` prints.
+ * @{ */
+#define MFR_FAULT_TRUNCATED        1  /**< "truncated": the input ends inside an element */
+#define MFR_FAULT_LENGTH           2  /**< "length": a declared length does not match the parameters it holds */
+#define MFR_FAULT_PAD_MISSING      3  /**< "pad-missing": no zero pad octet after an odd parameter length */
+#define MFR_FAULT_PAD_COUNTED      4  /**< "pad-counted": the length counts the pad octet */
+#define MFR_FAULT_PARTITION        5  /**< "partition": partition flags or lengths out of order */
+#define MFR_FAULT_UNKNOWN_ELEMENT  6  /**< "unknown-element": a class and id (or keyword) of no element */
+#define MFR_FAULT_RANGE            7  /**< "range": a parameter out of its range */
+#define MFR_FAULT_STRING           8  /**< "string": a string whose length runs past its element */
+#define MFR_FAULT_KEYWORD          9  /**< "keyword": clear text, an unknown keyword where a parameter keyword stands */
+#define MFR_FAULT_TERMINATOR       10 /**< "terminator": clear text, an element without its ';' or '/' */
+#define MFR_FAULT_UNTERMINATED     11 /**< "unterminated-string": clear text, a string without its closing quote */
+#define MFR_FAULT_COUNT            12 /**< "parameter-count": clear text, too few or too many parameters */
+#define MFR_FAULT_NUMBER           13 /**< "number": clear text, a malformed number */
+#define MFR_FAULT_NESTING          14 /**< "nesting": records, structures or replacements nested too deep */
+#define MFR_FAULT_LIMIT            15 /**< "limit": the caller's memory or time cap was reached; reading stops */
+#define MFR_FAULT_IO               16 /**< "io": the input could not be read */
+#define MFR_FAULT_PLACE            17 /**< "place": an element where the metafile's structure does not allow it */
+#define MFR_FAULT_VERSION          18 /**< "version": an element or form the METAFILE VERSION does not have */
+#define MFR_FAULT_ELEMENT_LIST     19 /**< "element-list": an element the METAFILE ELEMENT LIST does not name */
+#define MFR_FAULT_UNCLOSED         20 /**< "unclosed": a picture, structure or metafile not closed */
+#define MFR_FAULT_PROFILE          21 /**< "profile": a rule of the profile asked for (MFR_Fault.rule names it) */
+#define MFR_FAULT_DEPRECATED       22 /**< "deprecated": a form the standard keeps for old files (read, with a warning) */
+/** @} */
+
+/** @name Value kinds
+ * What one decoded parameter is (MFR_Value.kind).
+ * @{ */
+#define MFR_VALUE_INT          1  /**< integer, index or name: i[0] */
+#define MFR_VALUE_REAL         2  /**< real: r[0] */
+#define MFR_VALUE_ENUM         3  /**< enumerated: i[0] the value, text its clear-text keyword (NULL if none) */
+#define MFR_VALUE_STRING       4  /**< string: text, length bytes */
+#define MFR_VALUE_VDC          5  /**< a VDC: i[1] is 0 for an integer (i[0]), 1 for a real (r[0]) */
+#define MFR_VALUE_POINT        6  /**< a point: i[1] 0 integer (i[0], i[2]) or 1 real (r[0], r[1]) */
+#define MFR_VALUE_COLOUR_INDEX 7  /**< a colour index: i[0] */
+#define MFR_VALUE_COLOUR       8  /**< a direct colour: count components in i[0..3] */
+#define MFR_VALUE_SDR          9  /**< a structured data record: count members follow, at depth + 1 */
+#define MFR_VALUE_MEMBER       10 /**< a record member: i[0] data type, i[1] count; its elements follow at depth + 1 */
+#define MFR_VALUE_CELLS        11 /**< cell colours: i[0] nx, i[1] ny, i[2] bits per value, i[3] 1 direct;
+                                        text: the packed rows of ISO/IEC 8632-3, each row padded to 16 bits */
+#define MFR_VALUE_DATA         12 /**< bytes not decoded further (tile data, undecoded elements): text, length */
+#define MFR_VALUE_ELEMENT      13 /**< an entry of the metafile element list: i[0] class, i[1] id, i[2] MFW_EL_ index */
+#define MFR_VALUE_VC           14 /**< a viewport coordinate: i[1] 0 integer (i[0]) or 1 real (r[0]) */
+/** @} */
+
+/** Options of MFR_Open (all zero: the defaults). */
+typedef struct MFR_Options {
+    int encoding;              /**< MFR_ENCODING_AUTO (0), _BINARY or _CLEARTEXT */
+    int skip_values;           /**< nonzero: decode and check, but keep no values (MFR_Value calls see none) */
+    unsigned long max_memory;  /**< bytes the reader may hold for one element's values; 0: 64 MiB */
+    double max_seconds;        /**< stop (MFR_FAULT_LIMIT) after this long; 0: no limit */
+    int max_nesting;           /**< records, structures, replacements in one another; 0: 32 */
+} MFR_Options;
+
+/** One element, as MFR_Next returns it. Pointers stay valid until the next
+ * MFR_Next or MFR_Close of the reader. */
+typedef struct MFR_Element {
+    int element;               /**< the MFW_EL_ index of cgmwriter.h, -1 for an unknown element */
+    int element_class;         /**< binary class (-1 in clear text for an unknown keyword) */
+    int id;                    /**< binary id */
+    const char *keyword;       /**< the clear-text keyword ("LINE"), or "UNKNOWN" */
+    MFR_UInt64 offset; /**< byte offset of the element's first byte */
+    MFR_UInt64 size;   /**< bytes it occupies, headers and pad included */
+    int line;                  /**< clear text: the line of its keyword (1-based); binary 0 */
+    int column;                /**< clear text: the column of its keyword (1-based); binary 0 */
+    int depth;                 /**< 1 for an element inside a metafile defaults replacement, else 0 */
+    MFR_Int64 number;          /**< 0 for the first element read, then 1, 2, ... */
+    int value_count;           /**< decoded values (0 when skip_values) */
+    int faults;                /**< faults found in this element */
+} MFR_Element;
+
+/** One decoded value of an element (see the MFR_VALUE_ kinds). */
+typedef struct MFR_Value {
+    int kind;          /**< an MFR_VALUE_ kind */
+    int depth;         /**< 0 for a parameter; members and their elements of a record at 1, 2, ... */
+    int count;         /**< components of a colour; members of a record; elements of a member */
+    int i[4];          /**< integer parts, by kind */
+    double r[2];       /**< real parts, by kind */
+    const char *text;  /**< string, keyword or bytes, by kind; NULL when none (not NUL-terminated: use length) */
+    unsigned long length; /**< bytes at text */
+} MFR_Value;
+
+/** One fault. Pointers stay valid until MFR_Close. */
+typedef struct MFR_Fault {
+    int code;                  /**< an MFR_FAULT_ code */
+    int severity;              /**< MFR_ERROR or MFR_WARNING */
+    MFR_UInt64 offset; /**< byte offset where it is */
+    int line;                  /**< clear text: line (1-based), else 0 */
+    int column;                /**< clear text: column (1-based), else 0 */
+    MFR_Int64 element_number;  /**< the element it is in (MFR_Element.number), -1 for the file as a whole */
+    int element;               /**< that element's MFW_EL_ index, -1 if none or unknown */
+    const char *message;       /**< what is wrong, in words */
+    const char *rule;          /**< the profile rule ("M2"), "" for the reader's own faults */
+} MFR_Fault;
+
+/** The reader of one metafile. */
+typedef struct MFR_Reader MFR_Reader;
+
+/**
+ * @brief Opens a metafile file for reading.
+ * @param path    the file
+ * @param options NULL for the defaults
+ * @return the reader, or NULL when the file cannot be opened (or no memory).
+ * @code
+ * MFR_Reader *r = MFR_Open("drawing.cgm", NULL);
+ * if (!r) perror("drawing.cgm");
+ * @endcode
+ */
+MFR_API MFR_Reader *MFR_CALL MFR_Open(const char *path, const MFR_Options *options);
+
+/**
+ * @brief Opens a reader on bytes in memory, which must stay until MFR_Close.
+ * @param bytes   the metafile
+ * @param size    its length
+ * @param options NULL for the defaults
+ * @return the reader, or NULL for no memory (or NULL bytes with a size).
+ * @code
+ * static const unsigned char endmf[] = { 0x00, 0x40 };
+ * MFR_Reader *r = MFR_OpenMemory(endmf, sizeof endmf, NULL);
+ * @endcode
+ */
+MFR_API MFR_Reader *MFR_CALL MFR_OpenMemory(const void *bytes, size_t size, const MFR_Options *options);
+
+/**
+ * @brief Reads the next element.
+ * @param reader  the reader
+ * @param element filled with the element (may be NULL)
+ * @return 1 with an element, 0 at the end (the input is exhausted, or a fault
+ *         left nothing to read: see MFR_FaultCount).
+ * @code
+ * MFR_Element e;
+ * while (MFR_Next(r, &e) == 1)
+ *     if (e.element == 0) puts("a polyline");   // MFW_EL_LINE
+ * @endcode
+ */
+MFR_API int MFR_CALL MFR_Next(MFR_Reader *reader, MFR_Element *element);
+
+/**
+ * @brief One value of the element MFR_Next returned last.
+ * @param reader the reader
+ * @param index  0 .. value_count - 1
+ * @param value  filled with the value
+ * @return 1, or 0 for an index out of range.
+ * @code
+ * MFR_Value v;
+ * if (e.element == 2 && MFR_GetValue(r, 2, &v) && v.kind == MFR_VALUE_STRING)   // TEXT: point, flag, string
+ *     printf("%.*s\n", (int)v.length, v.text);
+ * @endcode
+ */
+MFR_API int MFR_CALL MFR_GetValue(const MFR_Reader *reader, int index, MFR_Value *value);
+
+/**
+ * @brief Faults found so far (errors and warnings).
+ * @param reader the reader
+ * @return the number of faults kept (at most 1000)
+ * @code
+ * while (MFR_Next(r, NULL) == 1) {}
+ * printf("%d faults\n", MFR_FaultCount(r));
+ * @endcode
+ */
+MFR_API int MFR_CALL MFR_FaultCount(const MFR_Reader *reader);
+
+/**
+ * @brief One fault, 0 .. MFR_FaultCount() - 1 (at most 1000 are kept).
+ * @param reader the reader
+ * @param index  the fault's number
+ * @param fault  filled with the fault
+ * @return 1, or 0 for an index out of range.
+ * @code
+ * MFR_Fault f;
+ * if (MFR_GetFault(r, 0, &f)) printf("%s at %llu: %s\n", MFR_FaultName(f.code), f.offset, f.message);
+ * @endcode
+ */
+MFR_API int MFR_CALL MFR_GetFault(const MFR_Reader *reader, int index, MFR_Fault *fault);
+
+/**
+ * @brief The metafile's encoding.
+ * @param reader the reader
+ * @return MFR_ENCODING_BINARY or MFR_ENCODING_CLEARTEXT (0 before the first MFR_Next)
+ * @code
+ * if (MFR_Encoding(r) == MFR_ENCODING_CLEARTEXT) puts("clear text");
+ * @endcode
+ */
+MFR_API int MFR_CALL MFR_Encoding(const MFR_Reader *reader);
+
+/**
+ * @brief Closes the reader (and its file) and releases everything it holds.
+ * @param reader the reader, or NULL
+ * @return nothing: the reader and its pointers are gone
+ * @code
+ * MFR_Close(r);   // NULL is allowed
+ * @endcode
+ */
+MFR_API void MFR_CALL MFR_Close(MFR_Reader *reader);
+
+/**
+ * @brief The short name of a fault code.
+ * @param code an MFR_FAULT_ code
+ * @return "length", "pad-missing", ...; "?" for no code
+ * @code
+ * MFR_FaultName(MFR_FAULT_LENGTH);   // "length"
+ * @endcode
+ */
+MFR_API const char *MFR_CALL MFR_FaultName(int code);
+
+/* ------------------------------------------------------------------------
+ * Checking: strict reading, then the consistency rules and a profile's
+ * ---------------------------------------------------------------------- */
+
+/** What MFR_Check found. */
+typedef struct MFR_Summary {
+    int encoding;              /**< MFR_ENCODING_BINARY or _CLEARTEXT; 0 if unreadable */
+    MFR_Int64 elements;        /**< elements read */
+    int errors;                /**< faults of severity MFR_ERROR */
+    int warnings;              /**< faults of severity MFR_WARNING */
+    int unreadable;            /**< 1: the file could not be opened or read at all */
+    MFR_UInt64 bytes;  /**< bytes read */
+} MFR_Summary;
+
+/** Called with each fault MFR_Check finds, in the order found. */
+typedef void (MFR_CALL *MFR_FaultCallback)(const MFR_Fault *fault, void *user);
+
+/**
+ * @brief Reads a whole metafile strictly, then applies the consistency rules
+ * (element order, METAFILE VERSION and METAFILE ELEMENT LIST, pictures and
+ * structures closed) and the rules of a profile.
+ * @param path     the file
+ * @param profile  NULL or "" for the consistency rules alone, else one of
+ *                 "version1", "libreoffice", "webcgm-1.0", "webcgm-2.0", "webcgm-2.1"
+ * @param options  NULL for the defaults (values are never kept)
+ * @param callback NULL, or called with each fault
+ * @param user     handed to the callback
+ * @param summary  filled (may be NULL)
+ * @return 0 clean (warnings allowed), 1 errors found, 2 unreadable or an
+ *         unknown profile (summary->unreadable tells which).
+ * @code
+ * MFR_Summary s;
+ * int status = MFR_Check("drawing.cgm", "webcgm-2.1", NULL, NULL, NULL, &s);
+ * printf("%d errors, %d warnings\n", s.errors, s.warnings);
+ * @endcode
+ */
+MFR_API int MFR_CALL MFR_Check(const char *path, const char *profile, const MFR_Options *options,
+                               MFR_FaultCallback callback, void *user, MFR_Summary *summary);
+
+/**
+ * @brief As MFR_Check, on bytes in memory.
+ * @param bytes    the metafile
+ * @param size     its length
+ * @param profile  as for MFR_Check
+ * @param options  NULL for the defaults
+ * @param callback NULL, or called with each fault
+ * @param user     handed to the callback
+ * @param summary  filled (may be NULL)
+ * @return as MFR_Check
+ * @code
+ * int status = MFR_CheckMemory(bytes, size, "version1", NULL, NULL, NULL, NULL);
+ * @endcode
+ */
+MFR_API int MFR_CALL MFR_CheckMemory(const void *bytes, size_t size, const char *profile, const MFR_Options *options,
+                                     MFR_FaultCallback callback, void *user, MFR_Summary *summary);
+
+/* ------------------------------------------------------------------------
+ * The profile rules, as data
+ * ---------------------------------------------------------------------- */
+
+/** @name Profiles
+ * Bits of MFR_Rule.profiles.
+ * @{ */
+#define MFR_PROFILE_ANY         1  /**< every file: the consistency rules */
+#define MFR_PROFILE_VERSION1    2  /**< "version1" */
+#define MFR_PROFILE_LIBREOFFICE 4  /**< "libreoffice": what LibreOffice 7.4 refuses (errors) or draws otherwise (warnings) */
+#define MFR_PROFILE_WEBCGM10    8  /**< "webcgm-1.0" */
+#define MFR_PROFILE_WEBCGM20    16 /**< "webcgm-2.0" */
+#define MFR_PROFILE_WEBCGM21    32 /**< "webcgm-2.1" */
+/** @} */
+
+/** One rule of the table every check (and any writer-side gate) consults. */
+typedef struct MFR_Rule {
+    const char *id;        /**< "C1", "V1", "L3", "M2", ... */
+    int profiles;          /**< MFR_PROFILE_ bits of the profiles it belongs to */
+    int severity;          /**< MFR_ERROR or MFR_WARNING */
+    const char *message;   /**< what a fault of it says */
+    const char *tests;     /**< what it tests, in words */
+} MFR_Rule;
+
+/**
+ * @brief The number of rules in the table.
+ * @return the count of rules
+ * @code
+ * for (i = 0; i < MFR_RuleCount(); ++i) puts(MFR_GetRule(i)->id);
+ * @endcode
+ */
+MFR_API int MFR_CALL MFR_RuleCount(void);
+
+/**
+ * @brief One rule of the table.
+ * @param index 0 .. MFR_RuleCount() - 1
+ * @return the rule (static), or NULL for an index out of range
+ * @code
+ * const MFR_Rule *rule = MFR_GetRule(0);
+ * @endcode
+ */
+MFR_API const MFR_Rule *MFR_CALL MFR_GetRule(int index);
+
+/**
+ * @brief The MFR_PROFILE_ bit of a profile name.
+ * @param name "version1", "libreoffice", "webcgm-1.0", "webcgm-2.0" or "webcgm-2.1"
+ * @return its bit, 0 for an unknown name
+ * @code
+ * MFR_ProfileBit("webcgm-2.1");   // MFR_PROFILE_WEBCGM21
+ * @endcode
+ */
+MFR_API int MFR_CALL MFR_ProfileBit(const char *name);
+
+/**
+ * @brief The MFW_EL_ index of a binary class and id.
+ * @param element_class 0..15 (-1: the element sets of the element list)
+ * @param id            the element id
+ * @return the index, -1 for no element
+ * @code
+ * MFR_ElementIndex(4, 1);    // 0, MFW_EL_LINE
+ * MFR_ElementIndex(-1, 6);   // 185, MFW_EL_VERSION4
+ * @endcode
+ */
+MFR_API int MFR_CALL MFR_ElementIndex(int element_class, int id);
+
+/**
+ * @brief The clear-text keyword of an element.
+ * @param element an MFW_EL_ index
+ * @return "LINE", ...; NULL outside 0..188
+ * @code
+ * MFR_ElementKeyword(58);   // "CIRCLE"
+ * @endcode
+ */
+MFR_API const char *MFR_CALL MFR_ElementKeyword(int element);
+
+/**
+ * @brief The library's version.
+ * @return "6.0.0"
+ * @code
+ * puts(MFR_Version());
+ * @endcode
+ */
+MFR_API const char *MFR_CALL MFR_Version(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* CGMREADER_H */

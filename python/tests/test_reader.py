@@ -1,0 +1,51 @@
+"""cgmwriter.read and cgmwriter.check, through the reader's C interface."""
+
+import cgmwriter
+
+
+def _write(path, encoding):
+    with cgmwriter.Metafile(str(path), encoding=encoding) as mf:
+        mf.begin_metafile("read me")
+        mf.metafile_version(1)
+        mf.begin_picture("page")
+        mf.vdc_extent((0, 0), (1600, 900))
+        mf.begin_picture_body()
+        mf.line([(0, 0), (100, 50)])
+        mf.text((10, 20), "hello")
+        mf.end_picture()
+        mf.end_metafile()
+
+
+def test_read_yields_the_elements_with_their_values(tmp_path):
+    for encoding in ("binary", "cleartext"):
+        path = tmp_path / ("m-" + encoding + ".cgm")
+        _write(path, encoding)
+        elements = list(cgmwriter.read(str(path)))
+        names = [e.name for e in elements]
+        assert names[0] == "BEGMF" and names[-1] == "ENDMF"
+        line = next(e for e in elements if e.name == "LINE")
+        assert line.values == [(0, 0), (100, 50)]
+        text = next(e for e in elements if e.name == "TEXT")
+        assert text.values == [(10, 20), "FINAL", b"hello"]
+        assert all(e.faults == 0 for e in elements)
+
+
+def test_check_reports_faults_with_their_places(tmp_path):
+    path = tmp_path / "ok.cgm"
+    _write(path, "binary")
+    report = cgmwriter.check(str(path))
+    assert report.status == 0 and report.errors == 0 and report.encoding == "binary"
+    bad = tmp_path / "bad.cgm"
+    data = path.read_bytes()
+    bad.write_bytes(data[:-5])
+    report = cgmwriter.check(str(bad))
+    assert report.status == 1
+    assert any(f.kind == "truncated" or f.rule == "C2" for f in report.faults)
+    web = cgmwriter.check(str(path), profile="webcgm-2.1")
+    assert any(f.rule == "M9" for f in web.faults)
+
+
+def test_the_rule_table_is_readable():
+    from cgmwriter import reader
+    ids = [r.id for r in reader.rules()]
+    assert "M1" in ids and "L1" in ids and len(ids) == len(set(ids))

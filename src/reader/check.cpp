@@ -1,0 +1,416 @@
+// `check`: the consistency rules every metafile is held to, and the rules of
+// a profile, evaluated element by element over a strict read. The rules are
+// the rows of src/profiles/rules.inc; each is tested here under its id.
+#include "reader/check.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+namespace mfr {
+
+using namespace rules;
+
+int ElementVersion(int32_t e) {
+    switch (e) {
+        case MFW_EL_BEGSEG: case MFW_EL_ENDSEG: case MFW_EL_BEGFIGURE: case MFW_EL_ENDFIGURE: case MFW_EL_NAMEPREC:
+        case MFW_EL_MAXVDCEXT: case MFW_EL_SEGPRIEXT: case MFW_EL_DEVVP: case MFW_EL_DEVVPMODE: case MFW_EL_DEVVPMAP:
+        case MFW_EL_LINEREP: case MFW_EL_MARKERREP: case MFW_EL_TEXTREP: case MFW_EL_FILLREP: case MFW_EL_EDGEREP:
+        case MFW_EL_LINECLIPMODE: case MFW_EL_MARKERCLIPMODE: case MFW_EL_EDGECLIPMODE: case MFW_EL_NEWREGION:
+        case MFW_EL_SAVEPRIMCONT: case MFW_EL_RESPRIMCONT: case MFW_EL_PROTREGION: case MFW_EL_GENTEXTPATHMODE:
+        case MFW_EL_ARCCTRREV: case MFW_EL_CONNEDGE: case MFW_EL_PICKID: case MFW_EL_COPYSEG: case MFW_EL_INHFILTER:
+        case MFW_EL_CLIPINH: case MFW_EL_SEGTRAN: case MFW_EL_SEGHIGHL: case MFW_EL_SEGDISPPRI:
+        case MFW_EL_SEGPICKPRI:
+            return 2;
+        case MFW_EL_BEGPROTREGION: case MFW_EL_ENDPROTREGION: case MFW_EL_BEGCOMPOLINE: case MFW_EL_ENDCOMPOLINE:
+        case MFW_EL_BEGCOMPOTEXTPATH: case MFW_EL_ENDCOMPOTEXTPATH: case MFW_EL_BEGTILEARRAY:
+        case MFW_EL_ENDTILEARRAY: case MFW_EL_COLRMODEL: case MFW_EL_COLRCALIB: case MFW_EL_FONTPROP:
+        case MFW_EL_GLYPHMAP: case MFW_EL_SYMBOLLIBLIST: case MFW_EL_PICDIR: case MFW_EL_INTSTYLEMODE:
+        case MFW_EL_LINEEDGETYPEDEF: case MFW_EL_HATCHSTYLEDEF: case MFW_EL_GEOPATDEF: case MFW_EL_MITRELIMIT:
+        case MFW_EL_TRANSPCELLCOLR: case MFW_EL_HYPERBARC: case MFW_EL_PARABARC: case MFW_EL_NUB: case MFW_EL_NURB:
+        case MFW_EL_POLYBEZIER: case MFW_EL_SYMBOL: case MFW_EL_INCRSYMBOL: case MFW_EL_BITONALTILE: case MFW_EL_TILE:
+        case MFW_EL_LINECAP: case MFW_EL_LINEJOIN: case MFW_EL_LINETYPECONT: case MFW_EL_LINETYPEINITOFFSET:
+        case MFW_EL_TEXTSCORETYPE: case MFW_EL_RESTRTEXTTYPE: case MFW_EL_INTERPINT: case MFW_EL_EDGECAP:
+        case MFW_EL_EDGEJOIN: case MFW_EL_EDGETYPECONT: case MFW_EL_EDGETYPEINITOFFSET: case MFW_EL_SYMBOLLIBINDEX:
+        case MFW_EL_SYMBOLCOLR: case MFW_EL_SYMBOLSIZE: case MFW_EL_SYMBOLORI:
+            return 3;
+        case MFW_EL_BEGAPS: case MFW_EL_BEGAPSBODY: case MFW_EL_ENDAPS: case MFW_EL_APSATTR: case MFW_EL_APSDIR:
+        case MFW_EL_SYMBOLLIST: case MFW_EL_SYMBOLINDEX: case MFW_EL_OBSAPSATTR:
+            return 4;
+        default:
+            return 1;
+    }
+}
+
+namespace {
+
+// The version an element-set name of the element list stands for.
+int SetVersion(int32_t e) {
+    switch (e) {
+        case MFW_EL_DRAWINGSET: case MFW_EL_DRAWINGPLUS: return 1;
+        case MFW_EL_VERSION2: case MFW_EL_EXTDPRIM: case MFW_EL_VERSION2GKSM: return 2;
+        case MFW_EL_VERSION3: return 3;
+        case MFW_EL_VERSION4: return 4;
+        default: return 0;
+    }
+}
+
+bool IsMetafileDescriptor(int32_t e) { return e >= 0 && mfw::ElementTable[e].element_class == 1; }
+bool IsPictureDescriptor(int32_t e) { return e >= 0 && mfw::ElementTable[e].element_class == 2; }
+bool IsDelimiter(int32_t e) { return e >= 0 && mfw::ElementTable[e].element_class == 0; }
+
+std::string Lower(std::string s) {
+    for (char &c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+}  // namespace
+
+Checker::Checker(Reader &reader, int profiles) : r_(reader), profiles_(profiles | MFR_PROFILE_ANY) {}
+
+bool Checker::On(int rule) const { return (kRules[rule].profiles & profiles_) != 0; }
+
+void Checker::Report(int rule, const Element &e, const std::string &detail, bool file_level) {
+    if (!On(rule)) return;
+    std::string message = kRules[rule].message;
+    if (!detail.empty()) message += ": " + detail;
+    r_.AddRuleFault(kRules[rule].id, kRules[rule].severity, file_level ? nullptr : &e, message);
+}
+
+std::string Checker::ValueText(const Element &e, const Value &v) {
+    return std::string(e.text.data() + v.text_offset, v.text_length);
+}
+
+void Checker::UseColourIndex(const Element &e, int32_t index) {
+    used_index_ = true;
+    const bool defined = index >= 0 && index < 65536 && defined_.size() > static_cast<size_t>(index) &&
+                         defined_[static_cast<size_t>(index)];
+    if (defined) {
+        used_defined_ = true;
+    } else {
+        used_undefined_ = true;
+        if (!undefined_reported_) {
+            undefined_reported_ = true;
+            first_undefined_ = e;
+            first_undefined_.values.clear();
+            first_undefined_index_ = index;
+        }
+    }
+}
+
+void Checker::OnElement(const Element &e, const State &before) {
+    const int32_t x = e.element;
+    const bool first = count_ == 0;
+    ++count_;
+    const auto &v = e.values;
+    if (first && x != MFW_EL_BEGMF) Report(C1, e, "the first element is " + e.keyword);
+    if (ended_) Report(C2, e, e.keyword + " after END METAFILE");
+    if (x < 0) {
+        Report(M4, e, "an unknown element");
+        return;
+    }
+    if (partitions_note_ == false && e.partitions > 1 && r_.encoding() == MFR_ENCODING_BINARY) {
+        partitions_note_ = true;
+        Report(L14, e, e.keyword + " of " + std::to_string(e.parameter_bytes) + " parameter bytes");
+    }
+    // Versions and the element list.
+    const int version = ElementVersion(x);
+    if (version > declared_version_ && !IsDelimiter(x) && x != MFW_EL_MFVERSION)
+        Report(C9, e, e.keyword + " is a version " + std::to_string(version) + " element; METAFILE VERSION is " +
+                          std::to_string(declared_version_));
+    if (version > 1) Report(V2, e, e.keyword + " is a version " + std::to_string(version) + " element");
+    if (have_list_ && mfw::ElementTable[x].element_class >= 2 && !listed_.count(x) && version > list_version_)
+        Report(C10, e, e.keyword);
+    // Structure of the metafile.
+    if (e.depth > 0) {
+        if (IsDelimiter(x) || mfw::ElementTable[x].element_class == 4 || mfw::ElementTable[x].element_class == 9 ||
+            x == MFW_EL_ENDMFDEFAULTS)
+            if (x != MFW_EL_ENDMFDEFAULTS) Report(C11, e, e.keyword);
+    } else if (x == MFW_EL_BEGMF || x == MFW_EL_ENDMF || x == MFW_EL_ENDMFDEFAULTS || x == MFW_EL_NOOP ||
+               x == MFW_EL_BEGMFDEFAULTS) {
+    } else if (IsMetafileDescriptor(x)) {
+        if (pictures_ > 0) Report(C3, e, e.keyword);
+    } else if (IsPictureDescriptor(x)) {
+        if (place_ != kPictureDescriptor) Report(C4, e, e.keyword);
+    } else if (!IsDelimiter(x) && x != MFW_EL_ESCAPE && x != MFW_EL_MESSAGE && x != MFW_EL_APPLDATA) {
+        if (place_ != kBody && !(mfw::ElementTable[x].element_class == 3 && place_ == kPictureDescriptor) &&
+            !(mfw::ElementTable[x].element_class == 5 && place_ == kPictureDescriptor))
+            Report(C5, e, e.keyword);
+    }
+    switch (x) {
+        case MFW_EL_BEGMF: break;
+        case MFW_EL_ENDMF:
+            if (place_ != kMetafile) Report(C6, e, "END METAFILE inside a picture");
+            if (aps_depth_ > 0) Report(C7, e, std::to_string(aps_depth_) + " structures still open at END METAFILE");
+            ended_ = true;
+            break;
+        case MFW_EL_MFVERSION:
+            if (!v.empty()) {
+                declared_version_ = v[0].i[0];
+                if (v[0].i[0] != 1) Report(V1, e, "METAFILE VERSION " + std::to_string(v[0].i[0]));
+            }
+            break;
+        case MFW_EL_MFDESC:
+            if (!v.empty()) description_ = ValueText(e, v[0]);
+            have_description_ = true;
+            break;
+        case MFW_EL_MFELEMLIST:
+            have_list_ = true;
+            for (const Value &item : v)
+                if (item.kind == MFR_VALUE_ELEMENT) {
+                    if (SetVersion(item.i[2])) list_version_ = std::max(list_version_, SetVersion(item.i[2]));
+                    else if (item.i[2] >= 0) listed_.insert(item.i[2]);
+                    if (item.i[2] != MFW_EL_DRAWINGSET && item.i[2] != MFW_EL_DRAWINGPLUS && SetVersion(item.i[2]))
+                        Report(V3, e, std::string("the element set ") + mfw::ElementTable[item.i[2]].keyword);
+                }
+            break;
+        case MFW_EL_MAXCOLRINDEX:
+            if (!v.empty()) {
+                const int32_t m = v[0].i[0];
+                if (m == 0 || m > 256 || (before.colour_index_bytes == 1 && m >= 128))
+                    Report(L4, e, std::to_string(m));
+                if (m > 255) Report(M15, e, "MAXIMUM COLOUR INDEX " + std::to_string(m));
+            }
+            break;
+        case MFW_EL_VDCINTEGERPREC: {
+            const int32_t bytes = r_.state().vdc_integer_bytes;
+            if (bytes != 2 && bytes != 4) {
+                Report(L7, e, "VDC integer precision of " + std::to_string(8 * bytes) + " bits");
+                Report(M15, e, "VDC integer precision of " + std::to_string(8 * bytes) + " bits");
+            }
+            break;
+        }
+        case MFW_EL_FONTLIST:
+            for (const Value &f : v) {
+                if (f.kind != MFR_VALUE_STRING) continue;
+                if (f.text_length >= 128) Report(L3, e, "a font name of " + std::to_string(f.text_length) + " bytes");
+                static const char *const kCore[] = {
+                    "helvetica", "helvetica-bold", "helvetica-oblique", "helvetica-boldoblique", "times-roman",
+                    "times-bold", "times-italic", "times-bolditalic", "courier", "courier-bold", "courier-oblique",
+                    "courier-boldoblique", "symbol"};
+                const std::string name = Lower(ValueText(e, f));
+                bool core = false;
+                for (const char *k : kCore) core = core || name == k;
+                if (!core) Report(M13, e, ValueText(e, f));
+            }
+            break;
+        case MFW_EL_CHARSETLIST:
+            for (size_t k = 0; k + 1 < v.size(); k += 2)
+                if (v[k].i[0] == 4) {
+                    const std::string tail = ValueText(e, v[k + 1]);
+                    if (tail != "%/I" && tail != "%/L") {
+                        Report(M12, e, "COMPLETECODE with the tail '" + tail + "'");
+                        Report(M5, e, "COMPLETECODE with the tail '" + tail + "'");
+                    }
+                }
+            break;
+        case MFW_EL_BEGPIC:
+            if (place_ != kMetafile) {
+                Report(C6, e, "BEGIN PICTURE inside a picture");
+                Report(L9, e, "BEGIN PICTURE inside a picture");
+            }
+            place_ = kPictureDescriptor;
+            ++pictures_;
+            ids_.clear();
+            have_background_ = false;
+            break;
+        case MFW_EL_BEGPICBODY:
+            if (place_ != kPictureDescriptor) Report(C6, e, "BEGIN PICTURE BODY outside a picture descriptor");
+            else if (!have_background_) Report(L17, e, "no BACKGROUND COLOUR: the page is black");
+            place_ = kBody;
+            break;
+        case MFW_EL_ENDPIC:
+            if (place_ == kMetafile) {
+                Report(C6, e, "END PICTURE without BEGIN PICTURE");
+                Report(L9, e, "END PICTURE without BEGIN PICTURE");
+            }
+            if (aps_depth_ > 0) Report(C7, e, std::to_string(aps_depth_) + " structures still open at END PICTURE");
+            if (tiles_open_) Report(C8, e, "a tile array still open at END PICTURE");
+            aps_depth_ = 0;
+            tiles_open_ = false;
+            place_ = kMetafile;
+            break;
+        case MFW_EL_VDCEXT:
+            if (v.size() >= 2) {
+                const bool real = v[0].i[1] == 1;
+                const double x0 = real ? v[0].r[0] : v[0].i[0], y0 = real ? v[0].r[1] : v[0].i[2];
+                const double x1 = real ? v[1].r[0] : v[1].i[0], y1 = real ? v[1].r[1] : v[1].i[2];
+                if (x0 == x1 || y0 == y1) Report(L8, e, "");
+                else if (std::abs(y1 - y0) > std::abs(x1 - x0) * 9.0 / 16.0 * 1.001)
+                    Report(L13, e, "the extent is " + std::to_string(std::abs(x1 - x0)) + " by " +
+                                       std::to_string(std::abs(y1 - y0)));
+            }
+            break;
+        case MFW_EL_BACKCOLR:
+            have_background_ = true;
+            if (!v.empty() && v[0].kind == MFR_VALUE_COLOUR && v[0].i[2] != v[0].i[0])
+                Report(L17, e, "(" + std::to_string(v[0].i[0]) + ", " + std::to_string(v[0].i[1]) + ", " +
+                                   std::to_string(v[0].i[2]) + ") shows as (" + std::to_string(v[0].i[0]) + ", " +
+                                   std::to_string(v[0].i[1]) + ", " + std::to_string(v[0].i[0]) + ")");
+            break;
+        case MFW_EL_LINEWIDTHMODE: case MFW_EL_MARKERSIZEMODE: case MFW_EL_EDGEWIDTHMODE:
+            if (!v.empty() && v[0].i[0] > 1) Report(V3, e, "width mode " + ValueText(e, v[0]));
+            break;
+        case MFW_EL_INTSTYLE:
+            if (!v.empty() && v[0].i[0] > 4) Report(V3, e, "interior style " + ValueText(e, v[0]));
+            break;
+        case MFW_EL_COLRTABLE:
+            if (!v.empty()) {
+                const int64_t start = v[0].i[0];
+                const int64_t last = start + static_cast<int64_t>(v.size()) - 2;
+                if (before.colour_index_bytes == 1 && (start >= 128 || last > 255))
+                    Report(L5, e, "entries " + std::to_string(start) + " to " + std::to_string(last));
+                for (int64_t k = start < 0 ? 0 : start; k <= last && k < 65536; ++k)
+                    if (k >= 0) {
+                        if (defined_.size() <= static_cast<size_t>(k)) defined_.resize(static_cast<size_t>(k) + 1);
+                        defined_[static_cast<size_t>(k)] = true;
+                    }
+            }
+            break;
+        case MFW_EL_APNDTEXT: Report(L2, e, ""); break;
+        case MFW_EL_TEXT: case MFW_EL_RESTRTEXT:
+            for (const Value &s : v)
+                if (s.kind == MFR_VALUE_STRING && s.text_length >= 128)
+                    Report(L3, e, "a text of " + std::to_string(s.text_length) + " bytes");
+            break;
+        case MFW_EL_APPLDATA:
+            if (e.parameter_bytes < 12 && r_.encoding() == MFR_ENCODING_BINARY)
+                Report(L6, e, std::to_string(e.parameter_bytes) + " parameter bytes");
+            Report(M4, e, "APPLICATION DATA");
+            break;
+        case MFW_EL_ESCAPE: Report(M4, e, "ESCAPE"); break;
+        case MFW_EL_GDP: Report(M4, e, "GDP"); break;
+        case MFW_EL_CHARORI:
+            if (v.size() >= 4) {
+                const bool real = v[2].i[1] == 1;
+                const double bx = real ? v[2].r[0] : v[2].i[0], by = real ? v[3].r[0] : v[3].i[0];
+                if (by != 0 || bx <= 0) Report(L10, e, "base vector (" + std::to_string(bx) + ", " + std::to_string(by) + ")");
+            }
+            break;
+        case MFW_EL_CELLARRAY:
+            if (before.colour_mode == 1) Report(L11, e, "");
+            break;
+        case MFW_EL_TEXTALIGN:
+            if (v.size() >= 2 && (v[0].i[0] != 0 || v[1].i[0] != 0)) Report(L15, e, "");
+            break;
+        case MFW_EL_MARKER: Report(L16, e, "MARKER"); break;
+        case MFW_EL_LINETYPE: case MFW_EL_EDGETYPE:
+            if (!v.empty() && v[0].i[0] != 1) Report(L16, e, e.keyword + " " + std::to_string(v[0].i[0]));
+            break;
+        case MFW_EL_SYMBOLLIBLIST: case MFW_EL_SYMBOLLIBINDEX: case MFW_EL_SYMBOLCOLR: case MFW_EL_SYMBOLSIZE:
+        case MFW_EL_SYMBOLORI: case MFW_EL_SYMBOL: case MFW_EL_INCRSYMBOL:
+            Report(M6, e, e.keyword);
+            break;
+        case MFW_EL_BEGSEG: case MFW_EL_ENDSEG:
+            Report(M10, e, e.keyword);
+            break;
+        case MFW_EL_NUB: case MFW_EL_NURB: case MFW_EL_POLYBEZIER: case MFW_EL_BEGPROTREGION: case MFW_EL_ENDPROTREGION:
+        case MFW_EL_PROTREGION:
+            if (profiles_ & MFR_PROFILE_WEBCGM10) Report(M10, e, e.keyword + " (WebCGM 1.0)");
+            break;
+        case MFW_EL_BEGTILEARRAY:
+            if (tiles_open_) Report(C8, e, "a tile array inside another");
+            tiles_open_ = true;
+            break;
+        case MFW_EL_ENDTILEARRAY:
+            if (!tiles_open_) Report(C8, e, "END TILE ARRAY without BEGIN TILE ARRAY");
+            tiles_open_ = false;
+            break;
+        case MFW_EL_BITONALTILE: case MFW_EL_TILE:
+            if (!tiles_open_) Report(C8, e, e.keyword + " outside a tile array");
+            if (!v.empty()) {
+                const int32_t type = v[0].i[0];
+                const bool deprecated = type == 0 || type == 1 || (x == MFW_EL_TILE && type == 2);
+                if (deprecated) Report(M7, e, e.keyword + " compression type " + std::to_string(type));
+                if (!deprecated && type != 2 && type != 7 && type != 9)
+                    Report(M11, e, "compression type " + std::to_string(type));
+            }
+            break;
+        case MFW_EL_BEGAPS: {
+            ++aps_depth_;
+            ++aps_total_;
+            if (v.size() >= 3) {
+                const std::string id = ValueText(e, v[0]);
+                const std::string type = ValueText(e, v[1]);
+                if (!ids_.insert(id).second) Report(A10, e, "'" + id + "'");
+                const bool v2 = (profiles_ & (MFR_PROFILE_WEBCGM20 | MFR_PROFILE_WEBCGM21)) != 0;
+                if (!(type == "layer" || type == "grobject" || type == "para" || type == "subpara" ||
+                      (v2 && type == "grnode")))
+                    Report(A1, e, "'" + type + "'");
+                if (v[2].i[0] != 0) Report(A12, e, "");
+                aps_types_.push_back(type);
+            } else {
+                aps_types_.push_back("");
+            }
+            break;
+        }
+        case MFW_EL_BEGAPSBODY:
+            if (aps_depth_ <= 0) Report(C7, e, "BEGIN APPLICATION STRUCTURE BODY without BEGIN APPLICATION STRUCTURE");
+            break;
+        case MFW_EL_ENDAPS:
+            if (aps_depth_ <= 0) Report(C7, e, "END APPLICATION STRUCTURE without BEGIN APPLICATION STRUCTURE");
+            else {
+                --aps_depth_;
+                if (!aps_types_.empty()) aps_types_.pop_back();
+            }
+            break;
+        case MFW_EL_APSATTR:
+            if (aps_depth_ <= 0) Report(C7, e, "an APPLICATION STRUCTURE ATTRIBUTE outside a structure");
+            if (!v.empty()) {
+                const std::string name = ValueText(e, v[0]);
+                const bool v2 = (profiles_ & (MFR_PROFILE_WEBCGM20 | MFR_PROFILE_WEBCGM21)) != 0;
+                static const char *const kNames[] = {"region", "viewcontext", "linkuri", "layername",
+                                                     "layerdesc", "screentip", "name", "content"};
+                bool known = v2 && (name == "visibility" || name == "interactivity");
+                for (const char *k : kNames) known = known || name == k;
+                if (!known) Report(A2, e, "'" + name + "'");
+                if (!aps_types_.empty() && aps_types_.back() == "grnode") Report(A3, e, "'" + name + "'");
+            }
+            break;
+        default: break;
+    }
+    // Colours by index, for the colour rules.
+    if (x == MFW_EL_LINECOLR || x == MFW_EL_FILLCOLR || x == MFW_EL_EDGECOLR || x == MFW_EL_TEXTCOLR ||
+        x == MFW_EL_MARKERCOLR || x == MFW_EL_AUXCOLR)
+        if (!v.empty() && v[0].kind == MFR_VALUE_COLOUR_INDEX) UseColourIndex(e, v[0].i[0]);
+}
+
+void Checker::Finish(bool gzip) {
+    Element none;
+    if (gzip) {
+        Report(M14, none, "", true);
+        return;
+    }
+    if (count_ == 0) Report(C1, none, "the file holds no element", true);
+    else if (!ended_) Report(C2, none, "the input ends before END METAFILE", true);
+    if (place_ != kMetafile) Report(C6, none, "the last picture is not closed", true);
+    if (r_.encoding() == MFR_ENCODING_CLEARTEXT) {
+        Report(M1, none, "", true);
+        Report(L1, none, "", true);
+    }
+    const bool one = (profiles_ & (MFR_PROFILE_WEBCGM20 | MFR_PROFILE_WEBCGM21)) != 0;
+    if (pictures_ == 0 || (one && pictures_ != 1))
+        Report(M2, none, std::to_string(pictures_) + " pictures", true);
+    if (used_defined_ && used_undefined_)
+        Report(M3, first_undefined_, "colour index " + std::to_string(first_undefined_index_) + " is not set");
+    if (used_undefined_) Report(L12, first_undefined_, "colour index " + std::to_string(first_undefined_index_));
+    if (aps_total_ > 0 && declared_version_ != 4)
+        Report(M8, none, "METAFILE VERSION " + std::to_string(declared_version_), true);
+    if (pictures_ == 0) Report(M10, none, "no picture", true);
+    if (!have_list_) Report(M15, none, "no METAFILE ELEMENT LIST", true);
+    // The description's phrases.
+    const int edition_bits = profiles_ & (MFR_PROFILE_WEBCGM10 | MFR_PROFILE_WEBCGM20 | MFR_PROFILE_WEBCGM21);
+    if (edition_bits) {
+        const std::string d = Lower(description_);
+        const char *edition = (edition_bits & MFR_PROFILE_WEBCGM21) ? "2.1"
+                              : (edition_bits & MFR_PROFILE_WEBCGM20) ? "2.0" : "1.0";
+        std::string missing;
+        if (d.find("profileid:webcgm") == std::string::npos) missing += " ProfileId:WebCGM";
+        if (d.find(std::string("profileed:") + edition) == std::string::npos)
+            missing += std::string(" ProfileEd:") + edition;
+        if (d.find("colourclass:") == std::string::npos) missing += " ColourClass:";
+        if (!missing.empty()) Report(M9, none, have_description_ ? "missing" + missing : "no METAFILE DESCRIPTION", true);
+    }
+}
+
+}  // namespace mfr

@@ -81,7 +81,7 @@ import math
 import numpy as np
 
 import matplotlib as mpl
-from matplotlib import font_manager, rcsetup
+from matplotlib import font_manager, ft2font, rcsetup
 from matplotlib._api import check_in_list
 from matplotlib.backend_bases import (FigureCanvasBase, FigureManagerBase, GraphicsContextBase, RendererBase,
                                       _Backend)
@@ -692,15 +692,18 @@ _CAP_HEIGHTS = {}
 
 
 def _cap_height(font_file):
-    """Cap height per point of font size: the height CGM text is given in."""
+    """Cap height per point of font size: the height CGM text is given in,
+    the top of the font's "H" (matplotlib does not read the OS/2 table's
+    cap height)."""
     h = _CAP_HEIGHTS.get(font_file)
     if h is None:
         h = 0.72
         try:
             font = font_manager.get_font(font_file)
-            os2 = font.get_sfnt_table("OS/2")
-            if os2 and os2.get("sCapHeight"):
-                h = os2["sCapHeight"] / font.units_per_EM
+            flags = getattr(getattr(ft2font, "LoadFlags", None), "NO_SCALE", None)
+            glyph = font.load_char(ord("H"), flags=ft2font.LOAD_NO_SCALE if flags is None else flags)
+            if glyph.horiBearingY > 0:
+                h = glyph.horiBearingY / font.units_per_EM
         except Exception:
             pass
         _CAP_HEIGHTS[font_file] = h

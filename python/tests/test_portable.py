@@ -1,8 +1,9 @@
 """The backend's pictures as readers draw them: images the right way up in
 both profiles, and the portable profile (the default) within what
 LibreOffice's import reads: no element longer than 32767 parameter bytes,
-indexed colour, text placed for readers that ignore TEXT ALIGNMENT, rotated
-text as outlines, the extent padded to 16:9, the face colour."""
+indexed colour, text placed alike for readers that ignore TEXT ALIGNMENT
+and readers that honour it, rotated text as outlines, the extent padded to
+16:9, the face colour."""
 
 import io
 

@@ -14,6 +14,7 @@ import matplotlib
 
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
+from matplotlib import font_manager, ft2font  # noqa: E402
 
 import cgmwriter.matplotlib  # noqa: E402,F401
 from framing import binary_elements, check_metafile, clear_text_elements  # noqa: E402
@@ -249,7 +250,6 @@ NAMES = ["Helvetica", "Times-Bold", "Courier-Italic", "Helvetica-BoldItalic", "T
 
 def cap_of(family, weight, style):
     """Cap height per point of the font matplotlib draws: the top of its H."""
-    from matplotlib import font_manager, ft2font
     font = ft2font.FT2Font(font_manager.findfont(font_manager.FontProperties(family=family, weight=weight,
                                                                              style=style)))
     return font.load_char(ord("H"), flags=ft2font.LOAD_NO_SCALE).horiBearingY / font.units_per_EM

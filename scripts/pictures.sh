@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh cmake g++ python3-matplotlib python3-numpy python3-pil libreoffice-impress \
-  libreoffice-draw poppler-utils fonts-liberation2 fonts-dejavu-core
+  libreoffice-draw poppler-utils fonts-liberation2 fonts-dejavu-core fonts-urw-base35
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -26,10 +26,23 @@ and so on, registered when this module is imported):
     its own cell array, large fills pieces cut along x or y that overlap by
     half a point, so no seam shows; a piece still too long after 24 cuts
     (thousands of vertices within a point or two) is written whole;
-  * horizontal text as TEXT aligned centre/cap, the point placed from
-    matplotlib's own text metrics: the viewer ignores TEXT ALIGNMENT and
-    puts a string centred on its point with the cap line near it, so it and
-    a reader that honours the alignment draw the text in the same place.
+  * horizontal text as TEXT centred on the middle of matplotlib's layout of
+    it, its cap line where matplotlib draws it for both kinds of reader.
+    The viewer ignores TEXT ALIGNMENT: it centres a string on its point
+    and, for TOP, CAP and CONTINUOUS alike, hangs it from the point (3.52
+    points of its page, then its font's ascent above the capitals). So the
+    point lies that far above matplotlib's cap line, and a continuous
+    vertical alignment, computed for each font and height, puts the cap
+    line as far below the point for a reader that honours it: by ISO/IEC
+    8632-1 the point is that fraction of the way from the bottom line of
+    the text extent (0) to its top line (1), the font's descender and
+    ascender lines in Adobe's metrics of the font named, which matplotlib
+    ships (for text of ordinary sizes the value is above 1: the point is
+    above the top line). The
+    character height makes the viewer's capitals matplotlib's (it draws a
+    font 1.648 times the height: Helvetica's capitals 1.20 times it,
+    Times' 1.09, Courier's 0.93); a reader that draws capitals the height
+    draws Helvetica a sixth smaller, its cap line in the same place.
     Strings of 128 bytes or more (which the viewer refuses) are cut into
     pieces, each placed from the width of what precedes it;
   * rotated text as filled outlines from matplotlib's text paths (the viewer
@@ -77,11 +90,12 @@ Limits, as CGM of these versions has no way to say more:
 """
 
 import math
+import os
 
 import numpy as np
 
 import matplotlib as mpl
-from matplotlib import font_manager, rcsetup
+from matplotlib import font_manager, ft2font, rcsetup
 from matplotlib._api import check_in_list
 from matplotlib.backend_bases import (FigureCanvasBase, FigureManagerBase, GraphicsContextBase, RendererBase,
                                       _Backend)
@@ -139,16 +153,28 @@ _ELEMENT_LIMIT = 32767
 _TEXT_LIMIT = 127
 # The shape of LibreOffice's page.
 _PAGE_ASPECT = 16.0 / 9.0
-# How LibreOffice 7.4 draws TEXT aligned CAP (measured on its 28 cm page,
-# 6 to 25 points high): centred on the point whatever the alignment; the
-# font's em 1.76 times the character height, so capitals of its Helvetica,
-# Times and Courier (Liberation Sans, Serif, Mono) 1.20, 1.09 and 0.92 times
-# it; the cap line 3.35 points (its text frame's inner spacing) and a
-# font's share of the height below the point.
+# How LibreOffice 7.4 draws TEXT, read from the PDF it exports (whose text
+# operators give each string's baseline and font size), 3 to 150 points high
+# on its 28 cm page, in each of the twelve fonts: it centres the string on
+# the point whatever the alignment; for TOP, CAP and CONTINUOUS, whatever the
+# continuous value, it hangs the string from the point: the top of a text
+# frame there, the frame's inner spacing of 3.52 points below it, then the
+# font's ascent down to the baseline (NORMAL, BASE and BOTTOM sit some 0.05
+# em higher; HALF far off). Its font size is 1.648 times the character
+# height (1.60 to 1.67: it rounds), in URW's Nimbus Sans, Roman and Mono PS
+# for the standard names; their cap height and ascent in em, in the order of
+# _FONTS:
 _PAGE_WIDTH = 28.0 / 2.54 * 72.0
-_FRAME_SPACING = 3.35
-_VIEWER_CAPS = {0: 1.20, 4: 1.09, 8: 0.92}
-_VIEWER_DROP = {0: 0.0, 4: 0.035, 8: 0.06}
+_VIEWER_SPACING = 3.52
+_VIEWER_EM = 1.648
+_VIEWER_FONTS = [(0.729, 0.729), (0.729, 0.729), (0.729, 0.900), (0.729, 0.900),
+                 (0.662, 0.683), (0.676, 0.676), (0.653, 0.683), (0.669, 0.699),
+                 (0.563, 0.603), (0.564, 0.603), (0.563, 0.603), (0.564, 0.603)]
+# The same fonts as a reader that honours TEXT ALIGNMENT knows them: Adobe's
+# metrics of the standard fonts, which matplotlib ships.
+_AFM_NAMES = ["Helvetica", "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",
+              "Times-Roman", "Times-Bold", "Times-Italic", "Times-BoldItalic",
+              "Courier", "Courier-Bold", "Courier-Oblique", "Courier-BoldOblique"]
 # Pieces of a cut fill reach this far (in points) past the cut on each side.
 _OVERLAP = 0.5
 _MAX_CUTS = 24
@@ -626,13 +652,13 @@ class RendererCGM(RendererBase):
         bold = prop.get_weight() in ("bold", "heavy", "black", "extra bold", "demibold", "semibold") or (
             isinstance(prop.get_weight(), int) and prop.get_weight() >= 600)
         italic = prop.get_style() in ("italic", "oblique")
-        self._set("font", 1 + base + (1 if bold else 0) + (2 if italic else 0),
-                  lambda v: self.mf.integer(_E.TEXTFONTINDEX, v))
+        font = base + (1 if bold else 0) + (2 if italic else 0)  # in _FONTS
+        self._set("font", 1 + font, lambda v: self.mf.integer(_E.TEXTFONTINDEX, v))
         self._colour(_E.TEXTCOLR, _blend(gc.get_rgb(), self._stroke_alpha(gc)))
         cap = prop.get_size_in_points() * _cap_height(family)
         placed = self.portable and angle % 360 == 0
         # Portable: the height that gives LibreOffice's capitals matplotlib's.
-        height = cap / _VIEWER_CAPS[base] if placed else cap
+        height = cap / (_VIEWER_EM * _VIEWER_FONTS[font][0]) if placed else cap
         self._set("charheight", self._vdc(height), self.mf.char_height)
         a = math.radians(angle)
         n = 1000.0 if self.real_vdc else 1000
@@ -641,7 +667,7 @@ class RendererCGM(RendererBase):
             ori = tuple(tuple(int(round(c)) for c in v) for v in ori)
         self._set("charori", ori, lambda v: self.mf.orientation(_E.CHARORI, *v))
         if placed:
-            self._placed_text(x, y, text, prop, cap, height, base)
+            self._placed_text(x, y, text, prop, cap, self._vdc(height) / self.scale, font)
             return
         horizontal = 1
         if mtext is not None and (angle == 0 or mtext.get_rotation_mode() == "anchor"):
@@ -655,23 +681,24 @@ class RendererCGM(RendererBase):
         self._set("textalign", (horizontal, "base"), lambda v: self.mf.text_align(*v))
         self.mf.text((self._vdc(x), self._vdc(y)), text)
 
-    def _placed_text(self, x, y, text, prop, cap, height, family):
+    def _placed_text(self, x, y, text, prop, cap, height, font):
         """Horizontal text from its baseline's left end (x, y), as matplotlib
-        laid it out: each piece of at most 127 bytes centred on its middle,
-        aligned CENTRE/CAP at matplotlib's cap line, raised by what
-        LibreOffice (which ignores the alignment but draws strings centred,
-        cap line near the point) lowers it: there its capitals cover
-        matplotlib's; a reader that honours the alignment draws the cap line
-        that much higher."""
-        self._set("textalign", ("centre", "cap"), lambda v: self.mf.text_align(*v))
+        laid it out, `height` the character height written. Each piece of at
+        most 127 bytes is centred on its middle, the point above matplotlib's
+        cap line by as much as LibreOffice, which ignores the alignment,
+        hangs the cap line below it; the continuous vertical alignment puts
+        a reader's cap line, from the font's metrics, as far below it."""
+        cap_em, ascent_em = _VIEWER_FONTS[font]
         page = _PAGE_WIDTH / (self.width + 2 * self.pad[0])  # page points a figure point
-        y += _FRAME_SPACING / page + _VIEWER_DROP[family] * height
+        drop = _VIEWER_SPACING / page + _VIEWER_EM * (ascent_em - cap_em) * height
+        self._set("textalign", _hanging_alignment(font, height, drop),
+                  lambda v: self.mf.text_align("centre", "continuous", 0.0, v))
         start = 0
         for piece in _text_pieces(text):
             left = self.get_text_width_height_descent(text[:start], prop, False)[0] if start else 0.0
             width = self.get_text_width_height_descent(piece, prop, False)[0]
             start += len(piece)
-            self.mf.text((self._vdc(x + left + width / 2.0), self._vdc(y + cap)), piece)
+            self.mf.text((self._vdc(x + left + width / 2.0), self._vdc(y + cap + drop)), piece)
 
     def new_gc(self):
         return GraphicsContextBase()
@@ -692,19 +719,61 @@ _CAP_HEIGHTS = {}
 
 
 def _cap_height(font_file):
-    """Cap height per point of font size: the height CGM text is given in."""
+    """Cap height per point of font size: the height CGM text is given in,
+    the top of the font's "H" (matplotlib does not read the OS/2 table's
+    cap height)."""
     h = _CAP_HEIGHTS.get(font_file)
     if h is None:
         h = 0.72
         try:
             font = font_manager.get_font(font_file)
-            os2 = font.get_sfnt_table("OS/2")
-            if os2 and os2.get("sCapHeight"):
-                h = os2["sCapHeight"] / font.units_per_EM
+            flags = getattr(getattr(ft2font, "LoadFlags", None), "NO_SCALE", None)
+            glyph = font.load_char(ord("H"), flags=ft2font.LOAD_NO_SCALE if flags is None else flags)
+            if glyph.horiBearingY > 0:
+                h = glyph.horiBearingY / font.units_per_EM
         except Exception:
             pass
         _CAP_HEIGHTS[font_file] = h
     return h
+
+
+_STANDARD_METRICS = {}
+
+
+def _standard_metrics(font):
+    """(ascender, descender, cap height) in em of a font of _FONTS, from its
+    Adobe font metrics: the top line, bottom line and cap line of text
+    extents for a reader that honours TEXT ALIGNMENT."""
+    metrics = _STANDARD_METRICS.get(font)
+    if metrics is None:
+        found = {}
+        path = os.path.join(mpl.get_data_path(), "fonts", "pdfcorefonts", _AFM_NAMES[font] + ".afm")
+        try:
+            with open(path, "rb") as f:
+                for line in f:
+                    key, _, value = line.decode("latin-1").strip().partition(" ")
+                    if key == "StartCharMetrics":
+                        break
+                    if key in ("Ascender", "Descender", "CapHeight"):
+                        found[key] = float(value)
+        except (OSError, ValueError):
+            pass
+        a, d, c = (found.get(k, 0.0) / 1000.0 for k in ("Ascender", "Descender", "CapHeight"))
+        if not (c > 0 and a >= c and -d > 0 and a - d < 4):
+            a, d, c = 0.718, -0.207, 0.718  # Helvetica's
+        metrics = _STANDARD_METRICS[font] = (a, -d, c)
+    return metrics
+
+
+def _hanging_alignment(font, height, drop):
+    """The continuous vertical alignment that puts the cap line of text
+    `height` high `drop` below its point. ISO/IEC 8632-1 places the point
+    that fraction of the way from the bottom line (0) to the top line (1);
+    the cap line is `height` above the baseline."""
+    a, d, c = _standard_metrics(font)
+    if height <= 0:
+        return (c + d) / (a + d)  # the cap line itself
+    return (c + d + c * drop / height) / (a + d)
 
 
 def _options(metadata):

@@ -9,6 +9,10 @@ with what it should show.
   then the mean colour difference of each of 16 x 9 tiles; the worst tile
   must stay under a threshold that a flipped image or text half a line out
   of place exceed.
+- Text against a reader that honours TEXT ALIGNMENT: strings of every font
+  the backend names, at two sizes, each with the top of its capitals where
+  such a reader puts the cap line (computed from the clear text of the same
+  figure and the font's metrics) and its middle on the point.
 - A C gallery picture by what matters: the picture is on the page whole
   (ink near each of its edges, none cut off), not blank, and its key
   colours are where the program put them.
@@ -29,6 +33,8 @@ from PIL import Image, ImageFilter
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "gallery"))
 import gallery  # noqa: E402
+from framing import clear_text_elements  # noqa: E402
+from text_extent import standard_cap_line, texts  # noqa: E402
 
 # LibreOffice's 28 cm x 15.75 cm page; pixels a point where pages are read.
 PAGE_WIDTH, PAGE_HEIGHT = 28 / 2.54 * 72, 15.75 / 2.54 * 72
@@ -41,6 +47,19 @@ TILES = (16, 9)
 # outlines, as the viewer needed) reached 0.51 (the flipped image), 0.16,
 # 0.09, 0.06, 0.06, 0.06 (text half a line low, legends a row off).
 TILE_LIMIT = 0.045
+
+# The text figure: "Hgpy" in each family and style at two sizes, one
+# string a cell of a 4 x 6 grid; read at 4 pixels a page point.
+TEXT_STYLES = [(family, weight, style) for family in ("DejaVu Sans", "DejaVu Serif", "DejaVu Sans Mono")
+               for weight in ("normal", "bold") for style in ("normal", "italic")]
+TEXT_SIZES = (8, 20)
+TEXT_DPI = 288
+# How far LibreOffice's ink may be from where the reader puts the text:
+# the top of its capitals 0.5 page points (0.32 at most measured: it rounds
+# the font size, and a pixel is 0.25), the middle of the ink a twelfth of
+# its width (side bearings, and italics lean right: a twentieth measured).
+CAP_TOLERANCE = 0.5
+MIDDLE_TOLERANCE = 1 / 12
 
 C_PICTURES = ["line-chart", "drawing", "heat-map", "real-vdc", "hotspot"]
 
@@ -104,7 +123,7 @@ def pages(tmp_path_factory):
     soffice, pdftoppm = tools()
     d = str(tmp_path_factory.mktemp("viewer"))
     written = gallery.render(d, png=True, png_dpi=AGG_DPI)
-    files = [p for p in written if p.endswith("-binary.cgm")]
+    files = [p for p in written if p.endswith("-binary.cgm")] + [text_figure(d)]
     program = os.environ.get("CGMWRITER_GALLERY")
     if program:
         c = os.path.join(d, "c")
@@ -112,6 +131,20 @@ def pages(tmp_path_factory):
         subprocess.run([program, c], check=True, capture_output=True)
         files += [os.path.join(c, name + "-binary.cgm") for name in C_PICTURES]
     return d, convert(soffice, pdftoppm, files, d)
+
+
+def text_figure(d):
+    """Writes the text figure in both encodings; returns the binary one."""
+    import matplotlib.pyplot as plt
+    fig = plt.figure(figsize=gallery.SIZE)
+    cells = [(size, font) for size in TEXT_SIZES for font in TEXT_STYLES]
+    for i, (size, (family, weight, style)) in enumerate(cells):
+        fig.text(0.05 + 0.25 * (i % 4), 0.9 - 0.16 * (i // 4), "Hgpy", family=family, weight=weight, style=style,
+                 fontsize=size, va="top")
+    for encoding in ("binary", "cleartext"):
+        fig.savefig(os.path.join(d, "text-%s.cgm" % encoding), metadata={"encoding": encoding})
+    plt.close(fig)
+    return os.path.join(d, "text-binary.cgm")
 
 
 FIGURES = [make.__name__.replace("_", "-") for make in gallery.FIGURES]
@@ -129,6 +162,31 @@ def test_libreoffice_draws_each_figure_as_matplotlib_does(pages, name):
     worst = np.unravel_index(tiles.argmax(), tiles.shape)
     assert tiles.max() < TILE_LIMIT, "%s: tile (column %d, row %d) differs by %.3f (mean %.3f)" % (
         name, worst[1], worst[0], tiles.max(), tiles.mean())
+
+
+def test_libreoffice_puts_text_where_a_reader_that_honours_alignment_does(pages):
+    d, _ = pages
+    _, pdftoppm = tools()
+    subprocess.run([pdftoppm, "-png", "-r", str(TEXT_DPI), "-singlefile", os.path.join(d, "text-binary.pdf"),
+                    os.path.join(d, "text-fine")], check=True)
+    ink = np.asarray(Image.open(os.path.join(d, "text-fine.png")).convert("L")) < 128
+    with open(os.path.join(d, "text-cleartext.cgm"), encoding="latin-1") as f:
+        strings = texts(clear_text_elements(f.read()))
+    assert len(strings) == len(TEXT_SIZES) * len(TEXT_STYLES)
+    px = TEXT_DPI / 72.0
+    for t in strings:
+        x0, y0, x1, y1 = t["extent"]
+        page = PAGE_WIDTH / (x1 - x0)  # page points a VDC unit; the extent fills the page
+        col, cap = (t["x"] - x0) * page * px, (y1 - standard_cap_line(t)) * page * px
+        r0, c0 = max(int(cap - 10 * px), 0), max(int(col - 60 * px), 0)
+        rows, cols = np.nonzero(ink[r0:int(cap + 40 * px), c0:int(col + 60 * px)])
+        assert len(rows), "%s: no ink near its point" % t["font"]
+        top, middle = (r0 + rows.min()) / px, (c0 + (cols.min() + cols.max() + 1) / 2) / px
+        width = (cols.max() + 1 - cols.min()) / px
+        assert abs(top - cap / px) <= CAP_TOLERANCE, "%s, %g high: capitals' top %.2f points from the cap line" % (
+            t["font"], t["height"], top - cap / px)
+        assert abs(middle - col / px) <= MIDDLE_TOLERANCE * width, "%s: middle %.2f points from the point" % (
+            t["font"], middle - col / px)
 
 
 def vdc_to_pixel(page, extent, x, y):

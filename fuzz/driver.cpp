@@ -715,7 +715,7 @@ bool Run::Observe(int op, Call &&call, bool width_like) {
     Note(op, result);
     if (result != 0 && result != 1) return Broken("result " + std::to_string(result));
     if (result == 0 && code != -1) return Broken("success with last-error " + std::to_string(code));
-    if (result == 1 && (code < 3000 || code > 3018) && !(width_like && code == -1))
+    if (result == 1 && (code < 3000 || code > MFW_ERR_BROKEN) && !(width_like && code == -1))
         return Broken("failure without a code, op " + std::to_string(op));
     if (h < 0) {
         if (result == 0) return Broken("element written with no metafile active, op " + std::to_string(op));

@@ -143,6 +143,7 @@ extern "C" {
 #define MFW_ERR_COUNT            3016 /**< a list with fewer than one entry, a negative count, or a null record */
 #define MFW_ERR_SDR_TYPE         3017 /**< a structured data member type not in 1..6, 8..22 */
 #define MFW_ERR_CELL_PRECISION   3018 /**< cell colour data the clear-text encoding cannot express */
+#define MFW_ERR_BROKEN           3019 /**< an earlier failure cut an element short: the metafile takes no more elements */
 
 /* ------------------------------------------------------------------------
  * Element indices. They are part of the interface: functions that take an

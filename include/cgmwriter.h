@@ -739,7 +739,7 @@ MFW_API int MFW_CALL MFW_SetActiveHandle(int handle);
  *
  * Does not change the code, and may be called before MFW_Initialize.
  *
- * @return an MFW_ERR_ code (3000..3018), or MFW_NO_ERROR (-1) when the last
+ * @return an MFW_ERR_ code (3000..3019), or MFW_NO_ERROR (-1) when the last
  *         call succeeded.
  *
  * @code

@@ -136,7 +136,7 @@ extern "C" {
 #define MFW_ERR_LAYOUT           3009 /**< parameter data do not fit the element's layout */
 #define MFW_ERR_REAL_FORM        3010 /**< internal: real form code out of range */
 #define MFW_ERR_FORMAT_INTEGER   3011 /**< formatting an integer produced no text */
-#define MFW_ERR_FORMAT_REAL      3012 /**< a real has no clear-text form: not finite (checked before writing) */
+#define MFW_ERR_FORMAT_REAL      3012 /**< a real the metafile cannot hold: not finite in clear text; not finite or outside a binary fixed-point form (checked before writing) */
 #define MFW_ERR_RANGE            3013 /**< an enumerated or selector argument outside its range */
 #define MFW_ERR_STAGING_FULL     3014 /**< the staging buffer cannot take the bytes */
 #define MFW_ERR_CLEARTEXT_ONLY   3015 /**< a clear-text-only element (incremental forms, ENDMFDEFAULTS) asked of a binary metafile */
@@ -791,7 +791,13 @@ MFW_API int MFW_CALL MFW_SetDebug(int level);
  *                         form or MFW_EL_ENDMFDEFAULTS on a binary metafile
  *   MFW_ERR_LAYOUT        the binary element would have a value cut by a
  *                         partition, or more than 2^31-1 parameter bytes
- *   MFW_ERR_FORMAT_REAL   a real argument that is not finite, on a clear-text metafile
+ *   MFW_ERR_FORMAT_REAL   a real argument the metafile cannot hold: one that
+ *                         is not finite, in clear text; in binary, one that
+ *                         its fixed-point form cannot hold (not finite, or
+ *                         outside -32768 <= x < 32768 for 16 + 16, the
+ *                         default, or -2^31 <= x < 2^31 for 32 + 32), real
+ *                         VDCs and the reals of structured data records
+ *                         included; the IEEE forms write every value
  *   MFW_ERR_STAGING_FULL  the element does not fit what is left of a binary
  *                         defaults replacement (32767 bytes)
  *   MFW_ERR_WRITE         the stream took fewer bytes than offered when the

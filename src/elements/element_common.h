@@ -178,7 +178,7 @@ MFW_INLINE int WriteElement(FileRecord &file, int32_t element, Params &&params) 
     int64_t declared = 0;
     if (file.encoding == kBinary) {
         Measure measure{&file, 0};
-        params(measure);
+        if (params(measure)) return 1;
         declared = measure.bytes;
         if (declared >= 0 && declared <= kPartitionMax && !measure.general && !file.staging &&
             HasRoom(file, static_cast<size_t>(ShortElementBytes(static_cast<int32_t>(declared)) + kFlushMargin)))

@@ -138,6 +138,9 @@ uint64_t RealBits(int32_t code, double value) {
 int WriteReal(ElementContext &ctx, int32_t kind, double value) {
     int32_t code = RealCode(*ctx.file, kind);
     if (code < 0 || code > 3) return Fail(MFW_ERR_REAL_FORM);
+    // A fixed-point form has no bytes for a value outside its range: the
+    // whole part would wrap.
+    if (!RealFits(code, value)) return Fail(MFW_ERR_FORMAT_REAL);
     int32_t n = code == 0 || code == 2 ? 4 : 8;
     if (ReserveValue(ctx, n)) return 1;
     uint8_t bytes[8];

@@ -2,6 +2,7 @@
 // into the staging buffer, then handed to the string writer as one string.
 #include "encoding/sdr.h"
 
+#include <cmath>
 #include <limits>
 
 namespace mfw {
@@ -66,6 +67,28 @@ bool BadString(const CgmString &s) { return s.length < 0 || (s.length > 0 && !s.
 
 int64_t PrefixedSize(int64_t n) { return n < 255 ? 1 + n : 3 + n; }
 
+// 3012 for a real of `kind` the encoding has no form for: one that is not
+// finite in clear text, one outside its fixed-point form in binary.
+int CheckMemberReal(const FileRecord &file, bool binary, int32_t kind, double value) {
+    if (binary) return CheckReal(file, kind, value);
+    return std::isfinite(value) ? 0 : Fail(MFW_ERR_FORMAT_REAL);
+}
+
+// 3012 unless the encoding can write every real element of the member: its
+// reals, and its VDCs while they are reals.
+int CheckMemberReals(const FileRecord &file, bool binary, const SdrMember &member, int32_t category) {
+    if (category == MFW_SDR_REAL) {
+        const double *values = static_cast<const double *>(member.data);
+        for (int32_t i = 0; i < member.count; ++i)
+            if (CheckMemberReal(file, binary, kRealKind, values[i])) return 1;
+    } else if (category == MFW_SDR_VDC && file.vdc_type != 0) {
+        const VdcValue *values = static_cast<const VdcValue *>(member.data);
+        for (int32_t i = 0; i < member.count; ++i)
+            if (CheckMemberReal(file, binary, kVdcRealKind, values[i].real)) return 1;
+    }
+    return 0;
+}
+
 // The size of a member's data elements that are values, not records, added
 // to `size`; -1 once it passes `room` or a string is malformed. Kept out of
 // the recursion of nested records so that each level's frame stays small.
@@ -91,7 +114,9 @@ int64_t ValueElementsSize(const FileRecord &file, bool binary, const SdrMember &
         case MFW_SDR_VDC: size += n * (binary ? VdcSize(file) : 2); break;
         default: break;
     }
-    return size > room ? (Fail(too_long), -1) : size;
+    if (size > room) return Fail(too_long), -1;
+    // Read only once the count is known to fit.
+    return CheckMemberReals(file, binary, member, category) ? -1 : size;
 }
 
 // The size of one member, or -1 when it is malformed (3016) or as soon as it

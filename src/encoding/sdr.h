@@ -46,8 +46,10 @@ void AbortSdr(ElementContext &ctx, SdrCursor &cursor);
 // --- What the element writers use -----------------------------------------
 
 // Checks a record of `count` members before anything is written: null
-// pointers and negative counts (3016, nested members included), a binary
-// record longer than one string can carry (3009), a clear-text record that
+// pointers and negative counts (3016, nested members included), a real the
+// encoding has no form for (3012: not finite, or in binary outside a
+// fixed-point form), a binary record longer than one string can carry
+// (3009), a clear-text record that
 // cannot fit the staging buffer (3014), and a record asked for while a binary
 // defaults replacement is being staged (3014). The walk is bounded by what a
 // record can hold, so cyclic or absurdly deep member graphs are refused (3009

@@ -77,6 +77,34 @@ inline int32_t RealSize(const FileRecord &file, int32_t kind) {  // 4 or 8, or 0
         default: return Fail(MFW_ERR_REAL_FORM), 0;
     }
 }
+// Whether a binary real of RealPrecisionCode `code` holds `value`. The IEEE
+// forms hold every double, infinities and NaN included; a fixed-point form
+// only a finite value whose whole part, floor(value), fits its signed half:
+// -32768 <= value < 32768 for 16 + 16, -2^31 <= value < 2^31 for 32 + 32.
+// (NaN fails both comparisons.)
+inline bool RealFits(int32_t code, double value) {
+    if (code == kFixed32) return value >= -32768.0 && value < 32768.0;
+    if (code == kFixed64) return value >= -2147483648.0 && value < 2147483648.0;
+    return true;
+}
+// 3012 for a real of `kind` that its binary form cannot hold.
+inline int CheckReal(const FileRecord &file, int32_t kind, double value) {
+    return RealFits(RealCode(file, kind), value) ? 0 : Fail(MFW_ERR_FORMAT_REAL);
+}
+// Whether the metafile's VDCs are reals of a fixed-point form, whose values
+// are checked before an element is written.
+inline bool FixedRealVdcs(const FileRecord &file) {
+    return file.vdc_type != 0 && (file.vdc_real_precision == kFixed32 || file.vdc_real_precision == kFixed64);
+}
+// 3012 unless every coordinate of the points fits the metafile's VDCs.
+inline int CheckPoints(const FileRecord &file, const VdcPoint *points, int64_t count) {
+    if (!FixedRealVdcs(file)) return 0;
+    for (int64_t i = 0; i < count; ++i)
+        if (CheckReal(file, kVdcRealKind, points[i].x.real) || CheckReal(file, kVdcRealKind, points[i].y.real))
+            return 1;
+    return 0;
+}
+
 inline int32_t VdcSize(const FileRecord &file) {
     return file.vdc_type == 0 ? IntSize(file, kVdcIntegerKind) : RealSize(file, kVdcRealKind);
 }
@@ -221,6 +249,11 @@ inline int WriteCellData(ElementContext &ctx, const uint8_t *data, uint32_t byte
 // size its writer takes, from the same precisions, and writes nothing. Runs
 // of points and data are sized in one step, so measuring costs no more than
 // a length worked out by hand. Only binary metafiles are measured.
+//
+// The measuring run is also where a real that its fixed-point form cannot
+// hold is refused (3012), before the element's first byte: its overloads
+// see every real, and the runs of points are read only when the VDCs are
+// reals of a fixed-point form.
 struct Measure {
     FileRecord *file;
     int64_t bytes;
@@ -233,19 +266,23 @@ MFW_INLINE int WriteInt(Measure &m, int32_t kind, int32_t) {
     m.bytes += IntSize(*m.file, kind);
     return 0;
 }
-MFW_INLINE int WriteReal(Measure &m, int32_t kind, double) {
+MFW_INLINE int WriteReal(Measure &m, int32_t kind, double value) {
+    if (CheckReal(*m.file, kind, value)) return 1;
     m.bytes += RealSize(*m.file, kind);
     return 0;
 }
-MFW_INLINE int WriteVdc(Measure &m, const VdcValue &) {
+MFW_INLINE int WriteVdc(Measure &m, const VdcValue &value) {
+    if (FixedRealVdcs(*m.file) && CheckReal(*m.file, kVdcRealKind, value.real)) return 1;
     m.bytes += VdcSize(*m.file);
     return 0;
 }
-MFW_INLINE int WritePoint(Measure &m, const VdcPoint &) {
+MFW_INLINE int WritePoint(Measure &m, const VdcPoint &point) {
+    if (CheckPoints(*m.file, &point, 1)) return 1;
     m.bytes += 2 * int64_t{VdcSize(*m.file)};
     return 0;
 }
-MFW_INLINE int WritePoints(Measure &m, const VdcPoint *, int32_t count) {
+MFW_INLINE int WritePoints(Measure &m, const VdcPoint *points, int32_t count) {
+    if (CheckPoints(*m.file, points, count)) return 1;
     m.bytes += int64_t{2} * VdcSize(*m.file) * count;
     return 0;
 }
@@ -351,6 +388,7 @@ MFW_INLINE int WriteInt(Direct &d, int32_t kind, int32_t value) {
     d.out += n;
     return 0;
 }
+// The measuring run has checked the value against its form.
 MFW_INLINE int WriteReal(Direct &d, int32_t kind, double value) {
     const int32_t code = RealCode(*d.file, kind);
     if (code < 0 || code > 3) return Fail(MFW_ERR_REAL_FORM);

@@ -270,7 +270,8 @@ TEST_F(SdrTest, FailedRecordLeavesTheMetafileAsBefore) {
 
 TEST_F(SdrTest, ClearTextRecordOverflowingTheStagingBufferIsDropped) {
     // Each value stages 8 characters: about 48000 in all, more than the
-    // staging buffer holds, though the check before the element lets it by.
+    // staging buffer holds, though the check of the members lets it by: the
+    // probe of the element finds it, and nothing of the element is written.
     std::vector<int> values(6000, 1000000);
     SdrMember member = M(6, 6000, values.data());
     Open(MFW_ENCODING_CLEARTEXT);
@@ -279,7 +280,7 @@ TEST_F(SdrTest, ClearTextRecordOverflowingTheStagingBufferIsDropped) {
     EXPECT_EQ(file().staging, 0);
     EXPECT_EQ(file().staging_pos, file().staging_start);
     EXPECT_EQ(MFW_Term(MFW_EL_ENDPIC), 0);
-    EXPECT_EQ(Finish(), "APSATTRENDPIC;\n");
+    EXPECT_EQ(Finish(), "ENDPIC;\n");
 }
 
 TEST_F(SdrTest, FailedFinalWriteStillEmptiesTheStagingBuffer) {

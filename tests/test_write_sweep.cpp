@@ -235,7 +235,8 @@ TEST_F(WriteSweepTest, StreamRefusingAtEveryByteOfEveryElement) {
 
 // Clear-text records are staged as text whose length only the writing
 // tells: every staging room from none to enough. A record that does not fit
-// fails with MFW_ERR_STAGING_FULL and leaves staging as it was.
+// fails with MFW_ERR_STAGING_FULL before its element's first byte: nothing
+// is written and staging is left as it was.
 TEST_F(WriteSweepTest, ClearTextRecordsInEveryStagingRoom) {
     for (const SweepCase &c : Cases()) {
         const std::string name = c.name;
@@ -262,11 +263,7 @@ TEST_F(WriteSweepTest, ClearTextRecordsInEveryStagingRoom) {
             }
             EXPECT_EQ(MFW_CloseCgmFile(h), 0);
             std::string out = stream.bytes();
-            if (result == 0) {
-                EXPECT_EQ(out, element);
-            } else {
-                EXPECT_TRUE(element.compare(0, out.size(), out) == 0) << out;
-            }
+            EXPECT_EQ(out, result == 0 ? element : std::string()) << out;
         }
         EXPECT_GT(written, 0u);
     }

@@ -89,15 +89,19 @@ inline int CheckElementFits(const FileRecord &file, int64_t declared) {
 // Writes the element to a probe copy of the record that keeps nothing, so
 // that a failure the arguments decide is found before any byte of the
 // element reaches the metafile. The copy (rather than a flag on the element)
-// lets a structured data record stage its bytes as it would for real.
+// lets a structured data record stage its bytes as it would for real. A
+// clear-text probe also finds the longest string copy the element needs
+// (`copy_bytes` grows to it).
 template <class Params>
-int ProbeElement(const FileRecord &file, int32_t element, int64_t declared, Params &params) {
+int ProbeElement(const FileRecord &file, int32_t element, int64_t declared, Params &params,
+                 int64_t *copy_bytes = nullptr) {
     FileRecord probe = file;
     probe.discard = 1;
     probe.buffer_pos = probe.buffer_end;
     ElementContext trial = MakeContext(probe, element, declared);
     if (BeginElement(trial) || params(trial) || EndElement(trial)) return 1;
     if (file.encoding == kBinary && trial.accounted != trial.declared_length) return Fail(MFW_ERR_LAYOUT);
+    if (copy_bytes && trial.quote_copy_size > *copy_bytes) *copy_bytes = trial.quote_copy_size;
     return 0;
 }
 
@@ -129,17 +133,28 @@ MFW_INLINE int WriteDirectElement(FileRecord &file, int32_t element, int32_t dec
     return result;
 }
 
-// A clear-text element: probed only when the screening finds a value a
-// writer could refuse; framed inline.
+// A clear-text element. Whatever could refuse it is settled before its first
+// byte: the screening refuses the values no token can carry, an element with
+// a structured data record is probed (its staged text must fit the staging
+// buffer), and the copy its strings with both kinds of quote need is taken
+// from the allocation hook, one block for the element, as long as the
+// longest of them. Framed inline.
 template <class Params>
 int WriteTextElement(FileRecord &file, int32_t element, Params &params) {
-    Fallible screen{&file, 0};
-    params(screen);
-    if (screen.may_fail && ProbeElement(file, element, 0, params)) return 1;
+    Screen screen{&file};
+    if (params(screen)) return 1;
+    int64_t copy_bytes = screen.copy_bytes;
+    if (screen.probe && ProbeElement(file, element, 0, params, &copy_bytes)) return 1;
     ElementContext ctx = MakeContext(file, element);
-    if (text::BeginElement(ctx)) return 1;
-    if (params(ctx)) return 1;
-    return text::EndElement(ctx);
+    if (copy_bytes > 0) {
+        ctx.quote_copy = static_cast<char *>(AllocBlock(static_cast<int32_t>(copy_bytes)));
+        if (!ctx.quote_copy) return 1;
+        ctx.quote_copy_size = copy_bytes;
+    }
+    const int result = text::BeginElement(ctx) || params(ctx) || text::EndElement(ctx);
+    // The release keeps the last-error code of a failure.
+    FreeBlock(ctx.quote_copy);
+    return result;
 }
 
 // The general run of an element (see WriteElement): everything but the
@@ -166,10 +181,8 @@ template <class Params>
 // longer than one partition is cut every 32704 bytes, and a value is never
 // split across a cut: whether every cut falls between two values depends on
 // the whole parameter list, and an element that could only be left
-// half-written is refused with 3009. In clear text a real that is not finite
-// has no token (3012); the probe there only checks the values, it formats
-// nothing, and it is run only when a Fallible screening of the description
-// finds a value a writer could refuse (writers.h).
+// half-written is refused with 3009. In clear text only an element with a
+// structured data record is probed (see WriteTextElement).
 //
 // A short binary element that the buffer holds whole takes the direct run,
 // inline in the export.

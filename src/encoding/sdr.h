@@ -70,8 +70,10 @@ inline int WriteSdrRecord(Measure &m, SdrMember *, int32_t, int64_t members_byte
     return 0;
 }
 inline int WriteSdrRecord(Direct &, SdrMember *, int32_t, int64_t) { return Fail(MFW_ERR_LAYOUT); }
-inline int WriteSdrRecord(Fallible &f, SdrMember *, int32_t, int64_t) {
-    f.may_fail = 1;
+// Only a run of the writers tells how long a clear-text record's staged
+// text is, and which quotes it holds: the element is probed first.
+inline int WriteSdrRecord(Screen &s, SdrMember *, int32_t, int64_t) {
+    s.probe = 1;
     return 0;
 }
 

@@ -3,8 +3,10 @@
 // (text_writers.cpp). They return 0, or 1 with the last-error code set.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -132,8 +134,23 @@ uint64_t RealBits(int32_t code, double value);
 
 namespace text {
 // The refusals of the clear-text writers that the value alone decides,
-// shared with the screening run (see Fallible).
+// shared with the screening run (see Screen).
 inline bool TextRefused(const char *text, int32_t length) { return length < 0 || (length > 0 && !text); }
+// The clear text has no token for an infinity or a NaN (3012).
+inline int CheckReal(double value) { return std::isfinite(value) ? 0 : Fail(MFW_ERR_FORMAT_REAL); }
+// Cell data the rows of TextCellRows cannot be read from: a value size
+// other than 1 to 4 bytes or one bit (3018), a byte count that is not a
+// whole number of values (3009), no data (3016).
+inline int CheckCellRows(const uint8_t *data, uint32_t byte_count, int32_t value_bytes) {
+    const bool bits = value_bytes == -1;
+    if (!bits && (value_bytes < 1 || value_bytes > 4)) return Fail(MFW_ERR_CELL_PRECISION);
+    const uint32_t step = bits ? 1 : static_cast<uint32_t>(value_bytes);
+    if (byte_count % step != 0) return Fail(MFW_ERR_LAYOUT);
+    return data ? 0 : Fail(MFW_ERR_COUNT);
+}
+// The length of the copy a string token needs: its text with the chosen
+// delimiter doubled when it holds both kinds of quote, else 0 (no copy).
+int64_t QuotedCopyLength(const char *text, int32_t length);
 // The EnumKeywordTable index of an enumerated value, -1 for none.
 inline int32_t EnumKeyword(const EnumList &keywords, int32_t value) {
     if (!keywords.keywords || value < 0 || value >= keywords.count) return -1;
@@ -143,19 +160,16 @@ inline int32_t EnumKeyword(const EnumList &keywords, int32_t value) {
 
 // Integers are formed inline, in the element's own code (see TokenRun).
 inline int WriteInt(ElementContext &ctx, int32_t value) {
-    if (ctx.file->discard) return 0;
     TokenRun run(ctx);
     return run.Put(value);
 }
 // The two integers of a point, as one run.
 inline int WritePair(ElementContext &ctx, int32_t x, int32_t y) {
-    if (ctx.file->discard) return 0;
     TokenRun run(ctx);
     return run.PutGroup<2>({x, y});
 }
 // A direct colour's three integers, as one run.
 inline int WriteRgb(ElementContext &ctx, int32_t red, int32_t green, int32_t blue) {
-    if (ctx.file->discard) return 0;
     TokenRun run(ctx);
     return run.PutGroup<3>({red, green, blue});
 }
@@ -448,49 +462,56 @@ MFW_INLINE int WriteKeyword(Direct &, const char *, int32_t) { return 0; }
 inline bool WritesTo(const Direct &d, const FileRecord &file) { return d.target == &file; }
 
 // ---------------------------------------------------------------------------
-// Screening a clear-text element. Run with a Fallible, an element's
-// description tells whether a clear-text writer could refuse one of its
-// values once the element has begun; only then is the element probed first
-// (see WriteElement). Each overload errs on the side of a probe: reals, cell
-// data and structured data records always ask for one, and a string, keyword
-// or enumerated value does when the writer's own check would refuse it.
-// Elements of integers and integer points have nothing to probe.
-struct Fallible {
+// Screening a clear-text element, before its first byte. Run with a Screen,
+// an element's description refuses what no clear-text writer could write,
+// from the values alone: a real that is not finite (3012), a text that
+// cannot be read (3016), an enumerated value without a keyword (3013), cell
+// data that make no rows (3018, 3009, 3016). It finds the longest string
+// whose delimiter has to be doubled, for the one copy the element takes
+// before it begins, and whether the element holds a structured data record:
+// the record's staged text (its length, its quotes) only a run of the
+// writers can tell, so such an element is probed first (see
+// WriteTextElement).
+struct Screen {
     FileRecord *file;
-    int32_t may_fail;
+    int64_t copy_bytes = 0;  // the longest copy a string of the element needs
+    int32_t probe = 0;       // the element holds a structured data record
 };
 
-inline int WriteInt(Fallible &, int32_t, int32_t) { return 0; }
-inline int WriteReal(Fallible &f, int32_t, double) {
-    f.may_fail = 1;
+inline int WriteInt(Screen &, int32_t, int32_t) { return 0; }
+inline int WriteReal(Screen &, int32_t, double value) { return text::CheckReal(value); }
+inline int WritePoints(Screen &s, const VdcPoint *points, int32_t count) {
+    if (s.file->vdc_type == 0) return 0;
+    for (int32_t i = 0; i < count; ++i)
+        if (text::CheckReal(points[i].x.real) || text::CheckReal(points[i].y.real)) return 1;
     return 0;
 }
-inline int WritePoints(Fallible &f, const VdcPoint *, int32_t count) {
-    if (f.file->vdc_type != 0 && count > 0) f.may_fail = 1;
+inline int WriteEnum(Screen &, const EnumList &keywords, int32_t value) {
+    return text::EnumKeyword(keywords, value) < 0 ? Fail(MFW_ERR_RANGE) : 0;
+}
+inline int WriteString(Screen &s, const CgmString &string) {
+    if (text::TextRefused(string.text, string.length)) return Fail(MFW_ERR_COUNT);
+    const int64_t copy = text::QuotedCopyLength(string.text, string.length);
+    // The hook takes a 32-bit size.
+    if (copy > std::numeric_limits<int32_t>::max()) return Fail(MFW_ERR_NO_MEMORY);
+    if (copy > s.copy_bytes) s.copy_bytes = copy;
     return 0;
 }
-inline int WriteEnum(Fallible &f, const EnumList &keywords, int32_t value) {
-    if (text::EnumKeyword(keywords, value) < 0) f.may_fail = 1;
-    return 0;
-}
-inline int WriteString(Fallible &f, const CgmString &string) {
-    if (text::TextRefused(string.text, string.length)) f.may_fail = 1;
-    return 0;
-}
-inline int WriteCellData(Fallible &f, const uint8_t *, uint32_t, int32_t, int32_t, int32_t) {
-    f.may_fail = 1;
-    return 0;
+inline int WriteCellData(Screen &, const uint8_t *data, uint32_t byte_count, int32_t value_bytes,
+                         int32_t values_per_row, int32_t) {
+    if (byte_count == 0) return 0;
+    if (values_per_row <= 0) return Fail(MFW_ERR_CELL_PRECISION);
+    return text::CheckCellRows(data, byte_count, value_bytes);
 }
 namespace binary {
-inline int WriteInt(Fallible &, int32_t, int32_t) { return 0; }
-inline int WriteCellData(Fallible &, const uint8_t *, uint32_t) { return 0; }
+inline int WriteInt(Screen &, int32_t, int32_t) { return 0; }
+inline int WriteCellData(Screen &, const uint8_t *, uint32_t) { return 0; }
 }  // namespace binary
 namespace text {
-inline int WriteKeyword(Fallible &f, const char *keyword, int32_t length) {
-    if (TextRefused(keyword, length)) f.may_fail = 1;
-    return 0;
+inline int WriteKeyword(Screen &, const char *keyword, int32_t length) {
+    return TextRefused(keyword, length) ? Fail(MFW_ERR_COUNT) : 0;
 }
 }  // namespace text
-inline bool WritesTo(const Fallible &, const FileRecord &) { return false; }
+inline bool WritesTo(const Screen &, const FileRecord &) { return false; }
 
 }  // namespace mfw

@@ -196,6 +196,11 @@ void ResetHooks(int fail_at, bool fail_from_then_on) {
     g_fail_from = fail_from_then_on;
 }
 
+void FailAllocations(bool fail) {
+    g_fail_at = fail ? g_stats.alloc_calls + 1 : 0;
+    g_fail_from = fail;
+}
+
 const HookStats &Hooks() { return g_stats; }
 
 void *MFW_CALL CountingAlloc(int byte_count) {

@@ -117,6 +117,9 @@ struct HookStats {
     std::vector<int> sizes;
 };
 void ResetHooks(int fail_at = 0, bool fail_from_then_on = false);
+// From the next allocation on, every one fails (`fail` true) or none does;
+// the counts go on.
+void FailAllocations(bool fail);
 const HookStats &Hooks();
 void *MFW_CALL CountingAlloc(int byte_count);
 void MFW_CALL CountingRelease(void *block);

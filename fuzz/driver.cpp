@@ -392,7 +392,8 @@ struct OpenFile {
     // elements checked as it returned: all of them, for a metafile that the
     // framing check need not walk again at its close.
     size_t checked = 0;
-    bool damaged = false;      // a resource failure may have left an element unfinished
+    bool damaged = false;      // a write failure may have left an element unfinished
+    bool broken = false;       // ... and did: element calls and the close say so
     bool in_use = false;
 };
 
@@ -410,6 +411,7 @@ OpenFile *AcquireFile(int encoding, size_t limit) {
         f.accepted_seen = 0;
         f.checked = 0;
         f.damaged = false;
+        f.broken = false;
         f.in_use = true;
         return &f;
     }
@@ -695,9 +697,11 @@ SdrMember *Run::Members(int32_t count, int depth) {
 }
 
 // Runs one element call on the active metafile and checks: the last-error
-// code matches the result; a success wrote whole elements; a refusal wrote,
-// staged and allocated nothing; a resource failure damaged at most the
-// element in progress, after which the metafile is replaced by a fresh one.
+// code matches the result; a success wrote whole elements; a refusal wrote
+// and staged nothing, and allocated nothing unless it was refused for want
+// of memory; a write failure damaged at most the element in progress, and
+// broke the metafile exactly when it cut that element short, after which
+// the metafile is replaced by a fresh one.
 template <class Call>
 bool Run::Observe(int op, Call &&call, bool width_like) {
     int h = active_;
@@ -730,14 +734,31 @@ bool Run::Observe(int op, Call &&call, bool width_like) {
         f.checked = f.produced.size();
         return CheckRun(f.encoding, segment, op);
     }
-    if (!IsResourceCode(code)) {
+    if (code == MFW_ERR_BROKEN) return Broken("metafile broken with no write failure, op " + std::to_string(op));
+    if (code != MFW_ERR_WRITE) {
+        // Refused, for its arguments or for a resource it asks for before
+        // its first byte (memory, staging room): nothing written or staged.
         if (!segment.empty()) return Broken("refused call (" + std::to_string(code) + ") wrote " + std::to_string(segment.size()) + " bytes, op " + std::to_string(op));
         if (staged_after != staged_before) return Broken("refused call staged bytes, op " + std::to_string(op));
-        if (g_hooks.calls != allocs_before) return Broken("refused call allocated, op " + std::to_string(op));
+        if (!IsResourceCode(code) && g_hooks.calls != allocs_before) return Broken("refused call allocated, op " + std::to_string(op));
         return true;
     }
-    // The damaged metafile is closed and a fresh one takes its place.
+    // A write failure. One that cut its element short (its bytes in the
+    // output make no whole element) has broken the metafile: the next
+    // element call fails with MFW_ERR_BROKEN and writes nothing, and so
+    // does the close. One that left its element whole or untouched has not.
     f.damaged = true;
+    const bool cut = !segment.empty() && !cgmtest::CheckFraming(segment, f.encoding).ok;
+    const size_t produced = f.produced.size();
+    const int next = MFW_Term(MFW_EL_ENDPIC);
+    const int next_code = MFW_GetLastError();
+    Note(op, next);
+    if (!Sync(h)) return false;
+    f.broken = next == 1 && next_code == MFW_ERR_BROKEN;
+    if (cut && !f.broken) return Broken("a write failure cut an element, yet the metafile took a call, op " + std::to_string(op));
+    if (!cut && f.broken) return Broken("metafile broken by a write failure that cut nothing, op " + std::to_string(op));
+    if (f.broken && f.produced.size() != produced) return Broken("a broken metafile took bytes, op " + std::to_string(op));
+    // The damaged metafile is closed and a fresh one takes its place.
     int encoding = f.encoding;
     if (!Close(h)) return false;
     return Create(encoding, SIZE_MAX, true);
@@ -784,7 +805,8 @@ bool Run::Close(int h) {
         if (h == active_) active_ = -1;
         return true;
     }
-    if (r == 0 ? code != -1 : (r != 1 || code != MFW_ERR_WRITE))
+    const bool broken = files_[h]->broken;
+    if (broken ? (r != 1 || code != MFW_ERR_BROKEN) : r == 0 ? code != -1 : (r != 1 || code != MFW_ERR_WRITE))
         return Broken("close gave " + std::to_string(r) + "/" + std::to_string(code));
     if (mfw::g_state.handle_table[h]) return Broken("close left the slot filled");
     return Retire(h, r == 0);

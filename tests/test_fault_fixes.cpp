@@ -207,8 +207,9 @@ struct Drawing {
     std::string text;
     RgbValue colours[300];
 
-    // Runs the steps until one fails; returns its number, or -1.
-    int Write() {
+    // Runs the steps from `first` until one fails; returns its number, or
+    // -1.
+    int Write(int first = 0) {
         CgmString name = S("drawing"), desc = S("for the stream tests");
         PointListRecord poly{9000, 0, line};
         TextRecord long_text{P(1, 2), 1, S(text)};
@@ -225,7 +226,7 @@ struct Drawing {
             [&] { return MFW_Term(MFW_EL_ENDPIC); },
             [&] { return MFW_Term(MFW_EL_ENDMF); },
         };
-        for (size_t i = 0; i < steps.size(); ++i)
+        for (size_t i = static_cast<size_t>(first); i < steps.size(); ++i)
             if (steps[i]()) return static_cast<int>(i);
         return -1;
     }
@@ -257,10 +258,17 @@ protected:
     }
 };
 
+// The stream stops taking bytes at the cut. The file then holds exactly the
+// clean file's first bytes. After the mend the failed call is made again:
+// when its element was cut short the metafile is broken (the repeat and the
+// close fail with MFW_ERR_BROKEN, having handed over what was buffered);
+// ENDMF's element is whole (the close writes it); any other failure came
+// before its element began, and the file comes out exactly.
 TEST_F(CallerStreamTest, UnbufferedStreamHoldsAnExactPrefixAndResumesExactly) {
     CGMW_NEEDS_WRITE_HOOKS();
     const std::string clean = Clean();
     ASSERT_GT(clean.size(), 2u * mfw::kBufferUsed);
+    size_t broken = 0;
     for (size_t cut : Cuts(clean)) {
         SCOPED_TRACE(cut);
         CallerStream stream(cut, false);
@@ -272,22 +280,33 @@ TEST_F(CallerStreamTest, UnbufferedStreamHoldsAnExactPrefixAndResumesExactly) {
         EXPECT_EQ(MFW_GetLastError(), MFW_ERR_WRITE);
         EXPECT_TRUE(stream.accepted() == clean.substr(0, cut)) << stream.accepted().size();
         stream.Mend();
-        EXPECT_EQ(MFW_CloseCgmFile(h), 0);
-        const std::string &out = stream.accepted();
-        if (failed == Drawing::kEndMetafile) {
-            EXPECT_TRUE(out == clean) << out.size();
-        } else {
-            // Everything buffered went out after the cut; the failed element
-            // stays unfinished.
-            EXPECT_GT(out.size(), cut);
-            EXPECT_TRUE(IsPrefix(out, clean)) << out.size();
+        if (failed != Drawing::kEndMetafile && drawing.Write(failed) != -1) {
+            // The repeat of a call whose element the failure cut.
+            EXPECT_EQ(MFW_GetLastError(), MFW_ERR_BROKEN);
+            EXPECT_EQ(MFW_CloseCgmFile(h), 1);
+            EXPECT_EQ(MFW_GetLastError(), MFW_ERR_BROKEN);
+            EXPECT_GT(stream.accepted().size(), cut);
+            EXPECT_TRUE(IsPrefix(stream.accepted(), clean)) << stream.accepted().size();
+            ++broken;
+            continue;
         }
+        EXPECT_EQ(MFW_CloseCgmFile(h), 0);
+        EXPECT_TRUE(stream.accepted() == clean) << stream.accepted().size();
     }
+    EXPECT_GT(broken, 0u);
+    EXPECT_LT(broken, Cuts(clean).size());
 }
 
+// stdio keeps bytes of its own and drops them when it cannot write them
+// out, so after a failure the file may lack bytes the library was told were
+// taken: the metafile is broken. The failure is reported by the call whose
+// flush met it or at the latest by the close; every element call after it
+// fails with MFW_ERR_BROKEN, even once the stream's error is cleared, and so
+// does the close. The file holds a prefix of the clean one.
 TEST_F(CallerStreamTest, BufferedStreamReportsTheFailureAndHoldsAPrefixUntilCleared) {
     CGMW_NEEDS_WRITE_HOOKS();
     const std::string clean = Clean();
+    size_t by_a_call = 0;
     for (size_t cut : Cuts(clean)) {
         SCOPED_TRACE(cut);
         CallerStream stream(cut, true);
@@ -297,15 +316,20 @@ TEST_F(CallerStreamTest, BufferedStreamReportsTheFailureAndHoldsAPrefixUntilClea
         int failed = drawing.Write();
         if (failed >= 0) {
             EXPECT_EQ(MFW_GetLastError(), MFW_ERR_WRITE);
+            ++by_a_call;
+            stream.Mend();
+            EXPECT_EQ(MFW_Term(MFW_EL_ENDPIC), 1);
+            EXPECT_EQ(MFW_GetLastError(), MFW_ERR_BROKEN);
         }
         int closed = MFW_CloseCgmFile(h);
-        EXPECT_TRUE(failed >= 0 || closed == 1) << "a lost write reported as success";
-        if (closed) {
-            EXPECT_EQ(MFW_GetLastError(), MFW_ERR_WRITE);
-        }
-        EXPECT_LE(stream.accepted().size(), cut);
+        EXPECT_EQ(closed, 1) << "a lost write reported as success";
+        EXPECT_EQ(MFW_GetLastError(), failed >= 0 ? MFW_ERR_BROKEN : MFW_ERR_WRITE);
         EXPECT_TRUE(IsPrefix(stream.accepted(), clean)) << stream.accepted().size();
+        if (failed < 0) {
+            EXPECT_LE(stream.accepted().size(), cut);
+        }
     }
+    EXPECT_GT(by_a_call, 0u);
 }
 
 // ---------------------------------------------------------------------------

@@ -296,10 +296,13 @@ TEST_F(SdrTest, FailedFinalWriteStillEmptiesTheStagingBuffer) {
     EXPECT_EQ(MFW_GetLastError(), MFW_ERR_WRITE);
     EXPECT_EQ(file().staging, 0);
     EXPECT_EQ(file().staging_pos, file().staging_start);
-    EXPECT_EQ(MFW_BeginMFDefaults(), 0);  // the staging buffer is free again
+    // The element was cut short: the metafile is broken, and takes nothing
+    // more even once the stream is mended.
     sink.recover(1 << 20);
-    EXPECT_EQ(MFW_EndMFDefaults(), 0);
-    EXPECT_EQ(MFW_CloseCgmFile(handle_), 0);
+    EXPECT_EQ(MFW_BeginMFDefaults(), 1);
+    EXPECT_EQ(MFW_GetLastError(), MFW_ERR_BROKEN);
+    EXPECT_EQ(MFW_CloseCgmFile(handle_), 1);
+    EXPECT_EQ(MFW_GetLastError(), MFW_ERR_BROKEN);
     handle_ = -1;
 }
 

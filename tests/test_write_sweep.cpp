@@ -3,7 +3,11 @@
 // element in turn, on a stream that refuses everything. The call must then
 // fail with MFW_ERR_WRITE (or, when the element fit, succeed), and what it
 // left buffered must be the start of its element exactly: no parameter lost
-// between two others, none written twice, nothing after the failure.
+// between two others, none written twice, nothing after the failure. Then
+// the caller mends the stream and makes the call again: when the failure
+// came before the element's first byte the repeat writes it and the file is
+// exact; when it cut the element, the metafile is broken and the repeat and
+// the close fail with MFW_ERR_BROKEN, the file ending in the cut element.
 // Clear-text structured data records are also given every staging room.
 #include <cstring>
 #include <functional>
@@ -205,7 +209,7 @@ TEST_F(WriteSweepTest, StreamRefusingAtEveryByteOfEveryElement) {
             if (element.empty()) continue;  // no such element in this encoding
             const size_t used = static_cast<size_t>(mfw::kBufferUsed);
             const size_t first = element.size() + mfw::kFlushMargin + 1 < used ? used - element.size() - mfw::kFlushMargin - 1 : 0;
-            size_t failures = 0;
+            size_t failures = 0, cuts = 0;
             for (size_t fill = first; fill <= used; ++fill) {
                 SCOPED_TRACE(testing::Message() << c.name << " in encoding " << encoding << " after " << fill << " bytes");
                 LimitedStream refusing(0, LimitedStream::kShort);
@@ -220,15 +224,77 @@ TEST_F(WriteSweepTest, StreamRefusingAtEveryByteOfEveryElement) {
                                            static_cast<size_t>(f.buffer_pos - f.buffer_start) - fill);
                 if (result == 0) {
                     EXPECT_TRUE(buffered == element) << Hex(buffered);
-                } else {
-                    ++failures;
-                    EXPECT_EQ(MFW_GetLastError(), MFW_ERR_WRITE);
-                    EXPECT_LT(buffered.size(), element.size() + (c.name == std::string("ENDPIC") ? 1 : 0));
-                    EXPECT_TRUE(element.compare(0, buffered.size(), buffered) == 0) << Hex(buffered);
+                    MFW_CloseCgmFile(h);
+                    continue;
                 }
-                MFW_CloseCgmFile(h);
+                ++failures;
+                EXPECT_EQ(MFW_GetLastError(), MFW_ERR_WRITE);
+                EXPECT_LT(buffered.size(), element.size() + (c.name == std::string("ENDPIC") ? 1 : 0));
+                EXPECT_TRUE(element.compare(0, buffered.size(), buffered) == 0) << Hex(buffered);
+                // The mend.
+                refusing.recover(size_t{1} << 20);
+                const bool cut = !buffered.empty();
+                cuts += cut;
+                EXPECT_EQ(c.call(), cut ? 1 : 0);
+                EXPECT_EQ(MFW_GetLastError(), cut ? MFW_ERR_BROKEN : MFW_NO_ERROR);
+                EXPECT_EQ(MFW_CloseCgmFile(h), cut ? 1 : 0);
+                EXPECT_EQ(MFW_GetLastError(), cut ? MFW_ERR_BROKEN : MFW_NO_ERROR);
+                EXPECT_TRUE(refusing.accepted() == filler + (cut ? buffered : element))
+                    << Hex(refusing.accepted().substr(fill));
             }
-            EXPECT_GT(failures, 0u) << c.name;
+            EXPECT_GT(failures, cuts) << c.name << ": no failure came before the element";
+            // An element without parameters goes out in one write, and is
+            // never cut; every other one is somewhere.
+            if (c.name == std::string("ENDPIC")) {
+                EXPECT_EQ(cuts, 0u) << c.name << ": cut";
+            } else {
+                EXPECT_GT(cuts, 0u) << c.name << ": no failure cut the element";
+            }
+        }
+    }
+}
+
+// ENDMF hands the whole metafile to the stream. When that flush fails, the
+// element is either whole in the buffer (the documented mend: clear the
+// stream, then close; the element is not repeated) or, when the buffer was
+// too full to take it, not written at all (the call is repeated). Either way
+// the metafile is not broken, and the mended file is exact. Unmended, the
+// close reports the lost bytes.
+TEST_F(WriteSweepTest, EndMetafileWhoseFlushFails) {
+    for (int encoding : {kBin, kText}) {
+        const std::string element = encoding == kBin ? Unhex("00 40") : std::string("ENDMF;\n");
+        for (bool mend : {true, false}) {
+            size_t whole = 0, none = 0;
+            for (size_t fill = mfw::kBufferUsed - 40; fill <= size_t{mfw::kBufferUsed}; ++fill) {
+                SCOPED_TRACE(testing::Message() << "encoding " << encoding << " after " << fill << " bytes"
+                                                << (mend ? ", mended" : ""));
+                LimitedStream refusing(0, LimitedStream::kShort);
+                int h = MFW_CreateRemoteCgmFile(refusing.file(), encoding);
+                ASSERT_EQ(MFW_SetActiveHandle(h), 0);
+                mfw::FileRecord &f = Active();
+                const std::string filler(fill, 'f');
+                ASSERT_EQ(mfw::WriteBytes(f, filler.data(), filler.size()), 0);
+                EXPECT_EQ(MFW_Term(MFW_EL_ENDMF), 1);
+                EXPECT_EQ(MFW_GetLastError(), MFW_ERR_WRITE);
+                const std::string buffered(reinterpret_cast<const char *>(f.buffer_start) + fill,
+                                           static_cast<size_t>(f.buffer_pos - f.buffer_start) - fill);
+                EXPECT_TRUE(buffered.empty() || buffered == element) << Hex(buffered);
+                ++(buffered.empty() ? none : whole);
+                if (!mend) {
+                    EXPECT_EQ(MFW_CloseCgmFile(h), 1);
+                    EXPECT_EQ(MFW_GetLastError(), MFW_ERR_WRITE);
+                    EXPECT_EQ(refusing.accepted(), "");
+                    continue;
+                }
+                refusing.recover(size_t{1} << 20);
+                if (buffered.empty()) {
+                    EXPECT_EQ(MFW_Term(MFW_EL_ENDMF), 0);
+                }
+                EXPECT_EQ(MFW_CloseCgmFile(h), 0);
+                EXPECT_TRUE(refusing.accepted() == filler + element);
+            }
+            EXPECT_GT(whole, 0u);
+            EXPECT_GT(none, 0u);
         }
     }
 }

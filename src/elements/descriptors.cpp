@@ -286,8 +286,11 @@ extern "C" MFW_API int MFW_CALL MFW_BeginMFDefaults(void) {
 }
 
 extern "C" MFW_API int MFW_CALL MFW_EndMFDefaults(void) {
-    FileRecord *file = ActiveRecord();
+    // The one call that may go on where a failure left off: the retry of a
+    // replacement element part of which is out already.
+    FileRecord *file = ActiveOpenRecord();
     if (!file) return 1;
+    if (file->broken) return Fail(MFW_ERR_BROKEN);
     file->staging = 0;
     if (file->encoding != kBinary)
         return WriteEmptyElement(*file, MFW_EL_ENDMFDEFAULTS);

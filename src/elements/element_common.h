@@ -127,10 +127,12 @@ MFW_INLINE int WriteDirectElement(FileRecord &file, int32_t element, int32_t dec
     }
     FileRecord values = file;
     Direct direct{&values, out, &file};
-    const int result = params(direct);
-    if (!result && (declared & 1)) *direct.out++ = 0;
+    // The element counts as written only once it is whole: a writer that
+    // fails leaves nothing in the buffer.
+    if (params(direct)) return 1;
+    if (declared & 1) *direct.out++ = 0;
     file.buffer_pos = direct.out;
-    return result;
+    return 0;
 }
 
 // A clear-text element. Whatever could refuse it is settled before its first
@@ -157,12 +159,8 @@ int WriteTextElement(FileRecord &file, int32_t element, Params &params) {
     return result;
 }
 
-// The general run of an element (see WriteElement): everything but the
-// direct run of a short binary element. Out of line, so that the direct run
-// does not carry its frame (a probe copy of the record, the accounting).
 template <class Params>
-[[gnu::noinline]] int WriteElementGeneral(FileRecord &file, int32_t element, int64_t declared, Params &params) {
-    if (file.encoding != kBinary) return WriteTextElement(file, element, params);
+int WriteBinaryElement(FileRecord &file, int32_t element, int64_t declared, Params &params) {
     bool probe = declared > kPartitionMax;
     if (CheckElementFits(file, declared)) return 1;
     if (probe && ProbeElement(file, element, declared, params)) return 1;
@@ -170,6 +168,24 @@ template <class Params>
     if (BeginElement(ctx)) return 1;
     if (params(ctx)) return 1;
     return EndElement(ctx);
+}
+
+// The general run of an element (see WriteElement): everything but the
+// direct run of a short binary element. Out of line, so that the direct run
+// does not carry its frame (a probe copy of the record, the accounting).
+//
+// Everything the arguments decide is refused before the element's first
+// byte; what can still fail is the stream, when the buffer is handed over.
+// A failure before the first byte leaves the output as it was. One after it
+// has cut the element short, and no later element could follow it: the
+// metafile is broken (see FileRecord::broken).
+template <class Params>
+[[gnu::noinline]] int WriteElementGeneral(FileRecord &file, int32_t element, int64_t declared, Params &params) {
+    const uint64_t mark = OutputMark(file);
+    const int result = file.encoding == kBinary ? WriteBinaryElement(file, element, declared, params)
+                                                : WriteTextElement(file, element, params);
+    if (result && OutputMark(file) != mark) file.broken = 1;
+    return result;
 }
 
 // Frames one element around `params`, the element's one description of its
@@ -200,8 +216,10 @@ MFW_INLINE int WriteElement(FileRecord &file, int32_t element, Params &&params) 
     return WriteElementGeneral(file, element, declared, params);
 }
 
-// An element without parameters.
+// An element without parameters: one write in either encoding, so that it
+// is never cut.
 inline int WriteEmptyElement(FileRecord &file, int32_t element) {
+    if (file.encoding != kBinary) return text::WriteEmptyElement(file, element);
     return WriteElement(file, element, [](auto &) { return 0; });
 }
 

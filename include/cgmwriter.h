@@ -24,39 +24,55 @@
  *  - Element calls take no handle: they write to the metafile made active
  *    last with MFW_SetActiveHandle. With none active, or before
  *    MFW_Initialize, they write nothing and fail with MFW_ERR_NOT_OPEN.
- *  - Arguments are checked before anything is written: a call refused for
- *    its arguments (enumerated value out of range, bad count, null record,
- *    bad element index) writes nothing. A call that fails later, for lack
- *    of a resource (stream, memory, staging room) may leave its own element
- *    unfinished; nothing written before it is touched.
+ *  - Arguments are checked before anything is written, and so is every
+ *    resource a call asks for (memory, staging room): a call refused for its
+ *    arguments or resources writes nothing (see "After a failure").
  *  - Output is buffered (32767 bytes per metafile) and handed to the stream,
  *    one fwrite at a time, when the buffer fills, after MFW_EL_ENDMF and at
- *    close. When fwrite takes fewer bytes than offered, the call fails with
- *    MFW_ERR_WRITE and the bytes it did not take stay buffered: no byte is
- *    handed to the stream twice. While the stream's error indicator is set,
- *    nothing more is handed to it. What the file holds after such a failure
- *    depends on the stream's own buffering:
- *    - Unbuffered stream (`setvbuf(stream, NULL, _IONBF, 0)` before its first
- *      write; MFW_CreateCgmFile opens its files so): fwrite's count is what
- *      the file took, and the file holds an exact prefix of the metafile. A
- *      caller who has mended the cause may clearerr() the stream: the bytes
- *      still buffered then follow exactly after the last byte the file took,
- *      at the next flush. So a failed MFW_Term(MFW_EL_ENDMF) (its element is
- *      buffered whole: do not repeat it) followed by MFW_CloseCgmFile, or a
- *      failed MFW_EndMFDefaults followed by its retry, gives the same file
- *      as a run without the failure. Any other element call that fails may
- *      have left its element unfinished. When stdio counts every byte taken
- *      yet sets the error indicator (a write that failed outright), the
- *      stream is given nothing more at all: the file stays an exact prefix
- *      and every later flush fails with MFW_ERR_WRITE.
- *    - Buffered stream (stdio's default for streams the caller opens):
- *      fwrite counts bytes copied into stdio's own buffer as taken, and
- *      stdio drops them when it fails to write that buffer out. The failure
- *      is still reported, by the call whose flush met it or at the latest by
- *      MFW_CloseCgmFile, and while the error indicator stays set the file
- *      holds an exact prefix of the metafile. After clearerr() writing
- *      resumes, but the bytes stdio dropped are missing from the file: the
- *      metafile has to be written again from its start.
+ *    close.
+ *  - After a failure (an element call or MFW_CloseCgmFile returning 1), a
+ *    caller may rely on this, and on nothing more:
+ *    1. A call that fails with any code but MFW_ERR_WRITE has written,
+ *       staged and changed nothing, caller records included: the metafile is
+ *       as it was before the call, and takes the next one as if the call had
+ *       not been made.
+ *    2. MFW_ERR_WRITE: the stream took fewer bytes than offered. No byte is
+ *       handed to a stream twice: what it did not take stays buffered. If
+ *       the flush that failed came before the call's element began, nothing
+ *       of the element was written (MFW_Term(MFW_EL_ENDMF) writes its
+ *       element whole before its flush: there the element is buffered). If
+ *       it came inside the element, the element is cut short, and the
+ *       metafile is broken.
+ *    3. A broken metafile takes no more elements: every element call on it
+ *       fails with MFW_ERR_BROKEN and writes nothing, and MFW_CloseCgmFile
+ *       hands what is buffered to a stream that still takes bytes (4, 5),
+ *       releases the metafile and fails with MFW_ERR_BROKEN. One call may go
+ *       on where its failure left off: a binary MFW_EndMFDefaults that failed
+ *       part-way, made again, writes the rest of its element; until it has,
+ *       every other element call and the close fail with MFW_ERR_BROKEN.
+ *    4. On an unbuffered stream (`setvbuf(stream, NULL, _IONBF, 0)` before
+ *       its first write; MFW_CreateCgmFile opens its files so) fwrite's
+ *       count is what the file took: the file holds exactly the first bytes
+ *       of the metafile, and while the stream's error indicator is set it is
+ *       given nothing. To go on, mend the cause, clearerr() the stream and
+ *       make the failed call again (after MFW_EL_ENDMF, call
+ *       MFW_CloseCgmFile instead): the file then comes out byte for byte as
+ *       without the failure, unless the failure broke the metafile, which the
+ *       repeated call reports (MFW_ERR_BROKEN). When stdio counts every byte
+ *       taken yet sets the error indicator (a write that failed outright),
+ *       the count cannot be trusted, and the failure is as on a buffered
+ *       stream (5).
+ *    5. On a buffered stream (stdio's default for streams the caller opens)
+ *       stdio counts bytes copied into its own buffer as taken, and drops
+ *       them when it fails to write them out: after a failure bytes may be
+ *       missing from the file. The failure is reported by the call whose
+ *       flush met it, or at the latest by MFW_CloseCgmFile (MFW_ERR_WRITE).
+ *       It breaks the metafile, even when met before an element began, and
+ *       the stream is given nothing more, even once its error indicator is
+ *       cleared: the file holds a prefix of the metafile, and the metafile
+ *       has to be written again. The library tells a caller's unbuffered
+ *       stream with glibc, musl and Windows' msvcrt; with other C libraries
+ *       it takes every caller's stream to be buffered.
  *  - Binary elements longer than 32767 parameter bytes are cut into
  *    partitions of 32704 bytes, and a value is never split across a cut. An
  *    element whose cuts would fall inside a value (24-bit precisions, a long
@@ -713,6 +729,10 @@ MFW_API int MFW_CALL MFW_CreateRemoteCgmFile(FILE *stream, int encoding);
  *   - MFW_ERR_NOT_OPEN: no metafile on the handle (nothing changes)
  *   - MFW_ERR_WRITE: the last write, the flush or the close of the stream
  *     failed: the handle is released all the same, but the file is incomplete
+ *   - MFW_ERR_BROKEN: an earlier failure cut an element short (or lost bytes
+ *     in stdio's buffer; see "After a failure" at the top): what was
+ *     buffered is handed to the stream if it still takes bytes, the handle
+ *     is released, and the file ends inside an element
  *
  * @code
  * MFW_CloseCgmFile(h);   // 0
@@ -800,13 +820,18 @@ MFW_API int MFW_CALL MFW_SetDebug(int level);
  *                         included; the IEEE forms write every value
  *   MFW_ERR_STAGING_FULL  the element does not fit what is left of a binary
  *                         defaults replacement (32767 bytes)
- *   MFW_ERR_WRITE         the stream took fewer bytes than offered when the
- *                         buffer was handed over (the element is kept)
  *   MFW_ERR_NO_MEMORY     (functions writing strings) a clear-text string
  *                         holding both ' and " needs a copy, and the
- *                         allocation hook gave none
- * All but MFW_ERR_WRITE and MFW_ERR_NO_MEMORY are found before anything is
- * written. Examples show the bytes (hex) each writes on a fresh binary
+ *                         allocation hook gave none: the element takes one
+ *                         block, as long as the longest such string with its
+ *                         delimiter doubled, before its first byte, and
+ *                         gives it back before the call returns
+ *   MFW_ERR_WRITE         the stream took fewer bytes than offered when the
+ *                         buffer was handed over
+ *   MFW_ERR_BROKEN        an earlier write failure cut an element short: the
+ *                         metafile takes no more elements
+ * All but MFW_ERR_WRITE are found before anything is written; what each
+ * failure leaves is said under "After a failure" at the top. Examples show the bytes (hex) each writes on a fresh binary
  * metafile with the default precisions (16-bit integers, indices and integer
  * VDCs, 8-bit colours and colour indices, 32-bit fixed-point reals), and the
  * line it writes on a fresh clear-text one.
@@ -823,8 +848,10 @@ MFW_API int MFW_CALL MFW_SetDebug(int level);
  *
  * @param element the element index
  * @return 0, or 1 with the element-call codes; MFW_ERR_WRITE also when only
- *         the flush after ENDMF failed (the element's bytes then stay
- *         buffered and go out at the next successful flush).
+ *         the flush after ENDMF failed (the element is then buffered whole:
+ *         once the stream is mended MFW_CloseCgmFile writes it; do not
+ *         repeat the call). An element without parameters is handed over in
+ *         one write, so a failure never cuts it.
  *
  * @code
  * MFW_Term(MFW_EL_ENDPIC);
@@ -1090,8 +1117,9 @@ MFW_API int MFW_CALL MFW_MFElementList(ElementListRecord *list);
  * and written by MFW_EndMFDefaults as one BEGMFDEFAULTS element. Clear text:
  * writes BEGMFDEFAULTS; the elements that follow are written as usual. In
  * binary a replacement cannot begin while another is open, or while the
- * elements of one whose MFW_EndMFDefaults failed still wait:
- * MFW_ERR_STAGING_FULL, and the collected elements stay as they are.
+ * elements of one whose MFW_EndMFDefaults failed before writing any of them
+ * still wait: MFW_ERR_STAGING_FULL, and the collected elements stay as they
+ * are (one that failed part-way: MFW_ERR_BROKEN, see MFW_EndMFDefaults).
  * Structure attributes and tiles are refused inside a binary replacement
  * (MFW_ERR_STAGING_FULL).
  *
@@ -1112,9 +1140,11 @@ MFW_API int MFW_CALL MFW_BeginMFDefaults(void);
  *
  * Binary: writes BEGMFDEFAULTS holding the collected elements; when that
  * fails they stay collected and the next MFW_EndMFDefaults writes them,
- * continuing exactly where the failed call stopped (write nothing else to
- * the metafile in between); with none collected and none open it writes an
- * empty BEGMFDEFAULTS. Clear text: writes ENDMFDEFAULTS.
+ * continuing exactly where the failed call stopped. Once part of the
+ * element is out, every other element call, and the close, fail with
+ * MFW_ERR_BROKEN until that retry has written the rest. With none collected
+ * and none open it writes an empty BEGMFDEFAULTS. Clear text: writes
+ * ENDMFDEFAULTS.
  *
  * @return 0, or 1 with an element-call code.
  *
@@ -2024,9 +2054,10 @@ MFW_API int MFW_CALL MFW_BeginStructure(BeginStructureRecord *structure);
  * record that cannot fit the 32767-byte staging buffer, and any record while
  * a binary defaults replacement is being collected (MFW_ERR_STAGING_FULL:
  * records are not nested in a replacement; the bytes collected for it stay
- * as they were). A clear-text record whose text turns out longer than the
- * staging buffer fails with MFW_ERR_STAGING_FULL after the attribute type;
- * the record is dropped and later elements are written normally.
+ * as they were). A clear-text record is staged as text, whose length only
+ * the writing tells: it is written once to nowhere before the element
+ * begins, and one whose text turns out longer than the staging buffer is
+ * refused then (MFW_ERR_STAGING_FULL), nothing written.
  *
  * @param attribute the attribute type and members
  * @return 0, or 1 with the codes above or an element-call code.

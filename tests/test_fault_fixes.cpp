@@ -15,6 +15,7 @@
 #include "support/checker.h"
 #include "support/sdr_text.h"
 #include "support/support.h"
+#include "support/temp_path.h"
 
 using namespace cgmtest;
 
@@ -24,6 +25,10 @@ constexpr int kBin = MFW_ENCODING_BINARY;
 constexpr int kText = MFW_ENCODING_CLEARTEXT;
 
 mfw::FileRecord &Record(int handle) { return *mfw::g_state.handle_table[handle]; }
+
+bool IsPrefixOf(const std::string &part, const std::string &whole) {
+    return part.size() <= whole.size() && whole.compare(0, part.size(), part) == 0;
+}
 
 // ---------------------------------------------------------------------------
 // A binary defaults replacement whose MFW_EndMFDefaults fails part-way and is
@@ -113,6 +118,46 @@ TEST_F(DefaultsRetryTest, RetryAfterTheBufferFilledInsideTheReplacement) {
     EXPECT_TRUE(sink.accepted() == clean);
     CheckResult checked = CheckBinary(sink.accepted());
     EXPECT_TRUE(checked.ok) << checked.error;
+}
+
+// While a replacement that failed part-way waits for its retry, the output
+// ends inside its element: every other call, and the close, fail with
+// MFW_ERR_BROKEN and write nothing. The retry completes it, and the
+// metafile goes on.
+TEST_F(DefaultsRetryTest, OtherCallsWaitForTheRetry) {
+    CGMW_NEEDS_WRITE_HOOKS();
+    const size_t fill = mfw::kBufferUsed - 100;  // the replacement runs past the buffer
+    const std::string clean = Clean(fill);
+    for (bool retry : {true, false}) {
+        SCOPED_TRACE(retry ? "retried" : "closed without the retry");
+        LimitedStream sink(0, LimitedStream::kShort);
+        int h = MFW_CreateRemoteCgmFile(sink.file(), kBin);
+        ASSERT_EQ(MFW_SetActiveHandle(h), 0);
+        ASSERT_EQ(Fill(h, fill), 0);
+        ASSERT_EQ(Collect(), 0);
+        ASSERT_EQ(MFW_EndMFDefaults(), 1);
+        EXPECT_EQ(MFW_GetLastError(), MFW_ERR_WRITE);
+        sink.recover(1 << 20);
+        const uint8_t *buffered = Record(h).buffer_pos;
+        ColourValue c{0, 3, 0, 0};
+        for (auto call : std::vector<std::function<int()>>{[] { return MFW_Term(MFW_EL_ENDMF); },
+                                                           [&] { return MFW_Color(MFW_EL_LINECOLR, &c); },
+                                                           [] { return MFW_BeginMFDefaults(); }}) {
+            EXPECT_EQ(call(), 1);
+            EXPECT_EQ(MFW_GetLastError(), MFW_ERR_BROKEN);
+            EXPECT_EQ(Record(h).buffer_pos, buffered);
+        }
+        if (!retry) {
+            EXPECT_EQ(MFW_CloseCgmFile(h), 1);
+            EXPECT_EQ(MFW_GetLastError(), MFW_ERR_BROKEN);
+            EXPECT_TRUE(IsPrefixOf(sink.accepted(), clean));
+            continue;
+        }
+        EXPECT_EQ(MFW_EndMFDefaults(), 0);
+        EXPECT_EQ(MFW_Term(MFW_EL_ENDMF), 0);
+        EXPECT_EQ(MFW_CloseCgmFile(h), 0);
+        EXPECT_TRUE(sink.accepted() == clean);
+    }
 }
 
 // The stream stops at every byte of the element (and just before it), with
@@ -467,6 +512,32 @@ TEST_F(DefaultCellPrecisionTest, IndexedCellsTakeTheColourIndexPrecision) {
             }
         }
     }
+}
+
+// Whether fwrite's count on a stream can be trusted decides what a failure
+// costs: the library's own files and a caller's unbuffered stream, yes; a
+// caller's stream with stdio's buffer, no. Plain files, so that Windows'
+// C runtime is asked too.
+TEST_F(CallerStreamTest, UnbufferedStreamsAreToldFromBufferedOnes) {
+    ScopedTempPath own_path("own.cgm"), caller_path("caller.cgm");
+    int own = MFW_CreateCgmFile(own_path.str().c_str(), kBin);
+    ASSERT_GE(own, 0);
+    EXPECT_TRUE(mfw::CountIsExact(Record(own)));
+    EXPECT_EQ(MFW_CloseCgmFile(own), 0);
+    for (bool unbuffered : {false, true}) {
+        SCOPED_TRACE(unbuffered ? "unbuffered" : "buffered");
+        FILE *stream = std::fopen(caller_path.str().c_str(), "wb");
+        ASSERT_NE(stream, nullptr);
+        if (unbuffered) std::setvbuf(stream, nullptr, _IONBF, 0);
+        std::fputc('x', stream);  // stdio sets its buffer up at the first write
+        int h = MFW_CreateRemoteCgmFile(stream, kBin);
+        ASSERT_GE(h, 0);
+        EXPECT_EQ(mfw::CountIsExact(Record(h)), unbuffered);
+        EXPECT_EQ(MFW_CloseCgmFile(h), 0);
+        std::fclose(stream);
+    }
+    std::remove(own_path.str().c_str());
+    std::remove(caller_path.str().c_str());
 }
 
 // ---------------------------------------------------------------------------

@@ -757,10 +757,13 @@ TEST_F(FaultTest, NamedFileUnderAFileSizeLimit) {
 // Every registered export, on a stream that takes fewer bytes than its
 // metafile (BEGMF, the export's valid call, ENDMF) holds, at every count: the
 // stream holds exactly the first bytes of the fault-free metafile, and the
-// loss is reported by a call or by the close.
+// loss is reported by a call or by the close. The metafile is buffered whole
+// until ENDMF hands it over, so the failure leaves it whole: mended (the
+// stream cleared before the close), it comes out exactly.
 TEST_F(FaultTest, EveryRegisteredExportOnAStreamTakingFewerBytes) {
     CGMW_NEEDS_WRITE_HOOKS();
-    auto write = [](FILE *stream, int encoding, const ExportEntry &entry, int &failures) {
+    auto write = [](FILE *stream, int encoding, const ExportEntry &entry, int &failures,
+                    LimitedStream *mend = nullptr) {
         failures = 0;
         int h = MFW_CreateRemoteCgmFile(stream, encoding);
         EXPECT_GE(h, 0);
@@ -768,8 +771,16 @@ TEST_F(FaultTest, EveryRegisteredExportOnAStreamTakingFewerBytes) {
         failures += MFW_Term(MFW_EL_BEGMF) != 0;
         failures += entry.valid(entry.elements[0]) != 0;
         failures += MFW_Term(MFW_EL_ENDMF) != 0;
-        failures += MFW_CloseCgmFile(h) != 0;
-        if (failures) {
+        if (failures && mend) {
+            EXPECT_EQ(MFW_GetLastError(), MFW_ERR_WRITE);
+            mend->recover(size_t{1} << 20);
+        }
+        const int closed = MFW_CloseCgmFile(h);
+        if (mend) {
+            EXPECT_EQ(closed, 0) << MFW_GetLastError();
+        }
+        failures += closed != 0;
+        if (failures && !mend) {
             EXPECT_EQ(MFW_GetLastError(), MFW_ERR_WRITE);
         }
     };
@@ -787,6 +798,10 @@ TEST_F(FaultTest, EveryRegisteredExportOnAStreamTakingFewerBytes) {
                 write(stream.file(), encoding, entry, failures);
                 EXPECT_EQ(stream.accepted(), clean.substr(0, limit)) << "limit " << limit;
                 EXPECT_GE(failures, 1) << "limit " << limit << ": bytes lost without a failure";
+                LimitedStream mended(limit, LimitedStream::kShort);
+                write(mended.file(), encoding, entry, failures, &mended);
+                EXPECT_EQ(failures, 1) << "limit " << limit;
+                EXPECT_TRUE(mended.accepted() == clean) << "limit " << limit;
             }
         }
     }

@@ -636,9 +636,15 @@ const unsigned char *Run::Bytes(int32_t count) {
 }
 
 // The category ISO/IEC 8632-1 gives each structured data type (-1: none of
-// its own, the caller's category counts).
+// its own, the caller's category counts). A viewport coordinate (15) is a
+// real while the active metafile's device viewport is given as a fraction
+// of the drawing surface, the default.
 int CategoryOf(int data_type) {
     static const int kCategory[23] = {-1, 0, 2, 3, 1, 1, 1, -1, 1, 1, 1, 1, 4, 5, 5, 1, 6, 2, 2, 2, 2, 2, 2};
+    if (data_type == 15) {
+        const mfw::FileRecord *active = mfw::g_state.active_record;
+        return !active || active->device_viewport_mode == 0 ? 4 : 1;
+    }
     return data_type >= 0 && data_type <= 22 ? kCategory[data_type] : -1;
 }
 
@@ -932,7 +938,7 @@ bool Run::Element(int op) {
             return Observe(op, [&] { return MFW_Integer(e, v); });
         }
         case 4: {
-            int32_t e = Elem({20, 40});
+            int32_t e = Elem({20, 40, 127});
             int32_t a = in_.Int(), b = in_.Int();
             return Observe(op, [&] { return MFW_IntPrec(e, a, b); });
         }
@@ -959,7 +965,7 @@ bool Run::Element(int op) {
             return Observe(op, [&] { return MFW_VdcType(t); });
         }
         case 8: {
-            int32_t e = Elem({34, 35, 36, 37});
+            int32_t e = Elem({34, 35, 36, 37, 136});
             int32_t v = in_.Enum(2);
             return Observe(op, [&] { return MFW_Mode(e, v); });
         }

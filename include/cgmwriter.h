@@ -603,12 +603,22 @@ typedef struct CgmString {
  *   5 CgmString         6 VdcValue
  * The library writes `category` for data types 1..6 and 8..22; for data type
  * 7 (and any type outside 1..22) the caller sets it. Member arrays must
- * therefore be writable. */
+ * therefore be writable.
+ *
+ * Two data types take their form from the metafile, as ISO/IEC 8632-3 has
+ * it. A name (4) is an int written at the name precision (16 bits, or what
+ * MFW_IntPrec(MFW_EL_NAMEPREC, ...) last set). A viewport coordinate (15)
+ * follows the device viewport specification mode: while it is fraction of
+ * the drawing surface (the default, and after MFW_Mode(MFW_EL_DEVVPMODE, 0))
+ * each element is a double, written as a real of the real precision
+ * (category 4); after MFW_Mode(MFW_EL_DEVVPMODE, 1) (millimetres) each is
+ * an int, written at the integer precision (category 1). Lay `data` out as
+ * the mode makes it: `double vc[2] = { 0.25, 0.5 };` under the default. */
 typedef struct SdrMember {
     int data_type; /**< ISO/IEC 8632-1 data type: 1 SDR, 2 colour index, 3 direct colour, 4 name, 5 enumerated,
                         6 integer, 8..10 signed 8/16/32-bit, 11 index, 12 real, 13 string, 14 fixed string,
-                        15 viewport coordinate, 16 VDC, 17 colour component, 18/19/22 unsigned 8/32/16-bit,
-                        20 bit stream, 21 colour list */
+                        15 viewport coordinate (double or int, see above), 16 VDC, 17 colour component,
+                        18/19/22 unsigned 8/32/16-bit, 20 bit stream, 21 colour list */
     int count;     /**< data elements at `data`; negative counts are refused (MFW_ERR_COUNT) */
     int category;  /**< MFW_SDR_ layout of `data`; written by the library for data types 1..6 and 8..22 */
     void *data;    /**< `count` elements of the category's C type */
@@ -953,13 +963,14 @@ MFW_API int MFW_CALL MFW_StringList(int element, StringListRecord *list);
 MFW_API int MFW_CALL MFW_Integer(int element, int value);
 
 /**
- * @brief MFW_EL_INTEGERPREC or MFW_EL_VDCINTEGERPREC.
+ * @brief MFW_EL_INTEGERPREC, MFW_EL_VDCINTEGERPREC or MFW_EL_NAMEPREC.
  *
  * Binary: `first` is the width in bits (8, 16, 24 or 32 set the precision of
- * later integers or integer VDCs; `second` is ignored). Clear text: the
- * smallest and largest value, both written.
+ * later integers, integer VDCs or the names of structured data records;
+ * `second` is ignored). Clear text: the smallest and largest value, both
+ * written.
  *
- * @param element MFW_EL_INTEGERPREC or MFW_EL_VDCINTEGERPREC
+ * @param element MFW_EL_INTEGERPREC, MFW_EL_VDCINTEGERPREC or MFW_EL_NAMEPREC
  * @param first   binary: bits; clear text: smallest value
  * @param second  clear text: largest value
  * @return 0, or 1 with an element-call code.
@@ -1031,9 +1042,13 @@ MFW_API int MFW_CALL MFW_VdcType(int type);
  *
  * MFW_EL_COLRMODE (0 indexed, 1 direct), MFW_EL_LINEWIDTHMODE,
  * MFW_EL_MARKERSIZEMODE, MFW_EL_EDGEWIDTHMODE (0 absolute, 1 scaled); the
- * mode decides how later colours and widths are written.
+ * mode decides how later colours and widths are written. MFW_EL_DEVVPMODE
+ * (0 fraction of the drawing surface, 1 millimetres) is written the same
+ * way, its VC specifier alone (the clear-text keyword is the width modes',
+ * and no metric scale factor follows); it decides how later viewport
+ * coordinates of structured data records are written (see SdrMember).
  *
- * @param element one of the four
+ * @param element one of the five
  * @param value   0 or 1
  * @return 0, or 1 with MFW_ERR_RANGE (value other than 0 or 1) or an element-call code.
  *

@@ -116,7 +116,7 @@ TEST_F(BinaryWritersTest, SizesAnswerZeroWithTheirCodeForBadKindsAndCodes) {
     mfw::FileRecord &f = *mfw::g_state.handle_table[h];
     struct Case { int32_t kind; int32_t code; int32_t size; int32_t error; } ints[] = {
         {0, 0, 1, MFW_NO_ERROR}, {11, 0, 2, MFW_NO_ERROR}, {13, 3, 4, MFW_NO_ERROR},
-        {-1, 0, 0, MFW_ERR_VALUE_KIND}, {14, 0, 0, MFW_ERR_VALUE_KIND},
+        {-1, 0, 0, MFW_ERR_VALUE_KIND}, {15, 0, 0, MFW_ERR_VALUE_KIND}, {14, 0, 2, MFW_NO_ERROR},
         {13, 4, 0, MFW_ERR_VALUE_KIND}, {13, -1, 0, MFW_ERR_VALUE_KIND},
     };
     for (const Case &c : ints) {

@@ -140,6 +140,7 @@ extern "C" MFW_API int MFW_CALL MFW_IntPrec(int element, int first, int second) 
     int32_t *field = nullptr;
     if (element == MFW_EL_INTEGERPREC) field = &file->integer_precision;
     if (element == MFW_EL_VDCINTEGERPREC) field = &file->vdc_integer_precision;
+    if (element == MFW_EL_NAMEPREC) field = &file->name_precision;
     return WriteIntPrecision(*file, element, first, second, field);
 }
 
@@ -199,6 +200,7 @@ extern "C" MFW_API int MFW_CALL MFW_Mode(int element, int value) {
         case MFW_EL_LINEWIDTHMODE: file->line_width_mode = value; break;
         case MFW_EL_MARKERSIZEMODE: file->marker_size_mode = value; break;
         case MFW_EL_EDGEWIDTHMODE: file->edge_width_mode = value; break;
+        case MFW_EL_DEVVPMODE: file->device_viewport_mode = value; break;
         default: break;
     }
     return result;

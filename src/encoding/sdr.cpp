@@ -21,7 +21,7 @@ constexpr DataTypeRow kDataTypes[23] = {
     {MFW_SDR_NESTED, kIntegerKind},                       // 1 structured data record
     {MFW_SDR_UNSIGNED, kColourIndexKind},                 // 2 colour index
     {MFW_SDR_COLOUR, kColourKind},                        // 3 colour direct
-    {MFW_SDR_SIGNED, kIntegerKind},                       // 4 name
+    {MFW_SDR_SIGNED, kNameKind},                          // 4 name
     {MFW_SDR_SIGNED, kEnumKind},                          // 5 enumerated
     {MFW_SDR_SIGNED, kIntegerKind},                       // 6 integer
     {-1, kIntegerKind},                                   // 7 none
@@ -32,7 +32,7 @@ constexpr DataTypeRow kDataTypes[23] = {
     {MFW_SDR_REAL, kIntegerKind},                         // 12 real
     {MFW_SDR_STRING, kIntegerKind},                       // 13 string
     {MFW_SDR_STRING, kIntegerKind},                       // 14 fixed string
-    {MFW_SDR_SIGNED, kIntegerKind},                       // 15 viewport coordinate
+    {MFW_SDR_SIGNED, kIntegerKind},                       // 15 viewport coordinate (see CategoryOf)
     {MFW_SDR_VDC, kIntegerKind},                          // 16 VDC
     {MFW_SDR_UNSIGNED, kColourKind},                      // 17 colour component
     {MFW_SDR_UNSIGNED, kU8},                              // 18 unsigned 8-bit
@@ -42,8 +42,15 @@ constexpr DataTypeRow kDataTypes[23] = {
     {MFW_SDR_UNSIGNED, kU16},                             // 22 unsigned 16-bit
 };
 
-// The member's category: its data type's own, else the caller's.
-int32_t CategoryOf(const SdrMember &member) {
+inline constexpr int32_t kViewportCoordinate = 15;
+
+// The member's category: its data type's own, else the caller's. A
+// viewport coordinate (ISO/IEC 8632-3, VC) is a real of the real precision
+// while the device viewport is given as a fraction of the drawing surface,
+// an integer of the integer precision in the other two modes.
+int32_t CategoryOf(const FileRecord &file, const SdrMember &member) {
+    if (member.data_type == kViewportCoordinate)
+        return file.device_viewport_mode == 0 ? MFW_SDR_REAL : MFW_SDR_SIGNED;
     if (member.data_type >= 1 && member.data_type <= 22 && kDataTypes[member.data_type].category >= 0)
         return kDataTypes[member.data_type].category;
     return member.category;
@@ -57,8 +64,8 @@ int32_t KindOf(const SdrMember &member) {
 
 // The category goes into the caller's record only while the element is
 // really written: a measuring walk or a probe changes no caller record.
-void StoreCategory(SdrMember &member, bool store) {
-    if (store) member.category = CategoryOf(member);
+void StoreCategory(const FileRecord &file, SdrMember &member, bool store) {
+    if (store) member.category = CategoryOf(file, member);
 }
 
 bool WritesElements(int32_t category) { return category >= MFW_SDR_NESTED && category <= MFW_SDR_VDC; }
@@ -131,8 +138,8 @@ int64_t MeasureMember(const FileRecord &file, bool binary, SdrMember &member, in
     int64_t size = binary ? IntSize(file, kIndexKind) + IntSize(file, kIntegerKind) : 4;
     if (size > room) return Fail(too_long), -1;
     if (member.count == 0) return size;
-    const int32_t category = CategoryOf(member);
-    StoreCategory(member, store);
+    const int32_t category = CategoryOf(file, member);
+    StoreCategory(file, member, store);
     if (!WritesElements(category)) return size;
     if (!member.data) return Fail(MFW_ERR_COUNT), -1;
     if (category != MFW_SDR_NESTED) return ValueElementsSize(file, binary, member, category, room, size);
@@ -234,8 +241,8 @@ int WriteMemberBody(ElementContext &ctx, SdrCursor &cursor, SdrMember &member) {
     if (member.count <= 0) return 0;
     // A probe run changes no caller record.
     const bool store = !file.discard;
-    const int32_t category = CategoryOf(member);
-    StoreCategory(member, store);
+    const int32_t category = CategoryOf(file, member);
+    StoreCategory(file, member, store);
     if (!WritesElements(category)) return 0;
     if (!member.data) return Fail(MFW_ERR_COUNT);
     if (category != MFW_SDR_NESTED) return WriteValueElements(ctx, member, category, KindOf(member));

@@ -20,11 +20,12 @@ namespace mfw {
 //   0..3  unsigned 1..4 bytes      4..7  signed 1..4 bytes
 //   8 colour precision   9 colour index precision   10 index precision
 //   11 enumerated (2 bytes)   12 integer precision   13 VDC integer precision
+//   14 name precision
 enum ValueKind : int32_t {
     kU8 = 0, kU16 = 1, kU24 = 2, kU32 = 3,
     kS8 = 4, kS16 = 5, kS24 = 6, kS32 = 7,
     kColourKind = 8, kColourIndexKind = 9, kIndexKind = 10, kEnumKind = 11,
-    kIntegerKind = 12, kVdcIntegerKind = 13,
+    kIntegerKind = 12, kVdcIntegerKind = 13, kNameKind = 14,
 };
 
 // RealKind: 0..3 a RealPrecisionCode given directly, 4 the file's real
@@ -54,6 +55,7 @@ inline int32_t IntWidth(const FileRecord &file, int32_t kind) {
         case kIndexKind: return PrecisionBytes(file.index_precision);
         case kIntegerKind: return PrecisionBytes(file.integer_precision);
         case kVdcIntegerKind: return PrecisionBytes(file.vdc_integer_precision);
+        case kNameKind: return PrecisionBytes(file.name_precision);
         default: return 0;
     }
 }

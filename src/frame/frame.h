@@ -62,6 +62,12 @@ struct FileRecord {
     // Bytes handed to the stream so far: with the bytes buffered, how far
     // the output has come (OutputMark).
     uint64_t flushed;
+    // DEVICE VIEWPORT SPECIFICATION MODE: 0 fraction of drawing surface, 1
+    // millimetres with scale factor, 2 physical device coordinates. It tells
+    // whether a viewport coordinate is a real or an integer.
+    int32_t device_viewport_mode;
+    // NAME PRECISION, a PrecisionCode: the width of a name.
+    int32_t name_precision;
     // Set when the metafile can no longer be completed: a failed write cut
     // an element short, or bytes may have been lost in a stream whose count
     // cannot be trusted (see WriteFailed). Every later element call and the

@@ -40,6 +40,8 @@ void ResetFileDefaults(FileRecord &file, int32_t encoding) {
     file.real_digits = 4;
     file.vdc_real_precision = 0;
     file.vdc_real_digits = 4;
+    file.device_viewport_mode = 0;
+    file.name_precision = 1;
     file.staging = 0;
 }
 

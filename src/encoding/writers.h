@@ -85,11 +85,12 @@ inline int32_t RealSize(const FileRecord &file, int32_t kind) {  // 4 or 8, or 0
 // forms hold every double, infinities and NaN included; a fixed-point form
 // only a finite value whose whole part, floor(value), fits its signed half:
 // -32768 <= value < 32768 for 16 + 16, -2^31 <= value < 2^31 for 32 + 32.
-// (NaN fails both comparisons.)
+// (NaN fails both comparisons.) No branch: it is asked of every real.
 inline bool RealFits(int32_t code, double value) {
-    if (code == kFixed32) return value >= -32768.0 && value < 32768.0;
-    if (code == kFixed64) return value >= -2147483648.0 && value < 2147483648.0;
-    return true;
+    static constexpr double kLow[4] = {-32768.0, -2147483648.0, 0.0, 0.0};
+    static constexpr double kHigh[4] = {32768.0, 2147483648.0, 0.0, 0.0};
+    const uint32_t c = static_cast<uint32_t>(code) & 3;  // any other code has no size (RealSize)
+    return (c >= kFloat32) | ((value >= kLow[c]) & (value < kHigh[c]));
 }
 // 3012 for a real of `kind` that its binary form cannot hold.
 inline int CheckReal(const FileRecord &file, int32_t kind, double value) {
@@ -107,6 +108,9 @@ inline int CheckPoints(const FileRecord &file, const VdcPoint *points, int64_t c
         if (CheckReal(file, kVdcRealKind, points[i].x.real) || CheckReal(file, kVdcRealKind, points[i].y.real))
             return 1;
     return 0;
+}
+inline int CheckVdc(const FileRecord &file, const VdcValue &value) {
+    return FixedRealVdcs(file) ? CheckReal(file, kVdcRealKind, value.real) : 0;
 }
 
 inline int32_t VdcSize(const FileRecord &file) {
@@ -138,6 +142,10 @@ namespace text {
 // The refusals of the clear-text writers that the value alone decides,
 // shared with the screening run (see Screen).
 inline bool TextRefused(const char *text, int32_t length) { return length < 0 || (length > 0 && !text); }
+// 3016 for a string whose text cannot be read.
+inline int CheckString(const CgmString &string) {
+    return TextRefused(string.text, string.length) ? Fail(MFW_ERR_COUNT) : 0;
+}
 // The clear text has no token for an infinity or a NaN (3012).
 inline int CheckReal(double value) { return std::isfinite(value) ? 0 : Fail(MFW_ERR_FORMAT_REAL); }
 // Cell data the rows of TextCellRows cannot be read from: a value size
@@ -266,10 +274,14 @@ inline int WriteCellData(ElementContext &ctx, const uint8_t *data, uint32_t byte
 // of points and data are sized in one step, so measuring costs no more than
 // a length worked out by hand. Only binary metafiles are measured.
 //
-// The measuring run is also where a real that its fixed-point form cannot
-// hold is refused (3012), before the element's first byte: its overloads
-// see every real, and the runs of points are read only when the VDCs are
-// reals of a fixed-point form.
+// The measuring run is also where everything a binary writer could refuse
+// from the values is refused, before the element's first byte: a real that
+// its fixed-point form cannot hold (3012; the runs of points are read only
+// when the VDCs are reals of a fixed-point form), a string without its text
+// (3016), and a width or form no precision code gives (3008, 3010: only a
+// record set by hand has such a code). So the direct run has nothing to
+// check. The overloads add their refusals without a branch of their own:
+// they are inlined into every export.
 struct Measure {
     FileRecord *file;
     int64_t bytes;
@@ -279,40 +291,46 @@ struct Measure {
 };
 
 MFW_INLINE int WriteInt(Measure &m, int32_t kind, int32_t) {
-    m.bytes += IntSize(*m.file, kind);
-    return 0;
+    const int32_t n = IntSize(*m.file, kind);
+    m.bytes += n;
+    return n == 0;
 }
 MFW_INLINE int WriteReal(Measure &m, int32_t kind, double value) {
-    if (CheckReal(*m.file, kind, value)) return 1;
-    m.bytes += RealSize(*m.file, kind);
-    return 0;
+    const int refused = CheckReal(*m.file, kind, value);
+    const int32_t n = RealSize(*m.file, kind);
+    m.bytes += n;
+    return refused | (n == 0);
 }
 MFW_INLINE int WriteVdc(Measure &m, const VdcValue &value) {
-    if (FixedRealVdcs(*m.file) && CheckReal(*m.file, kVdcRealKind, value.real)) return 1;
-    m.bytes += VdcSize(*m.file);
-    return 0;
+    const int refused = CheckVdc(*m.file, value);
+    const int32_t n = VdcSize(*m.file);
+    m.bytes += n;
+    return refused | (n == 0);
 }
 MFW_INLINE int WritePoint(Measure &m, const VdcPoint &point) {
-    if (CheckPoints(*m.file, &point, 1)) return 1;
-    m.bytes += 2 * int64_t{VdcSize(*m.file)};
-    return 0;
+    const int refused = CheckPoints(*m.file, &point, 1);
+    const int32_t n = VdcSize(*m.file);
+    m.bytes += 2 * int64_t{n};
+    return refused | (n == 0);
 }
 MFW_INLINE int WritePoints(Measure &m, const VdcPoint *points, int32_t count) {
-    if (CheckPoints(*m.file, points, count)) return 1;
-    m.bytes += int64_t{2} * VdcSize(*m.file) * count;
-    return 0;
+    const int refused = CheckPoints(*m.file, points, count);
+    const int32_t n = VdcSize(*m.file);
+    m.bytes += int64_t{2} * n * count;
+    return refused | (n == 0);
 }
 MFW_INLINE int WriteColour(Measure &m, int32_t is_direct, int32_t, int32_t, int32_t, int32_t) {
-    m.bytes += ColourSize(*m.file, is_direct);
-    return 0;
+    const int32_t n = ColourSize(*m.file, is_direct);
+    m.bytes += n;
+    return n == 0;
 }
 MFW_INLINE int WriteEnum(Measure &m, const EnumList &, int32_t) {
-    m.bytes += IntSize(*m.file, kEnumKind);
+    m.bytes += 2;
     return 0;
 }
 MFW_INLINE int WriteString(Measure &m, const CgmString &string) {
     m.bytes += StringSize(string.length);
-    return 0;
+    return text::CheckString(string);
 }
 MFW_INLINE int WriteCellData(Measure &m, const uint8_t *, uint32_t byte_count, int32_t, int32_t, int32_t) {
     m.bytes += byte_count;
@@ -397,37 +415,44 @@ struct Direct {
     FileRecord *target;    // the metafile written to
 };
 
+// The direct writers cannot fail: the measuring run has refused whatever
+// they could not write (see Measure). Each returns 0, for the element's one
+// description.
 MFW_INLINE int WriteInt(Direct &d, int32_t kind, int32_t value) {
-    const int32_t n = IntSize(*d.file, kind);
-    if (n == 0) return 1;
+    const int32_t n = IntWidth(*d.file, kind);  // 1..4
     StoreBigEndian64(d.out, uint64_t{static_cast<uint32_t>(value)} << (64 - 8 * n));
     d.out += n;
     return 0;
 }
-// The measuring run has checked the value against its form.
 MFW_INLINE int WriteReal(Direct &d, int32_t kind, double value) {
-    const int32_t code = RealCode(*d.file, kind);
-    if (code < 0 || code > 3) return Fail(MFW_ERR_REAL_FORM);
-    const int32_t n = code == 0 || code == 2 ? 4 : 8;
+    static constexpr int32_t kBytes[4] = {4, 8, 4, 8};  // by RealPrecisionCode
+    const int32_t code = RealCode(*d.file, kind);    // 0..3
+    const int32_t n = kBytes[code];
     StoreBigEndian64(d.out, binary::RealBits(code, value) << (64 - 8 * n));
     d.out += n;
     return 0;
 }
+MFW_INLINE int WritePoint(Direct &d, const VdcPoint &point) {
+    WriteVdc(d, point.x);
+    return WriteVdc(d, point.y);
+}
 MFW_INLINE int WritePoints(Direct &d, const VdcPoint *points, int32_t count) {
     if (d.file->vdc_type != 0) {
-        for (int32_t i = 0; i < count; ++i)
-            if (WritePoint(d, points[i])) return 1;
+        for (int32_t i = 0; i < count; ++i) WritePoint(d, points[i]);
         return 0;
     }
-    const int32_t n = IntSize(*d.file, kVdcIntegerKind);
-    if (n == 0) return 1;
-    d.out = StoreIntegerPoints(d.out, points, count, n);
+    d.out = StoreIntegerPoints(d.out, points, count, IntWidth(*d.file, kVdcIntegerKind));
     return 0;
+}
+MFW_INLINE int WriteColour(Direct &d, int32_t is_direct, int32_t index, int32_t r, int32_t g, int32_t b) {
+    if (!is_direct) return WriteInt(d, kColourIndexKind, index);
+    WriteInt(d, kColourKind, r);
+    WriteInt(d, kColourKind, g);
+    return WriteInt(d, kColourKind, b);
 }
 MFW_INLINE int WriteEnum(Direct &d, const EnumList &, int32_t value) { return WriteInt(d, kEnumKind, value); }
 MFW_INLINE int WriteString(Direct &d, CgmString &string) {
-    int32_t n = string.length;
-    if (n < 0 || (n > 0 && !string.text)) return Fail(MFW_ERR_COUNT);
+    int32_t n = string.length;  // the text is there (see Measure)
     if (n < 255) {
         *d.out++ = static_cast<uint8_t>(n);
     } else {
@@ -447,10 +472,9 @@ MFW_INLINE int WriteString(Direct &d, CgmString &string) {
 }
 namespace binary {
 MFW_INLINE int WriteInt(Direct &d, int32_t kind, int32_t value) { return mfw::WriteInt(d, kind, value); }
+// The exports have refused a count without its data.
 MFW_INLINE int WriteCellData(Direct &d, const uint8_t *data, uint32_t byte_count) {
-    if (byte_count == 0) return 0;
-    if (!data) return Fail(MFW_ERR_COUNT);
-    std::memcpy(d.out, data, byte_count);
+    if (byte_count) std::memcpy(d.out, data, byte_count);
     d.out += byte_count;
     return 0;
 }
@@ -488,6 +512,9 @@ inline int WritePoints(Screen &s, const VdcPoint *points, int32_t count) {
         if (text::CheckReal(points[i].x.real) || text::CheckReal(points[i].y.real)) return 1;
     return 0;
 }
+inline int WriteVdc(Screen &s, const VdcValue &value) { return s.file->vdc_type == 0 ? 0 : text::CheckReal(value.real); }
+inline int WritePoint(Screen &s, const VdcPoint &point) { return WritePoints(s, &point, 1); }
+inline int WriteColour(Screen &, int32_t, int32_t, int32_t, int32_t, int32_t) { return 0; }
 inline int WriteEnum(Screen &, const EnumList &keywords, int32_t value) {
     return text::EnumKeyword(keywords, value) < 0 ? Fail(MFW_ERR_RANGE) : 0;
 }

@@ -57,9 +57,9 @@ template <class Params>
 int WriteTracked(FileRecord &file, int32_t element, bool &parameters_written, Params &&params) {
     parameters_written = false;
     return WriteElement(file, element, [&](auto &ctx) {
-        if (params(ctx)) return 1;
-        if (WritesTo(ctx, file)) parameters_written = true;
-        return 0;
+        const int result = params(ctx);
+        parameters_written |= !result & WritesTo(ctx, file);
+        return result;
     });
 }
 

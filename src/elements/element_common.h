@@ -130,8 +130,8 @@ MFW_INLINE int WriteDirectElement(FileRecord &file, int32_t element, int32_t dec
     // The element counts as written only once it is whole: a writer that
     // fails leaves nothing in the buffer.
     if (params(direct)) return 1;
-    if (declared & 1) *direct.out++ = 0;
-    file.buffer_pos = direct.out;
+    *direct.out = 0;  // the pad byte, kept by an odd length
+    file.buffer_pos = direct.out + (declared & 1);
     return 0;
 }
 
@@ -209,9 +209,12 @@ MFW_INLINE int WriteElement(FileRecord &file, int32_t element, Params &&params) 
         Measure measure{&file, 0};
         if (params(measure)) return 1;
         declared = measure.bytes;
-        if (declared >= 0 && declared <= kPartitionMax && !measure.general && !file.staging &&
-            HasRoom(file, static_cast<size_t>(ShortElementBytes(static_cast<int32_t>(declared)) + kFlushMargin)))
-            return WriteDirectElement(file, element, static_cast<int32_t>(declared), params);
+        // The buffer holds the element with the flush margin to spare: room
+        // for the longest header (4 bytes), the parameters and a pad byte,
+        // which no element longer than one partition has. Tested at once.
+        const int64_t room = file.buffer_end - file.buffer_pos;
+        const bool direct = !measure.general & !file.staging & (declared + 5 + kFlushMargin <= room);
+        if (direct) return WriteDirectElement(file, element, static_cast<int32_t>(declared), params);
     }
     return WriteElementGeneral(file, element, declared, params);
 }

@@ -29,7 +29,7 @@ protected:
     int WriteRecord(SdrMember *members, int count) {
         mfw::FileRecord &f = file();
         int64_t members_bytes = 0;
-        if (mfw::PrepareSdrRecord(f, members, count, &members_bytes)) return 1;
+        if (mfw::PrepareSdrRecord(f, members, count, members_bytes)) return 1;
         return mfw::WriteElement(f, MFW_EL_APSATTR, [&](auto &ctx) {
             return mfw::WriteSdrRecord(ctx, members, count, members_bytes);
         });

@@ -280,9 +280,8 @@ extern "C" MFW_API int MFW_CALL MFW_BeginMFDefaults(void) {
     }
     // One replacement at a time: bytes still staged (a replacement open, or
     // one whose EndMFDefaults failed and can be retried) are never mixed with
-    // a new one.
-    if (file->staging || file->staging_pos != file->staging_start || file->defaults_written)
-        return Fail(MFW_ERR_STAGING_FULL);
+    // a new one. (While a retry is due, ActiveRecord has refused the call.)
+    if (file->staging || file->staging_pos != file->staging_start) return Fail(MFW_ERR_STAGING_FULL);
     file->staging = 1;
     return 0;
 }

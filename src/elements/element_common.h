@@ -74,12 +74,12 @@ inline FileRecord *ActiveRecordForElement(int32_t element, const void *record) {
     return file;
 }
 
-// Refuses, before anything is written, an element whose binary length does
-// not fit the 32-bit declared length (3009), and an element that the staging
-// buffer of a binary defaults replacement could not take whole (3014).
+// Refuses, before anything is written, a binary element whose length does
+// not fit the 32-bit declared length (3009), and one that the staging
+// buffer of a binary defaults replacement could not take whole (3014). The
+// measured length is never negative: counts and lengths are checked first.
 inline int CheckElementFits(const FileRecord &file, int64_t declared) {
-    if (file.encoding != kBinary) return 0;
-    if (declared < 0 || declared > std::numeric_limits<int32_t>::max()) return Fail(MFW_ERR_LAYOUT);
+    if (declared > std::numeric_limits<int32_t>::max()) return Fail(MFW_ERR_LAYOUT);
     if (file.staging &&
         BinaryElementBytes(declared) > static_cast<int64_t>(file.staging_end - file.staging_pos))
         return Fail(MFW_ERR_STAGING_FULL);

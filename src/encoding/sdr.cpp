@@ -352,7 +352,7 @@ void AbortSdr(ElementContext &ctx, SdrCursor &cursor) {
     cursor.depth = 0;
 }
 
-int PrepareSdrRecord(FileRecord &file, SdrMember *members, int32_t count, int64_t *members_bytes) {
+int PrepareSdrRecord(FileRecord &file, SdrMember *members, int32_t count, int64_t &members_bytes) {
     if (count < 0 || (count > 0 && !members)) return Fail(MFW_ERR_COUNT);
     if (file.staging) return Fail(MFW_ERR_STAGING_FULL);
     const bool binary = file.encoding == kBinary;
@@ -368,12 +368,11 @@ int PrepareSdrRecord(FileRecord &file, SdrMember *members, int32_t count, int64_
     // record, so the record must fit the room above them.
     if (binary && total > static_cast<int64_t>(file.staging_end - file.staging_pos))
         return Fail(MFW_ERR_STAGING_FULL);
-    if (members_bytes) *members_bytes = binary ? total : 0;
+    members_bytes = binary ? total : 0;
     return 0;
 }
 
 int WriteSdrRecord(ElementContext &ctx, SdrMember *members, int32_t count, int64_t members_bytes) {
-    if (count < 0 || (count > 0 && !members)) return Fail(MFW_ERR_COUNT);
     FileRecord &file = *ctx.file;
     SdrCursor cursor{0, static_cast<int32_t>(members_bytes), nullptr, 0, 0, 0, 0, 0};
     if (BeginSdr(ctx, cursor)) return 1;

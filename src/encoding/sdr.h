@@ -53,11 +53,12 @@ void AbortSdr(ElementContext &ctx, SdrCursor &cursor);
 // cannot fit the staging buffer (3014), and a record asked for while a binary
 // defaults replacement is being staged (3014). The walk is bounded by what a
 // record can hold, so cyclic or absurdly deep member graphs are refused (3009
-// or 3014) rather than followed. On success *members_bytes is S, the binary
+// or 3014) rather than followed. On success members_bytes is S, the binary
 // length of the members (0 in clear text).
-int PrepareSdrRecord(FileRecord &file, SdrMember *members, int32_t count, int64_t *members_bytes);
+int PrepareSdrRecord(FileRecord &file, SdrMember *members, int32_t count, int64_t &members_bytes);
 
-// Writes the record as one parameter of the element in progress. On failure
+// Writes the record, which PrepareSdrRecord has checked, as one parameter of
+// the element in progress. On failure
 // the metafile is left as it was before the record began: staging cleared,
 // the record's staged bytes dropped.
 int WriteSdrRecord(ElementContext &ctx, SdrMember *members, int32_t count, int64_t members_bytes);

@@ -151,7 +151,10 @@ MFW_INLINE int TextToken(ElementContext &ctx, const char *text, int32_t length,
     const bool feed = BreaksLine(ctx, width);
     FileRecord &file = *ctx.file;
     const size_t n = static_cast<size_t>(length);
-    const size_t count = feed + 1 + (quote ? 2 : 0) + n;
+    // Each caller passes one quote code always: the delimiters are stored
+    // and stepped over without a test of it.
+    const size_t delimited = quote != 0;
+    const size_t count = feed + 1 + 2 * delimited + n;
     if (__builtin_expect(file.staging || !HasRoom(file, count + kFlushMargin), 0))
         return WriteTextToken(ctx, text, length, quote, feed);
     const uint8_t delimiter = static_cast<uint8_t>(Delimiter(quote));
@@ -159,10 +162,12 @@ MFW_INLINE int TextToken(ElementContext &ctx, const char *text, int32_t length,
     *out = '\n';
     out += feed;
     *out++ = ' ';
-    if (quote) *out++ = delimiter;
+    *out = delimiter;
+    out += delimited;
     CopyBytes(out, text, n);
     out += n;
-    if (quote) *out++ = delimiter;
+    *out = delimiter;
+    out += delimited;
     file.buffer_pos = out;
     if (feed) ctx.column = 0;
     Advance(ctx, static_cast<int64_t>(count - feed));

@@ -236,6 +236,21 @@ TEST_F(ElementAllocation, OnlyClearTextStringsWithBothQuotesAreCopied) {
         // bytes, 4 apostrophes doubled), takes the element's block.
         {"APSATTR", [&] { StructureAttributeRecord r{S("plain"), 1, &member}; return MFW_StructureAttribute(&r); },
          {41}},
+        // The record's copy and the attribute type's share one block too,
+        // as long as the longer: the type's here (36 bytes, one apostrophe
+        // doubled), the record's (15 bytes) in the next.
+        {"APSATTR, the type longer", [&] {
+             CgmString small[1] = {S("x'y\"z")};
+             SdrMember m{13, 1, 0, small};
+             StructureAttributeRecord r{S("it's a \"type\" longer than the record"), 1, &m};
+             return MFW_StructureAttribute(&r);
+         }, {37}},
+        {"APSATTR, the record longer", [&] {
+             CgmString small[1] = {S("x'y\"z")};
+             SdrMember m{13, 1, 0, small};
+             StructureAttributeRecord r{S("'\""), 1, &m};
+             return MFW_StructureAttribute(&r);
+         }, {15}},
         // Several such strings in one element share its one block, as long
         // as the longest.
         {"FONTLIST two", [&] {

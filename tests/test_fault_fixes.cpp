@@ -365,6 +365,9 @@ TEST_F(CallerStreamTest, BufferedStreamReportsTheFailureAndHoldsAPrefixUntilClea
             stream.Mend();
             EXPECT_EQ(MFW_Term(MFW_EL_ENDPIC), 1);
             EXPECT_EQ(MFW_GetLastError(), MFW_ERR_BROKEN);
+            // Not even the one call that may resume its own element.
+            EXPECT_EQ(MFW_EndMFDefaults(), 1);
+            EXPECT_EQ(MFW_GetLastError(), MFW_ERR_BROKEN);
         }
         int closed = MFW_CloseCgmFile(h);
         EXPECT_EQ(closed, 1) << "a lost write reported as success";

@@ -69,6 +69,7 @@ TEST_F(SdrTest, MembersOfEachLayoutInBothEncodings) {
     static int words[] = {1};
     static double real[] = {1.5};
     static CgmString text[] = {{2, "ab"}};
+    static CgmString no_text[] = {{0, nullptr}};
     static VdcValue vdc[] = {{10}};
     struct Case {
         const char *name;
@@ -89,6 +90,11 @@ TEST_F(SdrTest, MembersOfEachLayoutInBothEncodings) {
         {"type 12 real", M(12, 1, real), "08 00 0C 00 01 00 01 80 00", " \" 12 1 1.50\""},
         {"type 13 string", M(13, 1, text), "07 00 0D 00 01 02 61 62", " ' 13 1 \"ab\"'"},
         {"type 16 VDC", M(16, 1, vdc), "06 00 10 00 01 00 0A", " \" 16 1 10\""},
+        // Types of no category of their own, below 1 and above 22, are
+        // written by the caller's category, as type 7 is.
+        {"type 0 by category 1", M(0, 1, three, MFW_SDR_SIGNED), "06 00 00 00 01 00 03", " \" 0 1 3\""},
+        {"type 30 by category 2", M(30, 1, three, MFW_SDR_UNSIGNED), "06 00 1E 00 01 00 03", " \" 30 1 3\""},
+        {"type 13, an empty string without text", M(13, 1, no_text), "05 00 0D 00 01 00", " ' 13 1 \"\"'"},
     };
     for (const Case &c : cases) {
         SdrMember member = c.member;
@@ -187,6 +193,25 @@ TEST_F(SdrTest, RealViewportCoordinatesTheFormCannotHoldAreRefused) {
         EXPECT_EQ(out, "");
         EXPECT_EQ(member.category, -7) << "a refused record changes no category";
     }
+}
+
+// A string holding both kinds of quote inside a record is doubled where it
+// is staged, and breaks the line like any token: here the ten values bring
+// the staged column to 80, so it starts a new line. The record's own string
+// then holds four apostrophes and one double quote: it is delimited by
+// double quotes, the staged one doubled, and is itself too wide for the
+// line it would start on.
+TEST_F(SdrTest, StagedStringWithBothQuotesBreaksTheLineAndIsDoubledInPlace) {
+    static int values[10] = {10000, 10000, 10000, 10000, 10000, 10000, 10000, 10000, 10000, 10000};
+    static CgmString both[] = {{6, "a'b\"c!"}};
+    SdrMember members[2] = {M(6, 10, values), M(13, 1, both)};
+    both[0].length = 5;  // a'b"c
+    const std::string out = Capture(MFW_ENCODING_CLEARTEXT, [&] {
+        StructureAttributeRecord r{S(""), 2, members};
+        EXPECT_EQ(MFW_StructureAttribute(&r), 0) << MFW_GetLastError();
+    });
+    EXPECT_EQ(out, "APSATTR \"\"\n \" 6 10 10000 10000 10000 10000 10000 10000 10000 10000 10000 10000 13 1\n"
+                   " 'a''b\"\"c'\";\n");
 }
 
 TEST_F(SdrTest, CategoryIsWrittenOnlyWhereTheDataTypeHasOne) {

@@ -172,6 +172,38 @@ std::vector<SweepCase> Cases() {
             StructureAttributeRecord r{S("X"), 6, members};
             return MFW_StructureAttribute(&r);
         }, setup);
+        // Four levels deep, strings with both kinds of quote at the bottom
+        // and beside: doubled where they are staged, and the nested
+        // records' own delimiters doubled from the fourth level on.
+        add("APSATTR deep", [] {
+            static CgmString strings[] = {S("it's \"both\""), S("''\"\"")};
+            SdrMember leaf{13, 2, 0, strings};
+            SdrMember third{1, 1, 0, &leaf};
+            SdrMember second{1, 1, 0, &third};
+            SdrMember first{1, 1, 0, &second};
+            SdrMember members[] = {{1, 1, 0, &first}, {13, 2, 0, strings}};
+            StructureAttributeRecord r{S("it's \"deep\""), 2, members};
+            return MFW_StructureAttribute(&r);
+        }, setup);
+        add("TEXT long", [] {
+            static const std::string text(300, 'x');
+            TextRecord r{P(10, 20), 1, S(text)};
+            return MFW_Text(&r);
+        }, setup);
+        add("CELLARRAY three a row", [] {
+            CellArrayRecord r{};
+            r.p = P(0, 0), r.q = P(3, 4), r.r = P(3, 0);
+            r.nx = 3, r.ny = 4, r.precision = 8, r.representation_mode = 1;
+            r.byte_count = 16, r.data = kCells, r.row_alignment = 1;
+            return MFW_CellArray(&r);
+        }, setup);
+        add("CELLARRAY 16 bits", [] {
+            CellArrayRecord r{};
+            r.p = P(0, 0), r.q = P(3, 2), r.r = P(3, 0);
+            r.nx = 3, r.ny = 2, r.precision = 16, r.representation_mode = 1;
+            r.byte_count = 16, r.data = kCells, r.row_alignment = 2;
+            return MFW_CellArray(&r);
+        }, setup);
         add("ESCAPE", [] { EscApplRecord r{5, S("AB")}; return MFW_EscAppl(MFW_EL_ESCAPE, &r); }, setup);
         add("MESSAGE", [] { MessageRecord r{1, S("Hi")}; return MFW_Message(&r); }, setup);
         add("ENDPIC", [] { return MFW_Term(MFW_EL_ENDPIC); }, setup);
@@ -306,7 +338,7 @@ TEST_F(WriteSweepTest, EndMetafileWhoseFlushFails) {
 TEST_F(WriteSweepTest, ClearTextRecordsInEveryStagingRoom) {
     for (const SweepCase &c : Cases()) {
         const std::string name = c.name;
-        if (name != "APSATTR" && name != "TILE" && name != "BITONALTILE") continue;
+        if (name != "APSATTR" && name != "APSATTR deep" && name != "TILE" && name != "BITONALTILE") continue;
         const std::string element = Element(kText, c);
         size_t written = 0;
         for (size_t room = 0; room <= element.size(); ++room) {

@@ -135,16 +135,14 @@ MFW_INLINE int WriteDirectElement(FileRecord &file, int32_t element, int32_t dec
     return 0;
 }
 
-// A clear-text element. Whatever could refuse it is settled before its first
-// byte: the screening refuses the values no token can carry, an element with
-// a structured data record is probed (its staged text must fit the staging
-// buffer), and the copy its strings with both kinds of quote need is taken
-// from the allocation hook, one block for the element, as long as the
-// longest of them. Framed inline.
+// A clear-text element that needs more than its tokens: a structured data
+// record, probed first (its staged text must fit the staging buffer), or a
+// copy of its strings with both kinds of quote, taken from the allocation
+// hook before the first byte, one block for the element as long as the
+// longest of them. Out of line: few elements need it.
 template <class Params>
-int WriteTextElement(FileRecord &file, int32_t element, Params &params) {
-    Screen screen{&file};
-    if (params(screen)) return 1;
+[[gnu::noinline]] int WriteTextElementWithCopy(FileRecord &file, int32_t element, Params &params,
+                                               const Screen &screen) {
     int64_t copy_bytes = screen.copy_bytes;
     if (screen.probe && ProbeElement(file, element, 0, params, &copy_bytes)) return 1;
     ElementContext ctx = MakeContext(file, element);
@@ -155,12 +153,29 @@ int WriteTextElement(FileRecord &file, int32_t element, Params &params) {
     }
     const int result = text::BeginElement(ctx) || params(ctx) || text::EndElement(ctx);
     // The release keeps the last-error code of a failure.
-    FreeBlock(ctx.quote_copy);
+    if (ctx.quote_copy) FreeBlock(ctx.quote_copy);
     return result;
 }
 
+// A clear-text element. Whatever could refuse it is settled before its first
+// byte: the screening refuses the values no token can carry, and finds what
+// else the element needs first (see WriteTextElementWithCopy). Framed inline.
 template <class Params>
-int WriteBinaryElement(FileRecord &file, int32_t element, int64_t declared, Params &params) {
+int WriteTextElement(FileRecord &file, int32_t element, Params &params) {
+    Screen screen{&file};
+    if (params(screen)) return 1;
+    if (screen.copy_bytes | screen.probe) return WriteTextElementWithCopy(file, element, params, screen);
+    ElementContext ctx = MakeContext(file, element);
+    if (text::BeginElement(ctx)) return 1;
+    if (params(ctx)) return 1;
+    return text::EndElement(ctx);
+}
+
+// A binary element that does not take the direct run. Out of line, so that
+// a clear-text element's frame stays small enough for its writers to be
+// inlined in it.
+template <class Params>
+[[gnu::noinline]] int WriteBinaryElement(FileRecord &file, int32_t element, int64_t declared, Params &params) {
     bool probe = declared > kPartitionMax;
     if (CheckElementFits(file, declared)) return 1;
     if (probe && ProbeElement(file, element, declared, params)) return 1;

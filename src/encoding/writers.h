@@ -169,17 +169,17 @@ inline int32_t EnumKeyword(const EnumList &keywords, int32_t value) {
 }
 
 // Integers are formed inline, in the element's own code (see TokenRun).
-MFW_INLINE int WriteInt(ElementContext &ctx, int32_t value) {
+inline int WriteInt(ElementContext &ctx, int32_t value) {
     TokenRun run(ctx);
     return run.Put(value);
 }
 // The two integers of a point, as one run.
-MFW_INLINE int WritePair(ElementContext &ctx, int32_t x, int32_t y) {
+inline int WritePair(ElementContext &ctx, int32_t x, int32_t y) {
     TokenRun run(ctx);
     return run.PutGroup<2>({x, y});
 }
 // A direct colour's three integers, as one run.
-MFW_INLINE int WriteRgb(ElementContext &ctx, int32_t red, int32_t green, int32_t blue) {
+inline int WriteRgb(ElementContext &ctx, int32_t red, int32_t green, int32_t blue) {
     TokenRun run(ctx);
     return run.PutGroup<3>({red, green, blue});
 }
@@ -244,7 +244,7 @@ MFW_INLINE int WriteColour(Ctx &ctx, int32_t is_direct, int32_t index, int32_t r
     return WriteInt(ctx, kColourKind, b);
 }
 
-MFW_INLINE int WriteColour(ElementContext &ctx, int32_t is_direct, int32_t index, int32_t r, int32_t g, int32_t b) {
+inline int WriteColour(ElementContext &ctx, int32_t is_direct, int32_t index, int32_t r, int32_t g, int32_t b) {
     if (ctx.file->encoding == kBinary || !is_direct) return WriteColour<ElementContext>(ctx, is_direct, index, r, g, b);
     return text::WriteRgb(ctx, r, g, b);
 }

@@ -463,10 +463,7 @@ TEST_F(BufferPositionTest, EveryExportWritesTheSameBytesWhereverTheBufferStands)
                 EXPECT_EQ(entry.valid(entry.elements[0]), 0) << entry.name;
             });
             const size_t element = reference.size() - begin;
-            std::vector<size_t> rooms;
-            for (size_t room = 0; room <= 24; ++room) rooms.push_back(room);
-            for (size_t room = element > 8 ? element - 8 : 25; room <= element + 24; ++room) rooms.push_back(room);
-            for (size_t room : rooms) {
+            for (size_t room : RoomsAround(element)) {
                 std::string filler;
                 std::string out = Run(encoding, [&] {
                     begin_metafile();

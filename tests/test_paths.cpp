@@ -92,12 +92,7 @@ TEST_F(PathTest, EveryExportWritesTheSameElementWhereverTheBufferStandsAtEveryPr
                 const std::string reference = Write(encoding, s, entry, SIZE_MAX, begin, none);
                 ASSERT_TRUE(CheckMetafile(reference + (encoding == kBin ? Unhex("00 40") : "ENDMF;\n"), encoding).ok);
                 const size_t element = reference.size() - begin;
-                // The room the element meets: none to a little, where the
-                // flush margin decides, and around the element's own length.
-                std::vector<size_t> rooms;
-                for (size_t room = 0; room <= 20; ++room) rooms.push_back(room);
-                for (size_t room = element > 6 ? element - 6 : 21; room <= element + 20; ++room) rooms.push_back(room);
-                for (size_t room : rooms) {
+                for (size_t room : RoomsAround(element)) {
                     std::string filler;
                     size_t at = 0;
                     const std::string out = Write(encoding, s, entry, room, at, filler);

@@ -45,6 +45,16 @@ struct SweepCase {
 
 const unsigned char kCells[64] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
 
+// A cell array of nx by ny cells of `precision` over the first `byte_count`
+// bytes of kCells, rows aligned by `alignment`.
+int CellArray(int nx, int ny, int precision, int byte_count, int alignment) {
+    CellArrayRecord r{};
+    r.p = P(0, 0), r.q = P(nx, ny), r.r = P(nx, 0);
+    r.nx = nx, r.ny = ny, r.precision = precision, r.representation_mode = 1;
+    r.byte_count = byte_count, r.data = kCells, r.row_alignment = alignment;
+    return MFW_CellArray(&r);
+}
+
 std::vector<SweepCase> Cases() {
     std::vector<SweepCase> c;
     auto add = [&](const char *name, std::function<int()> call, FileSetup setup = nullptr) {
@@ -122,20 +132,8 @@ std::vector<SweepCase> Cases() {
         add("ASF", [] { int t[] = {19, 11, 0, 23}, v[] = {1, 0, 1, 0}; AsfListRecord r{4, t, v}; return MFW_AsfList(&r); }, setup);
         add("TRANSPCELLCOLR", [] { TransparentCellColorRecord r{1, {0, 7, 0, 0}}; return MFW_TransparentCellColor(&r); }, setup);
         add("NOOP", [] { return MFW_NoOp(40); }, setup);
-        add("CELLARRAY", [] {
-            CellArrayRecord r{};
-            r.p = P(0, 0), r.q = P(4, 4), r.r = P(4, 0);
-            r.nx = 4, r.ny = 4, r.precision = 8, r.representation_mode = 1;
-            r.byte_count = 16, r.data = kCells, r.row_alignment = 0;
-            return MFW_CellArray(&r);
-        }, setup);
-        add("CELLARRAY bits", [] {
-            CellArrayRecord r{};
-            r.p = P(0, 0), r.q = P(4, 4), r.r = P(4, 0);
-            r.nx = 10, r.ny = 2, r.precision = 1, r.representation_mode = 1;
-            r.byte_count = 4, r.data = kCells, r.row_alignment = 1;
-            return MFW_CellArray(&r);
-        }, setup);
+        add("CELLARRAY", [] { return CellArray(4, 4, 8, 16, 0); }, setup);
+        add("CELLARRAY bits", [] { return CellArray(10, 2, 1, 4, 1); }, setup);
         add("PATTABLE", [] { PatternTableRecord r{0, 1, 4, 2, 8, 8, kCells}; return MFW_PatternTable(&r); }, setup);
         add("BEGTILEARRAY", [] {
             BeginTileArrayRecord r{};
@@ -190,20 +188,8 @@ std::vector<SweepCase> Cases() {
             TextRecord r{P(10, 20), 1, S(text)};
             return MFW_Text(&r);
         }, setup);
-        add("CELLARRAY three a row", [] {
-            CellArrayRecord r{};
-            r.p = P(0, 0), r.q = P(3, 4), r.r = P(3, 0);
-            r.nx = 3, r.ny = 4, r.precision = 8, r.representation_mode = 1;
-            r.byte_count = 16, r.data = kCells, r.row_alignment = 1;
-            return MFW_CellArray(&r);
-        }, setup);
-        add("CELLARRAY 16 bits", [] {
-            CellArrayRecord r{};
-            r.p = P(0, 0), r.q = P(3, 2), r.r = P(3, 0);
-            r.nx = 3, r.ny = 2, r.precision = 16, r.representation_mode = 1;
-            r.byte_count = 16, r.data = kCells, r.row_alignment = 2;
-            return MFW_CellArray(&r);
-        }, setup);
+        add("CELLARRAY three a row", [] { return CellArray(3, 4, 8, 16, 1); }, setup);
+        add("CELLARRAY 16 bits", [] { return CellArray(3, 2, 16, 16, 2); }, setup);
         add("ESCAPE", [] { EscApplRecord r{5, S("AB")}; return MFW_EscAppl(MFW_EL_ESCAPE, &r); }, setup);
         add("MESSAGE", [] { MessageRecord r{1, S("Hi")}; return MFW_Message(&r); }, setup);
         add("ENDPIC", [] { return MFW_Term(MFW_EL_ENDPIC); }, setup);

@@ -223,6 +223,13 @@ void MFW_CALL CountingRelease(void *block) {
     std::free(block);
 }
 
+std::vector<size_t> RoomsAround(size_t element) {
+    std::vector<size_t> rooms;
+    for (size_t room = 0; room <= 24; ++room) rooms.push_back(room);
+    for (size_t room = element > 8 ? element - 8 : 25; room <= element + 24; ++room) rooms.push_back(room);
+    return rooms;
+}
+
 void LibraryTest::SetUp() {
     ResetHooks();
     g_live.clear();

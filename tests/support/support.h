@@ -188,6 +188,11 @@ protected:
     std::unique_ptr<MemStream> stream_;
 };
 
+// The rooms a test leaves in the buffer before an element of `element`
+// bytes: none to a little, where the flush margin decides, and around the
+// element's own length.
+std::vector<size_t> RoomsAround(size_t element);
+
 // Whole-output helpers for element tests: the bytes of one metafile of the
 // given encoding after `body` ran with it active.
 template <class Body>

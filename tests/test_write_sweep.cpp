@@ -4,7 +4,8 @@
 // fail with MFW_ERR_WRITE (or, when the element fit, succeed), and what it
 // left buffered must be the start of its element exactly: no parameter lost
 // between two others, none written twice, nothing after the failure. Then
-// the caller mends the stream and makes the call again: when the failure
+// (where a stream can be mended: glibc's fopencookie) the caller mends the
+// stream and makes the call again: when the failure
 // came before the element's first byte the repeat writes it and the file is
 // exact; when it cut the element, the metafile is broken and the repeat and
 // the close fail with MFW_ERR_BROKEN, the file ending in the cut element.
@@ -249,16 +250,21 @@ TEST_F(WriteSweepTest, StreamRefusingAtEveryByteOfEveryElement) {
                 EXPECT_EQ(MFW_GetLastError(), MFW_ERR_WRITE);
                 EXPECT_LT(buffered.size(), element.size() + (c.name == std::string("ENDPIC") ? 1 : 0));
                 EXPECT_TRUE(element.compare(0, buffered.size(), buffered) == 0) << Hex(buffered);
-                // The mend.
-                refusing.recover(size_t{1} << 20);
                 const bool cut = !buffered.empty();
                 cuts += cut;
+                if (!CGMW_HAVE_WRITE_HOOKS) {
+                    // No stream here recovers (see LimitedStream).
+                    MFW_CloseCgmFile(h);
+                    continue;
+                }
+                // The mend.
+                refusing.recover(size_t{1} << 20);
                 EXPECT_EQ(c.call(), cut ? 1 : 0);
                 EXPECT_EQ(MFW_GetLastError(), cut ? MFW_ERR_BROKEN : MFW_NO_ERROR);
                 EXPECT_EQ(MFW_CloseCgmFile(h), cut ? 1 : 0);
                 EXPECT_EQ(MFW_GetLastError(), cut ? MFW_ERR_BROKEN : MFW_NO_ERROR);
                 EXPECT_TRUE(refusing.accepted() == filler + (cut ? buffered : element))
-                    << Hex(refusing.accepted().substr(fill));
+                    << refusing.accepted().size() << " bytes taken";
             }
             EXPECT_GT(failures, cuts) << c.name << ": no failure came before the element";
             // An element without parameters goes out in one write, and is
@@ -279,6 +285,7 @@ TEST_F(WriteSweepTest, StreamRefusingAtEveryByteOfEveryElement) {
 // the metafile is not broken, and the mended file is exact. Unmended, the
 // close reports the lost bytes.
 TEST_F(WriteSweepTest, EndMetafileWhoseFlushFails) {
+    CGMW_NEEDS_WRITE_HOOKS();
     for (int encoding : {kBin, kText}) {
         const std::string element = encoding == kBin ? Unhex("00 40") : std::string("ENDMF;\n");
         for (bool mend : {true, false}) {

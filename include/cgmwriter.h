@@ -32,10 +32,12 @@
  *    close.
  *  - After a failure (an element call or MFW_CloseCgmFile returning 1), a
  *    caller may rely on this, and on nothing more:
- *    1. A call that fails with any code but MFW_ERR_WRITE has written,
- *       staged and changed nothing, caller records included: the metafile is
- *       as it was before the call, and takes the next one as if the call had
- *       not been made.
+ *    1. An element call that fails with any code but MFW_ERR_WRITE has
+ *       written, staged and changed nothing, caller records included: the
+ *       metafile is as it was before the call, and takes the next one as if
+ *       the call had not been made. MFW_CloseCgmFile refused with
+ *       MFW_ERR_BAD_HANDLE or MFW_ERR_NOT_OPEN changes nothing; failing with
+ *       any other code it has released the metafile all the same.
  *    2. MFW_ERR_WRITE: the stream took fewer bytes than offered. No byte is
  *       handed to a stream twice: what it did not take stays buffered. If
  *       the flush that failed came before the call's element began, nothing

@@ -392,7 +392,8 @@ struct OpenFile {
     // elements checked as it returned: all of them, for a metafile that the
     // framing check need not walk again at its close.
     size_t checked = 0;
-    bool damaged = false;      // a resource failure may have left an element unfinished
+    bool damaged = false;      // a write failure may have left an element unfinished
+    bool broken = false;       // ... and did: element calls and the close say so
     bool in_use = false;
 };
 
@@ -410,6 +411,7 @@ OpenFile *AcquireFile(int encoding, size_t limit) {
         f.accepted_seen = 0;
         f.checked = 0;
         f.damaged = false;
+        f.broken = false;
         f.in_use = true;
         return &f;
     }
@@ -634,9 +636,15 @@ const unsigned char *Run::Bytes(int32_t count) {
 }
 
 // The category ISO/IEC 8632-1 gives each structured data type (-1: none of
-// its own, the caller's category counts).
+// its own, the caller's category counts). A viewport coordinate (15) is a
+// real while the active metafile's device viewport is given as a fraction
+// of the drawing surface, the default.
 int CategoryOf(int data_type) {
     static const int kCategory[23] = {-1, 0, 2, 3, 1, 1, 1, -1, 1, 1, 1, 1, 4, 5, 5, 1, 6, 2, 2, 2, 2, 2, 2};
+    if (data_type == 15) {
+        const mfw::FileRecord *active = mfw::g_state.active_record;
+        return !active || active->device_viewport_mode == 0 ? 4 : 1;
+    }
     return data_type >= 0 && data_type <= 22 ? kCategory[data_type] : -1;
 }
 
@@ -695,9 +703,11 @@ SdrMember *Run::Members(int32_t count, int depth) {
 }
 
 // Runs one element call on the active metafile and checks: the last-error
-// code matches the result; a success wrote whole elements; a refusal wrote,
-// staged and allocated nothing; a resource failure damaged at most the
-// element in progress, after which the metafile is replaced by a fresh one.
+// code matches the result; a success wrote whole elements; a refusal wrote
+// and staged nothing, and allocated nothing unless it was refused for want
+// of memory; a write failure damaged at most the element in progress, and
+// broke the metafile exactly when it cut that element short, after which
+// the metafile is replaced by a fresh one.
 template <class Call>
 bool Run::Observe(int op, Call &&call, bool width_like) {
     int h = active_;
@@ -715,7 +725,7 @@ bool Run::Observe(int op, Call &&call, bool width_like) {
     Note(op, result);
     if (result != 0 && result != 1) return Broken("result " + std::to_string(result));
     if (result == 0 && code != -1) return Broken("success with last-error " + std::to_string(code));
-    if (result == 1 && (code < 3000 || code > 3018) && !(width_like && code == -1))
+    if (result == 1 && (code < 3000 || code > MFW_ERR_BROKEN) && !(width_like && code == -1))
         return Broken("failure without a code, op " + std::to_string(op));
     if (h < 0) {
         if (result == 0) return Broken("element written with no metafile active, op " + std::to_string(op));
@@ -730,14 +740,31 @@ bool Run::Observe(int op, Call &&call, bool width_like) {
         f.checked = f.produced.size();
         return CheckRun(f.encoding, segment, op);
     }
-    if (!IsResourceCode(code)) {
+    if (code == MFW_ERR_BROKEN) return Broken("metafile broken with no write failure, op " + std::to_string(op));
+    if (code != MFW_ERR_WRITE) {
+        // Refused, for its arguments or for a resource it asks for before
+        // its first byte (memory, staging room): nothing written or staged.
         if (!segment.empty()) return Broken("refused call (" + std::to_string(code) + ") wrote " + std::to_string(segment.size()) + " bytes, op " + std::to_string(op));
         if (staged_after != staged_before) return Broken("refused call staged bytes, op " + std::to_string(op));
-        if (g_hooks.calls != allocs_before) return Broken("refused call allocated, op " + std::to_string(op));
+        if (!IsResourceCode(code) && g_hooks.calls != allocs_before) return Broken("refused call allocated, op " + std::to_string(op));
         return true;
     }
-    // The damaged metafile is closed and a fresh one takes its place.
+    // A write failure. One that cut its element short (its bytes in the
+    // output make no whole element) has broken the metafile: the next
+    // element call fails with MFW_ERR_BROKEN and writes nothing, and so
+    // does the close. One that left its element whole or untouched has not.
     f.damaged = true;
+    const bool cut = !segment.empty() && !cgmtest::CheckFraming(segment, f.encoding).ok;
+    const size_t produced = f.produced.size();
+    const int next = MFW_Term(MFW_EL_ENDPIC);
+    const int next_code = MFW_GetLastError();
+    Note(op, next);
+    if (!Sync(h)) return false;
+    f.broken = next == 1 && next_code == MFW_ERR_BROKEN;
+    if (cut && !f.broken) return Broken("a write failure cut an element, yet the metafile took a call, op " + std::to_string(op));
+    if (!cut && f.broken) return Broken("metafile broken by a write failure that cut nothing, op " + std::to_string(op));
+    if (f.broken && f.produced.size() != produced) return Broken("a broken metafile took bytes, op " + std::to_string(op));
+    // The damaged metafile is closed and a fresh one takes its place.
     int encoding = f.encoding;
     if (!Close(h)) return false;
     return Create(encoding, SIZE_MAX, true);
@@ -784,7 +811,8 @@ bool Run::Close(int h) {
         if (h == active_) active_ = -1;
         return true;
     }
-    if (r == 0 ? code != -1 : (r != 1 || code != MFW_ERR_WRITE))
+    const bool broken = files_[h]->broken;
+    if (broken ? (r != 1 || code != MFW_ERR_BROKEN) : r == 0 ? code != -1 : (r != 1 || code != MFW_ERR_WRITE))
         return Broken("close gave " + std::to_string(r) + "/" + std::to_string(code));
     if (mfw::g_state.handle_table[h]) return Broken("close left the slot filled");
     return Retire(h, r == 0);
@@ -910,7 +938,7 @@ bool Run::Element(int op) {
             return Observe(op, [&] { return MFW_Integer(e, v); });
         }
         case 4: {
-            int32_t e = Elem({20, 40});
+            int32_t e = Elem({20, 40, 127});
             int32_t a = in_.Int(), b = in_.Int();
             return Observe(op, [&] { return MFW_IntPrec(e, a, b); });
         }
@@ -937,7 +965,7 @@ bool Run::Element(int op) {
             return Observe(op, [&] { return MFW_VdcType(t); });
         }
         case 8: {
-            int32_t e = Elem({34, 35, 36, 37});
+            int32_t e = Elem({34, 35, 36, 37, 136});
             int32_t v = in_.Enum(2);
             return Observe(op, [&] { return MFW_Mode(e, v); });
         }

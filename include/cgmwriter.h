@@ -24,39 +24,57 @@
  *  - Element calls take no handle: they write to the metafile made active
  *    last with MFW_SetActiveHandle. With none active, or before
  *    MFW_Initialize, they write nothing and fail with MFW_ERR_NOT_OPEN.
- *  - Arguments are checked before anything is written: a call refused for
- *    its arguments (enumerated value out of range, bad count, null record,
- *    bad element index) writes nothing. A call that fails later, for lack
- *    of a resource (stream, memory, staging room) may leave its own element
- *    unfinished; nothing written before it is touched.
+ *  - Arguments are checked before anything is written, and so is every
+ *    resource a call asks for (memory, staging room): a call refused for its
+ *    arguments or resources writes nothing (see "After a failure").
  *  - Output is buffered (32767 bytes per metafile) and handed to the stream,
  *    one fwrite at a time, when the buffer fills, after MFW_EL_ENDMF and at
- *    close. When fwrite takes fewer bytes than offered, the call fails with
- *    MFW_ERR_WRITE and the bytes it did not take stay buffered: no byte is
- *    handed to the stream twice. While the stream's error indicator is set,
- *    nothing more is handed to it. What the file holds after such a failure
- *    depends on the stream's own buffering:
- *    - Unbuffered stream (`setvbuf(stream, NULL, _IONBF, 0)` before its first
- *      write; MFW_CreateCgmFile opens its files so): fwrite's count is what
- *      the file took, and the file holds an exact prefix of the metafile. A
- *      caller who has mended the cause may clearerr() the stream: the bytes
- *      still buffered then follow exactly after the last byte the file took,
- *      at the next flush. So a failed MFW_Term(MFW_EL_ENDMF) (its element is
- *      buffered whole: do not repeat it) followed by MFW_CloseCgmFile, or a
- *      failed MFW_EndMFDefaults followed by its retry, gives the same file
- *      as a run without the failure. Any other element call that fails may
- *      have left its element unfinished. When stdio counts every byte taken
- *      yet sets the error indicator (a write that failed outright), the
- *      stream is given nothing more at all: the file stays an exact prefix
- *      and every later flush fails with MFW_ERR_WRITE.
- *    - Buffered stream (stdio's default for streams the caller opens):
- *      fwrite counts bytes copied into stdio's own buffer as taken, and
- *      stdio drops them when it fails to write that buffer out. The failure
- *      is still reported, by the call whose flush met it or at the latest by
- *      MFW_CloseCgmFile, and while the error indicator stays set the file
- *      holds an exact prefix of the metafile. After clearerr() writing
- *      resumes, but the bytes stdio dropped are missing from the file: the
- *      metafile has to be written again from its start.
+ *    close.
+ *  - After a failure (an element call or MFW_CloseCgmFile returning 1), a
+ *    caller may rely on this, and on nothing more:
+ *    1. An element call that fails with any code but MFW_ERR_WRITE has
+ *       written, staged and changed nothing, caller records included: the
+ *       metafile is as it was before the call, and takes the next one as if
+ *       the call had not been made. MFW_CloseCgmFile refused with
+ *       MFW_ERR_BAD_HANDLE or MFW_ERR_NOT_OPEN changes nothing; failing with
+ *       any other code it has released the metafile all the same.
+ *    2. MFW_ERR_WRITE: the stream took fewer bytes than offered. No byte is
+ *       handed to a stream twice: what it did not take stays buffered. If
+ *       the flush that failed came before the call's element began, nothing
+ *       of the element was written (MFW_Term(MFW_EL_ENDMF) writes its
+ *       element whole before its flush: there the element is buffered). If
+ *       it came inside the element, the element is cut short, and the
+ *       metafile is broken.
+ *    3. A broken metafile takes no more elements: every element call on it
+ *       fails with MFW_ERR_BROKEN and writes nothing, and MFW_CloseCgmFile
+ *       hands what is buffered to a stream that still takes bytes (4, 5),
+ *       releases the metafile and fails with MFW_ERR_BROKEN. One call may go
+ *       on where its failure left off: a binary MFW_EndMFDefaults that failed
+ *       part-way, made again, writes the rest of its element; until it has,
+ *       every other element call and the close fail with MFW_ERR_BROKEN.
+ *    4. On an unbuffered stream (`setvbuf(stream, NULL, _IONBF, 0)` before
+ *       its first write; MFW_CreateCgmFile opens its files so) fwrite's
+ *       count is what the file took: the file holds exactly the first bytes
+ *       of the metafile, and while the stream's error indicator is set it is
+ *       given nothing. To go on, mend the cause, clearerr() the stream and
+ *       make the failed call again (after MFW_EL_ENDMF, call
+ *       MFW_CloseCgmFile instead): the file then comes out byte for byte as
+ *       without the failure, unless the failure broke the metafile, which the
+ *       repeated call reports (MFW_ERR_BROKEN). When stdio counts every byte
+ *       taken yet sets the error indicator (a write that failed outright),
+ *       the count cannot be trusted, and the failure is as on a buffered
+ *       stream (5).
+ *    5. On a buffered stream (stdio's default for streams the caller opens)
+ *       stdio counts bytes copied into its own buffer as taken, and drops
+ *       them when it fails to write them out: after a failure bytes may be
+ *       missing from the file. The failure is reported by the call whose
+ *       flush met it, or at the latest by MFW_CloseCgmFile (MFW_ERR_WRITE).
+ *       It breaks the metafile, even when met before an element began, and
+ *       the stream is given nothing more, even once its error indicator is
+ *       cleared: the file holds a prefix of the metafile, and the metafile
+ *       has to be written again. The library tells a caller's unbuffered
+ *       stream with glibc, musl and Windows' msvcrt; with other C libraries
+ *       it takes every caller's stream to be buffered.
  *  - Binary elements longer than 32767 parameter bytes are cut into
  *    partitions of 32704 bytes, and a value is never split across a cut. An
  *    element whose cuts would fall inside a value (24-bit precisions, a long
@@ -136,13 +154,14 @@ extern "C" {
 #define MFW_ERR_LAYOUT           3009 /**< parameter data do not fit the element's layout */
 #define MFW_ERR_REAL_FORM        3010 /**< internal: real form code out of range */
 #define MFW_ERR_FORMAT_INTEGER   3011 /**< formatting an integer produced no text */
-#define MFW_ERR_FORMAT_REAL      3012 /**< a real has no clear-text form: not finite (checked before writing) */
+#define MFW_ERR_FORMAT_REAL      3012 /**< a real the metafile cannot hold: not finite in clear text; not finite or outside a binary fixed-point form (checked before writing) */
 #define MFW_ERR_RANGE            3013 /**< an enumerated or selector argument outside its range */
 #define MFW_ERR_STAGING_FULL     3014 /**< the staging buffer cannot take the bytes */
 #define MFW_ERR_CLEARTEXT_ONLY   3015 /**< a clear-text-only element (incremental forms, ENDMFDEFAULTS) asked of a binary metafile */
 #define MFW_ERR_COUNT            3016 /**< a list with fewer than one entry, a negative count, or a null record */
 #define MFW_ERR_SDR_TYPE         3017 /**< a structured data member type not in 1..6, 8..22 */
 #define MFW_ERR_CELL_PRECISION   3018 /**< cell colour data the clear-text encoding cannot express */
+#define MFW_ERR_BROKEN           3019 /**< an earlier failure cut an element short: the metafile takes no more elements */
 
 /* ------------------------------------------------------------------------
  * Element indices. They are part of the interface: functions that take an
@@ -586,12 +605,22 @@ typedef struct CgmString {
  *   5 CgmString         6 VdcValue
  * The library writes `category` for data types 1..6 and 8..22; for data type
  * 7 (and any type outside 1..22) the caller sets it. Member arrays must
- * therefore be writable. */
+ * therefore be writable.
+ *
+ * Two data types take their form from the metafile, as ISO/IEC 8632-3 has
+ * it. A name (4) is an int written at the name precision (16 bits, or what
+ * MFW_IntPrec(MFW_EL_NAMEPREC, ...) last set). A viewport coordinate (15)
+ * follows the device viewport specification mode: while it is fraction of
+ * the drawing surface (the default, and after MFW_Mode(MFW_EL_DEVVPMODE, 0))
+ * each element is a double, written as a real of the real precision
+ * (category 4); after MFW_Mode(MFW_EL_DEVVPMODE, 1) (millimetres) each is
+ * an int, written at the integer precision (category 1). Lay `data` out as
+ * the mode makes it: `double vc[2] = { 0.25, 0.5 };` under the default. */
 typedef struct SdrMember {
     int data_type; /**< ISO/IEC 8632-1 data type: 1 SDR, 2 colour index, 3 direct colour, 4 name, 5 enumerated,
                         6 integer, 8..10 signed 8/16/32-bit, 11 index, 12 real, 13 string, 14 fixed string,
-                        15 viewport coordinate, 16 VDC, 17 colour component, 18/19/22 unsigned 8/32/16-bit,
-                        20 bit stream, 21 colour list */
+                        15 viewport coordinate (double or int, see above), 16 VDC, 17 colour component,
+                        18/19/22 unsigned 8/32/16-bit, 20 bit stream, 21 colour list */
     int count;     /**< data elements at `data`; negative counts are refused (MFW_ERR_COUNT) */
     int category;  /**< MFW_SDR_ layout of `data`; written by the library for data types 1..6 and 8..22 */
     void *data;    /**< `count` elements of the category's C type */
@@ -712,6 +741,10 @@ MFW_API int MFW_CALL MFW_CreateRemoteCgmFile(FILE *stream, int encoding);
  *   - MFW_ERR_NOT_OPEN: no metafile on the handle (nothing changes)
  *   - MFW_ERR_WRITE: the last write, the flush or the close of the stream
  *     failed: the handle is released all the same, but the file is incomplete
+ *   - MFW_ERR_BROKEN: an earlier failure cut an element short (or lost bytes
+ *     in stdio's buffer; see "After a failure" at the top): what was
+ *     buffered is handed to the stream if it still takes bytes, the handle
+ *     is released, and the file ends inside an element
  *
  * @code
  * MFW_CloseCgmFile(h);   // 0
@@ -738,7 +771,7 @@ MFW_API int MFW_CALL MFW_SetActiveHandle(int handle);
  *
  * Does not change the code, and may be called before MFW_Initialize.
  *
- * @return an MFW_ERR_ code (3000..3018), or MFW_NO_ERROR (-1) when the last
+ * @return an MFW_ERR_ code (3000..3019), or MFW_NO_ERROR (-1) when the last
  *         call succeeded.
  *
  * @code
@@ -790,16 +823,27 @@ MFW_API int MFW_CALL MFW_SetDebug(int level);
  *                         form or MFW_EL_ENDMFDEFAULTS on a binary metafile
  *   MFW_ERR_LAYOUT        the binary element would have a value cut by a
  *                         partition, or more than 2^31-1 parameter bytes
- *   MFW_ERR_FORMAT_REAL   a real argument that is not finite, on a clear-text metafile
+ *   MFW_ERR_FORMAT_REAL   a real argument the metafile cannot hold: one that
+ *                         is not finite, in clear text; in binary, one that
+ *                         its fixed-point form cannot hold (not finite, or
+ *                         outside -32768 <= x < 32768 for 16 + 16, the
+ *                         default, or -2^31 <= x < 2^31 for 32 + 32), real
+ *                         VDCs and the reals of structured data records
+ *                         included; the IEEE forms write every value
  *   MFW_ERR_STAGING_FULL  the element does not fit what is left of a binary
  *                         defaults replacement (32767 bytes)
- *   MFW_ERR_WRITE         the stream took fewer bytes than offered when the
- *                         buffer was handed over (the element is kept)
  *   MFW_ERR_NO_MEMORY     (functions writing strings) a clear-text string
  *                         holding both ' and " needs a copy, and the
- *                         allocation hook gave none
- * All but MFW_ERR_WRITE and MFW_ERR_NO_MEMORY are found before anything is
- * written. Examples show the bytes (hex) each writes on a fresh binary
+ *                         allocation hook gave none: the element takes one
+ *                         block, as long as the longest such string with its
+ *                         delimiter doubled, before its first byte, and
+ *                         gives it back before the call returns
+ *   MFW_ERR_WRITE         the stream took fewer bytes than offered when the
+ *                         buffer was handed over
+ *   MFW_ERR_BROKEN        an earlier write failure cut an element short: the
+ *                         metafile takes no more elements
+ * All but MFW_ERR_WRITE are found before anything is written; what each
+ * failure leaves is said under "After a failure" at the top. Examples show the bytes (hex) each writes on a fresh binary
  * metafile with the default precisions (16-bit integers, indices and integer
  * VDCs, 8-bit colours and colour indices, 32-bit fixed-point reals), and the
  * line it writes on a fresh clear-text one.
@@ -816,8 +860,10 @@ MFW_API int MFW_CALL MFW_SetDebug(int level);
  *
  * @param element the element index
  * @return 0, or 1 with the element-call codes; MFW_ERR_WRITE also when only
- *         the flush after ENDMF failed (the element's bytes then stay
- *         buffered and go out at the next successful flush).
+ *         the flush after ENDMF failed (the element is then buffered whole:
+ *         once the stream is mended MFW_CloseCgmFile writes it; do not
+ *         repeat the call). An element without parameters is handed over in
+ *         one write, so a failure never cuts it.
  *
  * @code
  * MFW_Term(MFW_EL_ENDPIC);
@@ -919,13 +965,14 @@ MFW_API int MFW_CALL MFW_StringList(int element, StringListRecord *list);
 MFW_API int MFW_CALL MFW_Integer(int element, int value);
 
 /**
- * @brief MFW_EL_INTEGERPREC or MFW_EL_VDCINTEGERPREC.
+ * @brief MFW_EL_INTEGERPREC, MFW_EL_VDCINTEGERPREC or MFW_EL_NAMEPREC.
  *
  * Binary: `first` is the width in bits (8, 16, 24 or 32 set the precision of
- * later integers or integer VDCs; `second` is ignored). Clear text: the
- * smallest and largest value, both written.
+ * later integers, integer VDCs or the names of structured data records;
+ * `second` is ignored). Clear text: the smallest and largest value, both
+ * written.
  *
- * @param element MFW_EL_INTEGERPREC or MFW_EL_VDCINTEGERPREC
+ * @param element MFW_EL_INTEGERPREC, MFW_EL_VDCINTEGERPREC or MFW_EL_NAMEPREC
  * @param first   binary: bits; clear text: smallest value
  * @param second  clear text: largest value
  * @return 0, or 1 with an element-call code.
@@ -997,9 +1044,13 @@ MFW_API int MFW_CALL MFW_VdcType(int type);
  *
  * MFW_EL_COLRMODE (0 indexed, 1 direct), MFW_EL_LINEWIDTHMODE,
  * MFW_EL_MARKERSIZEMODE, MFW_EL_EDGEWIDTHMODE (0 absolute, 1 scaled); the
- * mode decides how later colours and widths are written.
+ * mode decides how later colours and widths are written. MFW_EL_DEVVPMODE
+ * (0 fraction of the drawing surface, 1 millimetres) is written the same
+ * way, its VC specifier alone (the clear-text keyword is the width modes',
+ * and no metric scale factor follows); it decides how later viewport
+ * coordinates of structured data records are written (see SdrMember).
  *
- * @param element one of the four
+ * @param element one of the five
  * @param value   0 or 1
  * @return 0, or 1 with MFW_ERR_RANGE (value other than 0 or 1) or an element-call code.
  *
@@ -1083,8 +1134,9 @@ MFW_API int MFW_CALL MFW_MFElementList(ElementListRecord *list);
  * and written by MFW_EndMFDefaults as one BEGMFDEFAULTS element. Clear text:
  * writes BEGMFDEFAULTS; the elements that follow are written as usual. In
  * binary a replacement cannot begin while another is open, or while the
- * elements of one whose MFW_EndMFDefaults failed still wait:
- * MFW_ERR_STAGING_FULL, and the collected elements stay as they are.
+ * elements of one whose MFW_EndMFDefaults failed before writing any of them
+ * still wait: MFW_ERR_STAGING_FULL, and the collected elements stay as they
+ * are (one that failed part-way: MFW_ERR_BROKEN, see MFW_EndMFDefaults).
  * Structure attributes and tiles are refused inside a binary replacement
  * (MFW_ERR_STAGING_FULL).
  *
@@ -1105,9 +1157,11 @@ MFW_API int MFW_CALL MFW_BeginMFDefaults(void);
  *
  * Binary: writes BEGMFDEFAULTS holding the collected elements; when that
  * fails they stay collected and the next MFW_EndMFDefaults writes them,
- * continuing exactly where the failed call stopped (write nothing else to
- * the metafile in between); with none collected and none open it writes an
- * empty BEGMFDEFAULTS. Clear text: writes ENDMFDEFAULTS.
+ * continuing exactly where the failed call stopped. Once part of the
+ * element is out, every other element call, and the close, fail with
+ * MFW_ERR_BROKEN until that retry has written the rest. With none collected
+ * and none open it writes an empty BEGMFDEFAULTS. Clear text: writes
+ * ENDMFDEFAULTS.
  *
  * @return 0, or 1 with an element-call code.
  *
@@ -2017,9 +2071,10 @@ MFW_API int MFW_CALL MFW_BeginStructure(BeginStructureRecord *structure);
  * record that cannot fit the 32767-byte staging buffer, and any record while
  * a binary defaults replacement is being collected (MFW_ERR_STAGING_FULL:
  * records are not nested in a replacement; the bytes collected for it stay
- * as they were). A clear-text record whose text turns out longer than the
- * staging buffer fails with MFW_ERR_STAGING_FULL after the attribute type;
- * the record is dropped and later elements are written normally.
+ * as they were). A clear-text record is staged as text, whose length only
+ * the writing tells: it is written once to nowhere before the element
+ * begins, and one whose text turns out longer than the staging buffer is
+ * refused then (MFW_ERR_STAGING_FULL), nothing written.
  *
  * @param attribute the attribute type and members
  * @return 0, or 1 with the codes above or an element-call code.

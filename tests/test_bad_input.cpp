@@ -1,7 +1,7 @@
 // Refused calls across every export: enumerated values one below and one
 // above their range, negative counts, null records, element indices that are
-// not elements (or not of the encoding), reals clear text cannot write, no
-// active metafile, bad handles and one open too many. Each
+// not elements (or not of the encoding), reals clear text cannot write and
+// reals a binary fixed-point form cannot hold, no active metafile, bad handles and one open too many. Each
 // returns 1 with its code, and writes, stages and allocates nothing.
 #include <unistd.h>
 
@@ -269,6 +269,83 @@ std::vector<Row> Rows(Valid &v) {
             StructureAttributeRecord r{S("x"), 1, &m};
             return MFW_StructureAttribute(&r);
         }, kText);
+    }
+
+    // A binary fixed-point real holds only finite values whose whole part
+    // fits its signed half (the default form, 16 + 16: -32768 <= x <
+    // 32768); anything else would wrap to another number.
+    const int kBin = MFW_ENCODING_BINARY;
+    auto real_vdcs = [] { mfw::g_state.active_record->vdc_type = 1; };
+    for (double bad : {std::numeric_limits<double>::quiet_NaN(), HUGE_VAL, -HUGE_VAL, 1e300, 32768.0, -40000.5}) {
+        add("Real outside the fixed form", kReal, [=] { return MFW_Real(MFW_EL_CHAREXPAN, bad); }, kBin);
+        add("TextAlign continuous value outside the fixed form", kReal, [=] { TextAlignRecord r{4, 6, bad, 0.5}; return MFW_TextAlign(&r); }, kBin);
+        add("BeginTileArray cell size outside the fixed form", kReal, [=, &v] { BeginTileArrayRecord r = v.Tiles(); r.cell_size_path = bad; return MFW_BeginTileArray(&r); }, kBin);
+        add("Width in the scaled mode outside the fixed form", kReal, [=] { WidthRecord r{0, {}}; r.width.real = bad; return MFW_Width(MFW_EL_EDGEWIDTH, &r); }, kBin);
+        add("StructureAttribute real member outside the fixed form", kReal, [=] {
+            double reals[2] = {1.0, bad};
+            SdrMember inner{12, 2, 0, reals};
+            SdrMember m{1, 1, 0, &inner};
+            StructureAttributeRecord r{S("x"), 1, &m};
+            return MFW_StructureAttribute(&r);
+        }, kBin);
+        add("Tile real parameter outside the fixed form", kReal, [=, &v] {
+            double reals[1] = {bad};
+            SdrMember m{12, 1, 0, reals};
+            TileRecord r{0, 2, 0, 8, &m, 8, v.data};
+            return MFW_Tile(&r);
+        }, kBin);
+        // Real VDCs of the default VDC real precision, fixed 16 + 16.
+        add("Poly real VDC outside the fixed form", kReal, [=] {
+            real_vdcs();
+            VdcPoint p[3] = {R(0, 0), R(1, 1), R(2, bad)};
+            PointListRecord r{3, 0, p};
+            return MFW_Poly(MFW_EL_LINE, &r);
+        }, kBin);
+        add("PolySet real VDC outside the fixed form", kReal, [=] {
+            real_vdcs();
+            PolySetVertex vertices[2] = {{R(0, 0), 1}, {R(bad, 1), 3}};
+            PolySetRecord r{2, 0, vertices};
+            return MFW_PolySet(MFW_EL_POLYGONSET, &r);
+        }, kBin);
+        add("Circle real radius outside the fixed form", kReal, [=] {
+            real_vdcs();
+            CircleRecord r{R(0, 0), {}};
+            r.radius.real = bad;
+            return MFW_Circle(&r);
+        }, kBin);
+        add("CharHeight real VDC outside the fixed form", kReal, [=] {
+            real_vdcs();
+            VdcValue h;
+            h.real = bad;
+            return MFW_CharHeight(&h);
+        }, kBin);
+        add("Text real position outside the fixed form", kReal, [=] {
+            real_vdcs();
+            TextRecord r{R(bad, 0), 1, S("t")};
+            return MFW_Text(&r);
+        }, kBin);
+        add("StructureAttribute VDC member outside the fixed form", kReal, [=] {
+            real_vdcs();
+            VdcValue vdcs[2];
+            vdcs[0].real = 0.5;
+            vdcs[1].real = bad;
+            SdrMember m{16, 2, 0, vdcs};
+            StructureAttributeRecord r{S("x"), 1, &m};
+            return MFW_StructureAttribute(&r);
+        }, kBin);
+    }
+    // 32 + 32 holds the 16-bit whole part's overflow, not its own.
+    for (double bad : {2147483648.0, -2147483649.0, std::numeric_limits<double>::quiet_NaN()}) {
+        add("Real outside fixed 32 + 32", kReal, [=] {
+            mfw::g_state.active_record->real_precision = 1;
+            return MFW_Real(MFW_EL_CHAREXPAN, bad);
+        }, kBin);
+        add("Rect real VDC outside fixed 32 + 32", kReal, [=] {
+            real_vdcs();
+            mfw::g_state.active_record->vdc_real_precision = 1;
+            VdcPoint corners[2] = {R(0, 0), R(bad, 40000.0)};
+            return MFW_Rect(MFW_EL_RECT, corners);
+        }, kBin);
     }
     return rows;
 }

@@ -188,6 +188,11 @@ TEST_F(CellsTest, LocalColourPrecision) {
         // One bit per cell, most significant first; rows of 10 aligned to 16.
         {kText, 1, 0, 0, 0, 10, 1, "A5 C0 FF 00",
          "CELLARRAY 0 0 10 10 10 0 10 2 1 1 0 1 0 0 1 0 1 1 1 1 1 1 1 1 1 1 1 0 0;\n"},
+        // An alignment code outside 0..3 counts as none: the rows follow one
+        // another without fill.
+        {kText, 1, 0, 0, 0, 10, 9, "A5 C0",
+         "CELLARRAY 0 0 10 10 10 0 10 2 1 1 0 1 0 0 1 0 1 1 1 0 0 0 0 0 0;\n"},
+        {kText, 8, 0, 0, 0, 3, -1, "01 02 03 04 05 06", "CELLARRAY 0 0 10 10 10 0 3 2 255 1 2 3 4 5 6;\n"},
         // Direct colour: two cells are six values, filled to eight (32 bits).
         {kText, 8, 0, 0, 1, 2, 3, "01 02 03 04 05 06 00 00 07 08 09 0A 0B 0C 00 00",
          "CELLARRAY 0 0 10 10 10 0 2 2 255 1 2 3 4 5 6 7 8 9 10 11 12;\n"},

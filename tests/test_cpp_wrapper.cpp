@@ -404,7 +404,26 @@ const ThrowCase kThrows[] = {
      MFW_ERR_COUNT, "MFW_ERR_COUNT"},
     {"width of an element that is no width", [](cgm::Metafile &mf) { mf.width(E::LINE, cgm::vdc(1.0)); },
      MFW_ERR_RANGE, "MFW_ERR_RANGE"},
+    {"a real the fixed-point form cannot hold", [](cgm::Metafile &mf) { mf.real(E::CHAREXPAN, 40000.0); },
+     MFW_ERR_FORMAT_REAL, "MFW_ERR_FORMAT_REAL"},
 };
+
+// Every code of the C header has its name in the wrapper.
+TEST(CppWrapperNames, EveryErrorCodeOfTheHeaderIsNamed) {
+    std::ifstream header(std::string(CGMW_INCLUDE_DIR) + "/cgmwriter.h");
+    std::string text((std::istreambuf_iterator<char>(header)), std::istreambuf_iterator<char>());
+    const std::string prefix = "#define MFW_ERR_";
+    int codes = 0;
+    for (size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at + 1)) {
+        const size_t name_end = text.find_first_of(" \t", at + 8);
+        const std::string name = text.substr(at + 8, name_end - at - 8);
+        const int code = std::stoi(text.substr(text.find_first_not_of(" \t", name_end)));
+        EXPECT_STREQ(cgm::error_name(code), name.c_str()) << code;
+        ++codes;
+    }
+    EXPECT_EQ(codes, 20);
+    EXPECT_STREQ(cgm::error_name(MFW_ERR_BROKEN + 1), "MFW_NO_ERROR");
+}
 
 TEST_F(CppWrapper, RefusedCallsThrowTheLibrarysCode) {
     for (const ThrowCase &c : kThrows) {

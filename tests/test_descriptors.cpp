@@ -79,6 +79,16 @@ TEST_F(DescriptorTest, PrecisionSettersWriteAsGivenAndSetOnlyKnownWidths) {
          &mfw::FileRecord::index_precision, 1},
         {[] { return MFW_Integer(MFW_EL_BEGPIC, 5); }, "00 62 00 05", "BEGPIC 5;\n",
          &mfw::FileRecord::integer_precision, 1},
+        // Names of structured data records have a precision of their own.
+        {[] { return MFW_IntPrec(MFW_EL_NAMEPREC, 24, 0); }, "12 02 00 18", "NAMEPREC 24 0;\n",
+         &mfw::FileRecord::name_precision, 2},
+        {[] { return MFW_IntPrec(MFW_EL_NAMEPREC, 24, 0); }, "12 02 00 18", "NAMEPREC 24 0;\n",
+         &mfw::FileRecord::integer_precision, 1},
+        // Any other element: written as asked, no precision changes.
+        {[] { return MFW_IntPrec(MFW_EL_MAXVDCEXT, 32, 1); }, "12 22 00 20", "MAXVDCEXT 32 1;\n",
+         &mfw::FileRecord::integer_precision, 1},
+        {[] { return MFW_IntPrec(MFW_EL_MAXVDCEXT, 32, 1); }, "12 22 00 20", "MAXVDCEXT 32 1;\n",
+         &mfw::FileRecord::vdc_integer_precision, 1},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(Binary([&] {
@@ -109,6 +119,11 @@ TEST_F(DescriptorTest, BinaryRealPrecisionTriples) {
         {MFW_EL_REALPREC, 1e300, nan, 23, "10 A6 FF FF 00 00 00 17", real, 0},
         {MFW_EL_REALPREC, nan, -1e300, 23, "10 A6 00 00 00 00 00 17", real, 0},
         {MFW_EL_REALPREC, 65536.0, 9.0, 23, "10 A6 00 00 00 09 00 17", real, 0},
+        // A triple one field off a fixed form leaves the form as it was.
+        {MFW_EL_REALPREC, 1.0, 16.0, 32, "10 A6 00 01 00 10 00 20", real, 0},
+        {MFW_EL_REALPREC, 1.0, 32.0, 16, "10 A6 00 01 00 20 00 10", real, 0},
+        {MFW_EL_REALPREC, 1.0, 12.0, 52, "10 A6 00 01 00 0C 00 34", real, 0},
+        {MFW_EL_VDCREALPREC, 1.0, 16.0, 16, "30 46 00 01 00 10 00 10", vdc, 0},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(Binary([&] {
@@ -163,6 +178,9 @@ TEST_F(DescriptorTest, ModesAndVdcType) {
         {MFW_EL_MARKERSIZEMODE, 0, "20 82 00 00", "MARKERSIZEMODE ABS;\n", &mfw::FileRecord::marker_size_mode},
         {MFW_EL_EDGEWIDTHMODE, 0, "20 A2 00 00", "EDGEWIDTHMODE ABS;\n", &mfw::FileRecord::edge_width_mode},
         {MFW_EL_EDGEWIDTHMODE, 1, "20 A2 00 01", "EDGEWIDTHMODE SCALED;\n", &mfw::FileRecord::edge_width_mode},
+        // The device viewport's mode decides how viewport coordinates are
+        // written (the clear-text keyword is the width modes').
+        {MFW_EL_DEVVPMODE, 1, "21 22 00 01", "DEVVPMODE SCALED;\n", &mfw::FileRecord::device_viewport_mode},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(Binary([&] {
@@ -172,6 +190,14 @@ TEST_F(DescriptorTest, ModesAndVdcType) {
                   c.binary);
         EXPECT_EQ(Text([&] { Ok(MFW_Mode(c.element, c.value)); }), c.text);
     }
+    // Any other element is written as asked and sets no mode.
+    EXPECT_EQ(Binary([&] {
+                  Ok(MFW_Mode(MFW_EL_CLIP, 1));
+                  EXPECT_EQ(file().colour_selection_mode, 0);
+                  EXPECT_EQ(file().line_width_mode, 1);
+                  EXPECT_EQ(file().device_viewport_mode, 0);
+              }),
+              "30 C2 00 01");
     EXPECT_EQ(Binary([&] {
                   Ok(MFW_VdcType(1));
                   EXPECT_EQ(file().vdc_type, 1);

@@ -201,9 +201,9 @@ TEST_F(ElementAllocation, NoneWhenTheStreamFails) {
 
 // The documented copy: a string holding both quote kinds, in every export
 // that writes a string (a structured data record is itself written as one
-// such string). Clear text takes one block of the text's length plus
-// one byte per doubled delimiter and gives it back within the call; binary
-// copies nothing.
+// such string). Clear text takes one block per element, before its first
+// byte, of the longest such text's length plus one byte per doubled
+// delimiter, and gives it back within the call; binary copies nothing.
 TEST_F(ElementAllocation, OnlyClearTextStringsWithBothQuotesAreCopied) {
     const std::string both = "it's a \"both\" string";  // one apostrophe, two double quotes
     const int copy_size = static_cast<int>(both.size()) + 1;  // delimited by apostrophes, one doubled
@@ -231,10 +231,33 @@ TEST_F(ElementAllocation, OnlyClearTextStringsWithBothQuotesAreCopied) {
         {"RESTRTEXT", [] { RestrictedTextRecord r{{}, {}, P(0, 0), 1, S(*text)}; return MFW_RestrictedText(&r); }, one},
         {"GDP", [&] { GdpRecord r{1, 1, points, S(*text)}; return MFW_Gdp(&r); }, one},
         {"BEGAPS", [] { BeginStructureRecord r{S(*text), S("plain"), 0}; return MFW_BeginStructure(&r); }, one},
-        // The member string is copied, and then the record's own string,
-        // which holds both kinds now: 37 bytes and its 4 apostrophes doubled.
+        // The member string is doubled where it is staged, in the staging
+        // buffer; the record's own string, which holds both kinds now (37
+        // bytes, 4 apostrophes doubled), takes the element's block.
         {"APSATTR", [&] { StructureAttributeRecord r{S("plain"), 1, &member}; return MFW_StructureAttribute(&r); },
-         {copy_size, 41}},
+         {41}},
+        // The record's copy and the attribute type's share one block too,
+        // as long as the longer: the type's here (36 bytes, one apostrophe
+        // doubled), the record's (15 bytes) in the next.
+        {"APSATTR, the type longer", [&] {
+             CgmString small[1] = {S("x'y\"z")};
+             SdrMember m{13, 1, 0, small};
+             StructureAttributeRecord r{S("it's a \"type\" longer than the record"), 1, &m};
+             return MFW_StructureAttribute(&r);
+         }, {37}},
+        {"APSATTR, the record longer", [&] {
+             CgmString small[1] = {S("x'y\"z")};
+             SdrMember m{13, 1, 0, small};
+             StructureAttributeRecord r{S("'\""), 1, &m};
+             return MFW_StructureAttribute(&r);
+         }, {15}},
+        // Several such strings in one element share its one block, as long
+        // as the longest.
+        {"FONTLIST two", [&] {
+             CgmString two[3] = {S("a'b\"c"), strings[0], S("plain")};
+             StringListRecord r{3, two};
+             return MFW_StringList(MFW_EL_FONTLIST, &r);
+         }, {copy_size}},
         {"BEGAPSBODY", [] { return MFW_Term(MFW_EL_BEGAPSBODY); }, none},
         {"ENDAPS", [] { return MFW_Term(MFW_EL_ENDAPS); }, none},
         {"ESCAPE", [] { EscApplRecord r{1, S(*text)}; return MFW_EscAppl(MFW_EL_ESCAPE, &r); }, one},

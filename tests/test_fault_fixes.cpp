@@ -1,7 +1,7 @@
 // Faults found by checks from outside the project, each pinned by the
 // output it must give: a retried defaults replacement, what a caller can rely
 // on after a write failure, colour precisions given as their largest value,
-// refused calls and caller records, deep structured data records in clear
+// calls refused before their first byte, refused calls and caller records, deep structured data records in clear
 // text, and the default local colour precision of indexed cells.
 #include <algorithm>
 #include <cstdio>
@@ -15,6 +15,7 @@
 #include "support/checker.h"
 #include "support/sdr_text.h"
 #include "support/support.h"
+#include "support/temp_path.h"
 
 using namespace cgmtest;
 
@@ -24,6 +25,10 @@ constexpr int kBin = MFW_ENCODING_BINARY;
 constexpr int kText = MFW_ENCODING_CLEARTEXT;
 
 mfw::FileRecord &Record(int handle) { return *mfw::g_state.handle_table[handle]; }
+
+bool IsPrefixOf(const std::string &part, const std::string &whole) {
+    return part.size() <= whole.size() && whole.compare(0, part.size(), part) == 0;
+}
 
 // ---------------------------------------------------------------------------
 // A binary defaults replacement whose MFW_EndMFDefaults fails part-way and is
@@ -113,6 +118,46 @@ TEST_F(DefaultsRetryTest, RetryAfterTheBufferFilledInsideTheReplacement) {
     EXPECT_TRUE(sink.accepted() == clean);
     CheckResult checked = CheckBinary(sink.accepted());
     EXPECT_TRUE(checked.ok) << checked.error;
+}
+
+// While a replacement that failed part-way waits for its retry, the output
+// ends inside its element: every other call, and the close, fail with
+// MFW_ERR_BROKEN and write nothing. The retry completes it, and the
+// metafile goes on.
+TEST_F(DefaultsRetryTest, OtherCallsWaitForTheRetry) {
+    CGMW_NEEDS_WRITE_HOOKS();
+    const size_t fill = mfw::kBufferUsed - 100;  // the replacement runs past the buffer
+    const std::string clean = Clean(fill);
+    for (bool retry : {true, false}) {
+        SCOPED_TRACE(retry ? "retried" : "closed without the retry");
+        LimitedStream sink(0, LimitedStream::kShort);
+        int h = MFW_CreateRemoteCgmFile(sink.file(), kBin);
+        ASSERT_EQ(MFW_SetActiveHandle(h), 0);
+        ASSERT_EQ(Fill(h, fill), 0);
+        ASSERT_EQ(Collect(), 0);
+        ASSERT_EQ(MFW_EndMFDefaults(), 1);
+        EXPECT_EQ(MFW_GetLastError(), MFW_ERR_WRITE);
+        sink.recover(1 << 20);
+        const uint8_t *buffered = Record(h).buffer_pos;
+        ColourValue c{0, 3, 0, 0};
+        for (auto call : std::vector<std::function<int()>>{[] { return MFW_Term(MFW_EL_ENDMF); },
+                                                           [&] { return MFW_Color(MFW_EL_LINECOLR, &c); },
+                                                           [] { return MFW_BeginMFDefaults(); }}) {
+            EXPECT_EQ(call(), 1);
+            EXPECT_EQ(MFW_GetLastError(), MFW_ERR_BROKEN);
+            EXPECT_EQ(Record(h).buffer_pos, buffered);
+        }
+        if (!retry) {
+            EXPECT_EQ(MFW_CloseCgmFile(h), 1);
+            EXPECT_EQ(MFW_GetLastError(), MFW_ERR_BROKEN);
+            EXPECT_TRUE(IsPrefixOf(sink.accepted(), clean));
+            continue;
+        }
+        EXPECT_EQ(MFW_EndMFDefaults(), 0);
+        EXPECT_EQ(MFW_Term(MFW_EL_ENDMF), 0);
+        EXPECT_EQ(MFW_CloseCgmFile(h), 0);
+        EXPECT_TRUE(sink.accepted() == clean);
+    }
 }
 
 // The stream stops at every byte of the element (and just before it), with
@@ -207,8 +252,9 @@ struct Drawing {
     std::string text;
     RgbValue colours[300];
 
-    // Runs the steps until one fails; returns its number, or -1.
-    int Write() {
+    // Runs the steps from `first` until one fails; returns its number, or
+    // -1.
+    int Write(int first = 0) {
         CgmString name = S("drawing"), desc = S("for the stream tests");
         PointListRecord poly{9000, 0, line};
         TextRecord long_text{P(1, 2), 1, S(text)};
@@ -225,7 +271,7 @@ struct Drawing {
             [&] { return MFW_Term(MFW_EL_ENDPIC); },
             [&] { return MFW_Term(MFW_EL_ENDMF); },
         };
-        for (size_t i = 0; i < steps.size(); ++i)
+        for (size_t i = static_cast<size_t>(first); i < steps.size(); ++i)
             if (steps[i]()) return static_cast<int>(i);
         return -1;
     }
@@ -257,10 +303,17 @@ protected:
     }
 };
 
+// The stream stops taking bytes at the cut. The file then holds exactly the
+// clean file's first bytes. After the mend the failed call is made again:
+// when its element was cut short the metafile is broken (the repeat and the
+// close fail with MFW_ERR_BROKEN, having handed over what was buffered);
+// ENDMF's element is whole (the close writes it); any other failure came
+// before its element began, and the file comes out exactly.
 TEST_F(CallerStreamTest, UnbufferedStreamHoldsAnExactPrefixAndResumesExactly) {
     CGMW_NEEDS_WRITE_HOOKS();
     const std::string clean = Clean();
     ASSERT_GT(clean.size(), 2u * mfw::kBufferUsed);
+    size_t broken = 0;
     for (size_t cut : Cuts(clean)) {
         SCOPED_TRACE(cut);
         CallerStream stream(cut, false);
@@ -272,22 +325,33 @@ TEST_F(CallerStreamTest, UnbufferedStreamHoldsAnExactPrefixAndResumesExactly) {
         EXPECT_EQ(MFW_GetLastError(), MFW_ERR_WRITE);
         EXPECT_TRUE(stream.accepted() == clean.substr(0, cut)) << stream.accepted().size();
         stream.Mend();
-        EXPECT_EQ(MFW_CloseCgmFile(h), 0);
-        const std::string &out = stream.accepted();
-        if (failed == Drawing::kEndMetafile) {
-            EXPECT_TRUE(out == clean) << out.size();
-        } else {
-            // Everything buffered went out after the cut; the failed element
-            // stays unfinished.
-            EXPECT_GT(out.size(), cut);
-            EXPECT_TRUE(IsPrefix(out, clean)) << out.size();
+        if (failed != Drawing::kEndMetafile && drawing.Write(failed) != -1) {
+            // The repeat of a call whose element the failure cut.
+            EXPECT_EQ(MFW_GetLastError(), MFW_ERR_BROKEN);
+            EXPECT_EQ(MFW_CloseCgmFile(h), 1);
+            EXPECT_EQ(MFW_GetLastError(), MFW_ERR_BROKEN);
+            EXPECT_GT(stream.accepted().size(), cut);
+            EXPECT_TRUE(IsPrefix(stream.accepted(), clean)) << stream.accepted().size();
+            ++broken;
+            continue;
         }
+        EXPECT_EQ(MFW_CloseCgmFile(h), 0);
+        EXPECT_TRUE(stream.accepted() == clean) << stream.accepted().size();
     }
+    EXPECT_GT(broken, 0u);
+    EXPECT_LT(broken, Cuts(clean).size());
 }
 
+// stdio keeps bytes of its own and drops them when it cannot write them
+// out, so after a failure the file may lack bytes the library was told were
+// taken: the metafile is broken. The failure is reported by the call whose
+// flush met it or at the latest by the close; every element call after it
+// fails with MFW_ERR_BROKEN, even once the stream's error is cleared, and so
+// does the close. The file holds a prefix of the clean one.
 TEST_F(CallerStreamTest, BufferedStreamReportsTheFailureAndHoldsAPrefixUntilCleared) {
     CGMW_NEEDS_WRITE_HOOKS();
     const std::string clean = Clean();
+    size_t by_a_call = 0;
     for (size_t cut : Cuts(clean)) {
         SCOPED_TRACE(cut);
         CallerStream stream(cut, true);
@@ -297,15 +361,23 @@ TEST_F(CallerStreamTest, BufferedStreamReportsTheFailureAndHoldsAPrefixUntilClea
         int failed = drawing.Write();
         if (failed >= 0) {
             EXPECT_EQ(MFW_GetLastError(), MFW_ERR_WRITE);
+            ++by_a_call;
+            stream.Mend();
+            EXPECT_EQ(MFW_Term(MFW_EL_ENDPIC), 1);
+            EXPECT_EQ(MFW_GetLastError(), MFW_ERR_BROKEN);
+            // Not even the one call that may resume its own element.
+            EXPECT_EQ(MFW_EndMFDefaults(), 1);
+            EXPECT_EQ(MFW_GetLastError(), MFW_ERR_BROKEN);
         }
         int closed = MFW_CloseCgmFile(h);
-        EXPECT_TRUE(failed >= 0 || closed == 1) << "a lost write reported as success";
-        if (closed) {
-            EXPECT_EQ(MFW_GetLastError(), MFW_ERR_WRITE);
-        }
-        EXPECT_LE(stream.accepted().size(), cut);
+        EXPECT_EQ(closed, 1) << "a lost write reported as success";
+        EXPECT_EQ(MFW_GetLastError(), failed >= 0 ? MFW_ERR_BROKEN : MFW_ERR_WRITE);
         EXPECT_TRUE(IsPrefix(stream.accepted(), clean)) << stream.accepted().size();
+        if (failed < 0) {
+            EXPECT_LE(stream.accepted().size(), cut);
+        }
     }
+    EXPECT_GT(by_a_call, 0u);
 }
 
 // ---------------------------------------------------------------------------
@@ -441,6 +513,101 @@ TEST_F(DefaultCellPrecisionTest, IndexedCellsTakeTheColourIndexPrecision) {
                 ASSERT_TRUE(checked.ok) << checked.error;
                 EXPECT_NE(Hex(out).find("00 00 00 01 " + Hex(data)), std::string::npos) << Hex(out);
             }
+        }
+    }
+}
+
+// Whether fwrite's count on a stream can be trusted decides what a failure
+// costs: the library's own files and a caller's unbuffered stream, yes; a
+// caller's stream with stdio's buffer, no. Plain files, so that Windows'
+// C runtime is asked too.
+TEST_F(CallerStreamTest, UnbufferedStreamsAreToldFromBufferedOnes) {
+    ScopedTempPath own_path("own.cgm"), caller_path("caller.cgm");
+    int own = MFW_CreateCgmFile(own_path.str().c_str(), kBin);
+    ASSERT_GE(own, 0);
+    EXPECT_TRUE(mfw::CountIsExact(Record(own)));
+    EXPECT_EQ(MFW_CloseCgmFile(own), 0);
+    for (bool unbuffered : {false, true}) {
+        SCOPED_TRACE(unbuffered ? "unbuffered" : "buffered");
+        FILE *stream = std::fopen(caller_path.str().c_str(), "wb");
+        ASSERT_NE(stream, nullptr);
+        if (unbuffered) std::setvbuf(stream, nullptr, _IONBF, 0);
+        std::fputc('x', stream);  // stdio sets its buffer up at the first write
+        int h = MFW_CreateRemoteCgmFile(stream, kBin);
+        ASSERT_GE(h, 0);
+        EXPECT_EQ(mfw::CountIsExact(Record(h)), unbuffered);
+        EXPECT_EQ(MFW_CloseCgmFile(h), 0);
+        std::fclose(stream);
+    }
+    std::remove(own_path.str().c_str());
+    std::remove(caller_path.str().c_str());
+}
+
+// ---------------------------------------------------------------------------
+// A call refused for want of a resource it needs (the copy of a string that
+// holds both kinds of quote, room to stage a structured data record) finds
+// out before its first byte: it writes nothing, wherever the buffer stands,
+// and the metafile goes on as if the call had not been made.
+
+class RefusedBeforeTheFirstByteTest : public LibraryTest {};
+
+TEST_F(RefusedBeforeTheFirstByteTest, ClearTextCallsRefusedForMemoryOrStagingRoomWriteNothing) {
+    static const char kBothQuotes[] = "it's \"here\"";
+    static int values[4000];
+    for (int &v : values) v = -1000000;
+    struct Case {
+        const char *name;
+        int code;
+        std::function<int()> call;
+    } cases[] = {
+        {"TEXT", MFW_ERR_NO_MEMORY, [] { TextRecord r{P(10, 20), 1, S(kBothQuotes)}; return MFW_Text(&r); }},
+        {"MESSAGE", MFW_ERR_NO_MEMORY, [] { MessageRecord r{1, S(kBothQuotes)}; return MFW_Message(&r); }},
+        {"FONTLIST, second string", MFW_ERR_NO_MEMORY, [] {
+             CgmString fonts[2] = {S("plain"), S(kBothQuotes)};
+             StringListRecord r{2, fonts};
+             return MFW_StringList(MFW_EL_FONTLIST, &r);
+         }},
+        // The record's staged text holds both kinds: its copy is the one.
+        {"APSATTR, the record's copy", MFW_ERR_NO_MEMORY, [] {
+             CgmString strings[1] = {S(kBothQuotes)};
+             SdrMember m{13, 1, 0, strings};
+             StructureAttributeRecord r{S("X"), 1, &m};
+             return MFW_StructureAttribute(&r);
+         }},
+        // 4000 tokens of 9 characters: more than the staging buffer holds.
+        {"APSATTR, staged text too long", MFW_ERR_STAGING_FULL, [] {
+             SdrMember m{6, 4000, 0, values};
+             StructureAttributeRecord r{S("X"), 1, &m};
+             return MFW_StructureAttribute(&r);
+         }},
+        {"TILE, staged text too long", MFW_ERR_STAGING_FULL, [] {
+             SdrMember m{6, 4000, 0, values};
+             TileRecord r{0, 2, 0, 8, &m, 0, nullptr};
+             return MFW_Tile(&r);
+         }},
+    };
+    for (const Case &c : cases) {
+        // At the start of the buffer, and where the element would run past
+        // its end and make it flush.
+        for (size_t fill : {size_t{0}, size_t{mfw::kBufferUsed} - 40}) {
+            SCOPED_TRACE(testing::Message() << c.name << " after " << fill << " bytes");
+            MemStream stream;
+            int h = MFW_CreateRemoteCgmFile(stream.file(), kText);
+            ASSERT_EQ(MFW_SetActiveHandle(h), 0);
+            ASSERT_EQ(MFW_Term(MFW_EL_BEGMF), 0);
+            const std::string filler(fill, 'f');
+            ASSERT_EQ(mfw::WriteBytes(Record(h), filler.data(), filler.size()), 0);
+            const uint8_t *buffered = Record(h).buffer_pos;
+            FailAllocations(true);
+            EXPECT_EQ(c.call(), 1);
+            EXPECT_EQ(MFW_GetLastError(), c.code);
+            FailAllocations(false);
+            EXPECT_EQ(Record(h).buffer_pos, buffered) << "the refused call wrote";
+            EXPECT_EQ(Record(h).staging, 0);
+            EXPECT_EQ(Record(h).staging_pos, Record(h).staging_start);
+            EXPECT_EQ(MFW_Term(MFW_EL_ENDMF), 0);
+            EXPECT_EQ(MFW_CloseCgmFile(h), 0);
+            EXPECT_TRUE(stream.bytes() == "BEGMF;\n" + filler + "ENDMF;\n");
         }
     }
 }

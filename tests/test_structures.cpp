@@ -184,8 +184,9 @@ TEST_F(StructureTest, ClearTextAttributeOverflowingStagingLeavesLaterElementsInt
         EXPECT_EQ(file().staging, 0);
         EXPECT_EQ(MFW_Message(&msg), 0);
     });
-    // Nothing is taken back of the failed element; the message follows it.
-    EXPECT_EQ(out, "APSATTR \"X\"MESSAGE ACTION \"Hi\";\n");
+    // The record's staged text is measured before the element begins: the
+    // refused element writes nothing, and the message is the whole output.
+    EXPECT_EQ(out, "MESSAGE ACTION \"Hi\";\n");
 }
 
 }  // namespace

@@ -156,7 +156,7 @@ extern "C" MFW_API int MFW_CALL MFW_BitonalTile(BitonalTileRecord *tile) {
     // Tile data has no clear-text form (values per row 0); one byte per value.
     if (CheckTextData(*file, byte_count, 1, 0)) return 1;
     int64_t members_bytes = 0;
-    if (PrepareSdrRecord(*file, tile->parameters, 1, &members_bytes)) return 1;
+    if (PrepareSdrRecord(*file, tile->parameters, 1, members_bytes)) return 1;
 
     int32_t direct = tile->colour_flag != 0;
     return WriteElement(*file, MFW_EL_BITONALTILE, [&](auto &ctx) {
@@ -179,7 +179,7 @@ extern "C" MFW_API int MFW_CALL MFW_Tile(TileRecord *tile) {
     if (ResolvePrecision(*file, tile->precision, false, file->colour_selection_mode == 1, precision)) return 1;
     if (CheckTextData(*file, tile->byte_count, precision.value_bytes, 0)) return 1;
     int64_t members_bytes = 0;
-    if (PrepareSdrRecord(*file, tile->parameters, 1, &members_bytes)) return 1;
+    if (PrepareSdrRecord(*file, tile->parameters, 1, members_bytes)) return 1;
 
     return WriteElement(*file, MFW_EL_TILE, [&](auto &ctx) {
         if (WriteInt(ctx, kIndexKind, tile->compression_type)) return 1;

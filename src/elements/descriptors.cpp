@@ -57,9 +57,9 @@ template <class Params>
 int WriteTracked(FileRecord &file, int32_t element, bool &parameters_written, Params &&params) {
     parameters_written = false;
     return WriteElement(file, element, [&](auto &ctx) {
-        if (params(ctx)) return 1;
-        if (WritesTo(ctx, file)) parameters_written = true;
-        return 0;
+        const int result = params(ctx);
+        parameters_written |= !result & WritesTo(ctx, file);
+        return result;
     });
 }
 
@@ -140,6 +140,7 @@ extern "C" MFW_API int MFW_CALL MFW_IntPrec(int element, int first, int second) 
     int32_t *field = nullptr;
     if (element == MFW_EL_INTEGERPREC) field = &file->integer_precision;
     if (element == MFW_EL_VDCINTEGERPREC) field = &file->vdc_integer_precision;
+    if (element == MFW_EL_NAMEPREC) field = &file->name_precision;
     return WriteIntPrecision(*file, element, first, second, field);
 }
 
@@ -199,6 +200,7 @@ extern "C" MFW_API int MFW_CALL MFW_Mode(int element, int value) {
         case MFW_EL_LINEWIDTHMODE: file->line_width_mode = value; break;
         case MFW_EL_MARKERSIZEMODE: file->marker_size_mode = value; break;
         case MFW_EL_EDGEWIDTHMODE: file->edge_width_mode = value; break;
+        case MFW_EL_DEVVPMODE: file->device_viewport_mode = value; break;
         default: break;
     }
     return result;
@@ -278,16 +280,18 @@ extern "C" MFW_API int MFW_CALL MFW_BeginMFDefaults(void) {
     }
     // One replacement at a time: bytes still staged (a replacement open, or
     // one whose EndMFDefaults failed and can be retried) are never mixed with
-    // a new one.
-    if (file->staging || file->staging_pos != file->staging_start || file->defaults_written)
-        return Fail(MFW_ERR_STAGING_FULL);
+    // a new one. (While a retry is due, ActiveRecord has refused the call.)
+    if (file->staging || file->staging_pos != file->staging_start) return Fail(MFW_ERR_STAGING_FULL);
     file->staging = 1;
     return 0;
 }
 
 extern "C" MFW_API int MFW_CALL MFW_EndMFDefaults(void) {
-    FileRecord *file = ActiveRecord();
+    // The one call that may go on where a failure left off: the retry of a
+    // replacement element part of which is out already.
+    FileRecord *file = ActiveOpenRecord();
     if (!file) return 1;
+    if (file->broken) return Fail(MFW_ERR_BROKEN);
     file->staging = 0;
     if (file->encoding != kBinary)
         return WriteEmptyElement(*file, MFW_EL_ENDMFDEFAULTS);

@@ -16,25 +16,16 @@ inline void PutBigEndian(uint8_t *out, uint64_t value, int bytes) {
     }
 }
 
-// The low-order bits of the whole number w (already floored), as the two's
-// complement of a `modulus`-wide integer. Wrapping in floating point keeps
-// out-of-range values defined; values that are not finite give 0.
-inline uint64_t WrapWhole(double w, double modulus) {
-    if (!std::isfinite(w)) return 0;
-    double m = std::fmod(w, modulus);
-    if (m < 0) m += modulus;
-    return static_cast<uint64_t>(m);
-}
-
-// Fixed point of `half` bits whole part and `half` bits fraction: the whole
-// part is floor(x), so the fraction is never negative.
+// Fixed point of `half` bits whole part and `half` bits fraction, for a value
+// the form holds (RealFits: every real is checked before its element
+// begins): the whole part is floor(x) in two's complement, so the fraction,
+// x - floor(x) scaled by 2^half, is never negative. Both are exact.
 inline uint64_t FixedPoint(double x, int half) {
-    const double modulus = half == 16 ? 65536.0 : 4294967296.0;
-    uint64_t whole = WrapWhole(std::floor(x), modulus);
-    double signed_whole = whole >= static_cast<uint64_t>(modulus / 2) ? static_cast<double>(whole) - modulus
-                                                                      : static_cast<double>(whole);
-    uint64_t fraction = WrapWhole(std::floor(modulus * (x - signed_whole)), modulus);
-    return whole << half | fraction;
+    const double whole = std::floor(x);
+    const uint64_t mask = (uint64_t{1} << half) - 1;
+    const uint64_t w = static_cast<uint64_t>(static_cast<int64_t>(whole)) & mask;
+    const uint64_t f = static_cast<uint64_t>(std::ldexp(x - whole, half)) & mask;
+    return w << half | f;
 }
 
 // Takes n bytes off the current partition, opening the next one first when
@@ -138,6 +129,9 @@ uint64_t RealBits(int32_t code, double value) {
 int WriteReal(ElementContext &ctx, int32_t kind, double value) {
     int32_t code = RealCode(*ctx.file, kind);
     if (code < 0 || code > 3) return Fail(MFW_ERR_REAL_FORM);
+    // A fixed-point form has no bytes for a value outside its range: the
+    // whole part would wrap.
+    if (!RealFits(code, value)) return Fail(MFW_ERR_FORMAT_REAL);
     int32_t n = code == 0 || code == 2 ? 4 : 8;
     if (ReserveValue(ctx, n)) return 1;
     uint8_t bytes[8];

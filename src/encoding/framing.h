@@ -23,10 +23,16 @@ struct ElementContext {
     int32_t pad;              // binary: last partition is odd, EndElement pads
     int32_t column;           // clear text: characters on the current line
     FileRecord *file;
+    // Clear text: the block a string with both kinds of quote is copied into
+    // with its delimiter doubled, taken before the element's first byte
+    // (see WriteTextElement), and its size. A probe run holds no block and
+    // records here the longest copy the element needs.
+    char *quote_copy;
+    int64_t quote_copy_size;
 };
 
 inline ElementContext MakeContext(FileRecord &file, int32_t element, int64_t declared_length = 0) {
-    return ElementContext{element, static_cast<int32_t>(declared_length), 0, 0, 0, 0, 0, &file};
+    return ElementContext{element, static_cast<int32_t>(declared_length), 0, 0, 0, 0, 0, &file, nullptr, 0};
 }
 
 // The header rules of the binary encoding, stated once. `rest` parameter

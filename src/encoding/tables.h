@@ -34,6 +34,8 @@ struct EnumKeywordRow {
 };
 
 inline constexpr int kElementCount = 189;
+// The longest element keyword (EDGETYPEINITOFFSET, LINETYPEINITOFFSET).
+inline constexpr int32_t kLongestKeyword = 18;
 
 constexpr int32_t KeywordLength(const char *keyword) {
     int32_t n = 0;

@@ -279,4 +279,17 @@ inline int BeginElement(ElementContext &ctx) {
 
 inline int EndElement(ElementContext &ctx) { return WriteBytes(*ctx.file, ";\n", 2); }
 
+// An element without parameters, keyword and terminator in one write: the
+// stream failing at that write leaves the element whole or not begun, never
+// cut (a failed ENDMF is mended by the close, see MFW_Term).
+inline int WriteEmptyElement(FileRecord &file, int32_t element) {
+    const ElementRow &row = ElementTable[element];
+    const size_t n = static_cast<size_t>(row.keyword_length);
+    char bytes[kLongestKeyword + 2];
+    std::memcpy(bytes, row.keyword, n);
+    bytes[n] = ';';
+    bytes[n + 1] = '\n';
+    return WriteBytes(file, bytes, n + 2);
+}
+
 }  // namespace mfw::text

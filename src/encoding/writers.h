@@ -3,8 +3,10 @@
 // (text_writers.cpp). They return 0, or 1 with the last-error code set.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -18,11 +20,12 @@ namespace mfw {
 //   0..3  unsigned 1..4 bytes      4..7  signed 1..4 bytes
 //   8 colour precision   9 colour index precision   10 index precision
 //   11 enumerated (2 bytes)   12 integer precision   13 VDC integer precision
+//   14 name precision
 enum ValueKind : int32_t {
     kU8 = 0, kU16 = 1, kU24 = 2, kU32 = 3,
     kS8 = 4, kS16 = 5, kS24 = 6, kS32 = 7,
     kColourKind = 8, kColourIndexKind = 9, kIndexKind = 10, kEnumKind = 11,
-    kIntegerKind = 12, kVdcIntegerKind = 13,
+    kIntegerKind = 12, kVdcIntegerKind = 13, kNameKind = 14,
 };
 
 // RealKind: 0..3 a RealPrecisionCode given directly, 4 the file's real
@@ -52,6 +55,7 @@ inline int32_t IntWidth(const FileRecord &file, int32_t kind) {
         case kIndexKind: return PrecisionBytes(file.index_precision);
         case kIntegerKind: return PrecisionBytes(file.integer_precision);
         case kVdcIntegerKind: return PrecisionBytes(file.vdc_integer_precision);
+        case kNameKind: return PrecisionBytes(file.name_precision);
         default: return 0;
     }
 }
@@ -77,6 +81,38 @@ inline int32_t RealSize(const FileRecord &file, int32_t kind) {  // 4 or 8, or 0
         default: return Fail(MFW_ERR_REAL_FORM), 0;
     }
 }
+// Whether a binary real of RealPrecisionCode `code` holds `value`. The IEEE
+// forms hold every double, infinities and NaN included; a fixed-point form
+// only a finite value whose whole part, floor(value), fits its signed half:
+// -32768 <= value < 32768 for 16 + 16, -2^31 <= value < 2^31 for 32 + 32.
+// (NaN fails both comparisons.) No branch: it is asked of every real.
+inline bool RealFits(int32_t code, double value) {
+    static constexpr double kLow[4] = {-32768.0, -2147483648.0, 0.0, 0.0};
+    static constexpr double kHigh[4] = {32768.0, 2147483648.0, 0.0, 0.0};
+    const uint32_t c = static_cast<uint32_t>(code) & 3;  // any other code has no size (RealSize)
+    return (c >= kFloat32) | ((value >= kLow[c]) & (value < kHigh[c]));
+}
+// 3012 for a real of `kind` that its binary form cannot hold.
+inline int CheckReal(const FileRecord &file, int32_t kind, double value) {
+    return RealFits(RealCode(file, kind), value) ? 0 : Fail(MFW_ERR_FORMAT_REAL);
+}
+// Whether the metafile's VDCs are reals of a fixed-point form, whose values
+// are checked before an element is written.
+inline bool FixedRealVdcs(const FileRecord &file) {
+    return file.vdc_type != 0 && (file.vdc_real_precision == kFixed32 || file.vdc_real_precision == kFixed64);
+}
+// 3012 unless every coordinate of the points fits the metafile's VDCs.
+inline int CheckPoints(const FileRecord &file, const VdcPoint *points, int64_t count) {
+    if (!FixedRealVdcs(file)) return 0;
+    for (int64_t i = 0; i < count; ++i)
+        if (CheckReal(file, kVdcRealKind, points[i].x.real) || CheckReal(file, kVdcRealKind, points[i].y.real))
+            return 1;
+    return 0;
+}
+inline int CheckVdc(const FileRecord &file, const VdcValue &value) {
+    return FixedRealVdcs(file) ? CheckReal(file, kVdcRealKind, value.real) : 0;
+}
+
 inline int32_t VdcSize(const FileRecord &file) {
     return file.vdc_type == 0 ? IntSize(file, kVdcIntegerKind) : RealSize(file, kVdcRealKind);
 }
@@ -104,8 +140,27 @@ uint64_t RealBits(int32_t code, double value);
 
 namespace text {
 // The refusals of the clear-text writers that the value alone decides,
-// shared with the screening run (see Fallible).
+// shared with the screening run (see Screen).
 inline bool TextRefused(const char *text, int32_t length) { return length < 0 || (length > 0 && !text); }
+// 3016 for a string whose text cannot be read.
+inline int CheckString(const CgmString &string) {
+    return TextRefused(string.text, string.length) ? Fail(MFW_ERR_COUNT) : 0;
+}
+// The clear text has no token for an infinity or a NaN (3012).
+inline int CheckReal(double value) { return std::isfinite(value) ? 0 : Fail(MFW_ERR_FORMAT_REAL); }
+// Cell data the rows of TextCellRows cannot be read from: a value size
+// other than 1 to 4 bytes or one bit (3018), a byte count that is not a
+// whole number of values (3009), no data (3016).
+inline int CheckCellRows(const uint8_t *data, uint32_t byte_count, int32_t value_bytes) {
+    const bool bits = value_bytes == -1;
+    if (!bits && (value_bytes < 1 || value_bytes > 4)) return Fail(MFW_ERR_CELL_PRECISION);
+    const uint32_t step = bits ? 1 : static_cast<uint32_t>(value_bytes);
+    if (byte_count % step != 0) return Fail(MFW_ERR_LAYOUT);
+    return data ? 0 : Fail(MFW_ERR_COUNT);
+}
+// The length of the copy a string token needs: its text with the chosen
+// delimiter doubled when it holds both kinds of quote, else 0 (no copy).
+int64_t QuotedCopyLength(const char *text, int32_t length);
 // The EnumKeywordTable index of an enumerated value, -1 for none.
 inline int32_t EnumKeyword(const EnumList &keywords, int32_t value) {
     if (!keywords.keywords || value < 0 || value >= keywords.count) return -1;
@@ -115,19 +170,16 @@ inline int32_t EnumKeyword(const EnumList &keywords, int32_t value) {
 
 // Integers are formed inline, in the element's own code (see TokenRun).
 inline int WriteInt(ElementContext &ctx, int32_t value) {
-    if (ctx.file->discard) return 0;
     TokenRun run(ctx);
     return run.Put(value);
 }
 // The two integers of a point, as one run.
 inline int WritePair(ElementContext &ctx, int32_t x, int32_t y) {
-    if (ctx.file->discard) return 0;
     TokenRun run(ctx);
     return run.PutGroup<2>({x, y});
 }
 // A direct colour's three integers, as one run.
 inline int WriteRgb(ElementContext &ctx, int32_t red, int32_t green, int32_t blue) {
-    if (ctx.file->discard) return 0;
     TokenRun run(ctx);
     return run.PutGroup<3>({red, green, blue});
 }
@@ -221,6 +273,15 @@ inline int WriteCellData(ElementContext &ctx, const uint8_t *data, uint32_t byte
 // size its writer takes, from the same precisions, and writes nothing. Runs
 // of points and data are sized in one step, so measuring costs no more than
 // a length worked out by hand. Only binary metafiles are measured.
+//
+// The measuring run is also where everything a binary writer could refuse
+// from the values is refused, before the element's first byte: a real that
+// its fixed-point form cannot hold (3012; the runs of points are read only
+// when the VDCs are reals of a fixed-point form), a string without its text
+// (3016), and a width or form no precision code gives (3008, 3010: only a
+// record set by hand has such a code). So the direct run has nothing to
+// check. The overloads add their refusals without a branch of their own:
+// they are inlined into every export.
 struct Measure {
     FileRecord *file;
     int64_t bytes;
@@ -230,36 +291,46 @@ struct Measure {
 };
 
 MFW_INLINE int WriteInt(Measure &m, int32_t kind, int32_t) {
-    m.bytes += IntSize(*m.file, kind);
-    return 0;
+    const int32_t n = IntSize(*m.file, kind);
+    m.bytes += n;
+    return n == 0;
 }
-MFW_INLINE int WriteReal(Measure &m, int32_t kind, double) {
-    m.bytes += RealSize(*m.file, kind);
-    return 0;
+MFW_INLINE int WriteReal(Measure &m, int32_t kind, double value) {
+    const int refused = CheckReal(*m.file, kind, value);
+    const int32_t n = RealSize(*m.file, kind);
+    m.bytes += n;
+    return refused | (n == 0);
 }
-MFW_INLINE int WriteVdc(Measure &m, const VdcValue &) {
-    m.bytes += VdcSize(*m.file);
-    return 0;
+MFW_INLINE int WriteVdc(Measure &m, const VdcValue &value) {
+    const int refused = CheckVdc(*m.file, value);
+    const int32_t n = VdcSize(*m.file);
+    m.bytes += n;
+    return refused | (n == 0);
 }
-MFW_INLINE int WritePoint(Measure &m, const VdcPoint &) {
-    m.bytes += 2 * int64_t{VdcSize(*m.file)};
-    return 0;
+MFW_INLINE int WritePoint(Measure &m, const VdcPoint &point) {
+    const int refused = CheckPoints(*m.file, &point, 1);
+    const int32_t n = VdcSize(*m.file);
+    m.bytes += 2 * int64_t{n};
+    return refused | (n == 0);
 }
-MFW_INLINE int WritePoints(Measure &m, const VdcPoint *, int32_t count) {
-    m.bytes += int64_t{2} * VdcSize(*m.file) * count;
-    return 0;
+MFW_INLINE int WritePoints(Measure &m, const VdcPoint *points, int32_t count) {
+    const int refused = CheckPoints(*m.file, points, count);
+    const int32_t n = VdcSize(*m.file);
+    m.bytes += int64_t{2} * n * count;
+    return refused | (n == 0);
 }
 MFW_INLINE int WriteColour(Measure &m, int32_t is_direct, int32_t, int32_t, int32_t, int32_t) {
-    m.bytes += ColourSize(*m.file, is_direct);
-    return 0;
+    const int32_t n = ColourSize(*m.file, is_direct);
+    m.bytes += n;
+    return n == 0;
 }
 MFW_INLINE int WriteEnum(Measure &m, const EnumList &, int32_t) {
-    m.bytes += IntSize(*m.file, kEnumKind);
+    m.bytes += 2;
     return 0;
 }
 MFW_INLINE int WriteString(Measure &m, const CgmString &string) {
     m.bytes += StringSize(string.length);
-    return 0;
+    return text::CheckString(string);
 }
 MFW_INLINE int WriteCellData(Measure &m, const uint8_t *, uint32_t byte_count, int32_t, int32_t, int32_t) {
     m.bytes += byte_count;
@@ -344,36 +415,44 @@ struct Direct {
     FileRecord *target;    // the metafile written to
 };
 
+// The direct writers cannot fail: the measuring run has refused whatever
+// they could not write (see Measure). Each returns 0, for the element's one
+// description.
 MFW_INLINE int WriteInt(Direct &d, int32_t kind, int32_t value) {
-    const int32_t n = IntSize(*d.file, kind);
-    if (n == 0) return 1;
+    const int32_t n = IntWidth(*d.file, kind);  // 1..4
     StoreBigEndian64(d.out, uint64_t{static_cast<uint32_t>(value)} << (64 - 8 * n));
     d.out += n;
     return 0;
 }
 MFW_INLINE int WriteReal(Direct &d, int32_t kind, double value) {
-    const int32_t code = RealCode(*d.file, kind);
-    if (code < 0 || code > 3) return Fail(MFW_ERR_REAL_FORM);
-    const int32_t n = code == 0 || code == 2 ? 4 : 8;
+    static constexpr int32_t kBytes[4] = {4, 8, 4, 8};  // by RealPrecisionCode
+    const int32_t code = RealCode(*d.file, kind);    // 0..3
+    const int32_t n = kBytes[code];
     StoreBigEndian64(d.out, binary::RealBits(code, value) << (64 - 8 * n));
     d.out += n;
     return 0;
 }
+MFW_INLINE int WritePoint(Direct &d, const VdcPoint &point) {
+    WriteVdc(d, point.x);
+    return WriteVdc(d, point.y);
+}
 MFW_INLINE int WritePoints(Direct &d, const VdcPoint *points, int32_t count) {
     if (d.file->vdc_type != 0) {
-        for (int32_t i = 0; i < count; ++i)
-            if (WritePoint(d, points[i])) return 1;
+        for (int32_t i = 0; i < count; ++i) WritePoint(d, points[i]);
         return 0;
     }
-    const int32_t n = IntSize(*d.file, kVdcIntegerKind);
-    if (n == 0) return 1;
-    d.out = StoreIntegerPoints(d.out, points, count, n);
+    d.out = StoreIntegerPoints(d.out, points, count, IntWidth(*d.file, kVdcIntegerKind));
     return 0;
+}
+MFW_INLINE int WriteColour(Direct &d, int32_t is_direct, int32_t index, int32_t r, int32_t g, int32_t b) {
+    if (!is_direct) return WriteInt(d, kColourIndexKind, index);
+    WriteInt(d, kColourKind, r);
+    WriteInt(d, kColourKind, g);
+    return WriteInt(d, kColourKind, b);
 }
 MFW_INLINE int WriteEnum(Direct &d, const EnumList &, int32_t value) { return WriteInt(d, kEnumKind, value); }
 MFW_INLINE int WriteString(Direct &d, CgmString &string) {
-    int32_t n = string.length;
-    if (n < 0 || (n > 0 && !string.text)) return Fail(MFW_ERR_COUNT);
+    int32_t n = string.length;  // the text is there (see Measure)
     if (n < 255) {
         *d.out++ = static_cast<uint8_t>(n);
     } else {
@@ -393,10 +472,9 @@ MFW_INLINE int WriteString(Direct &d, CgmString &string) {
 }
 namespace binary {
 MFW_INLINE int WriteInt(Direct &d, int32_t kind, int32_t value) { return mfw::WriteInt(d, kind, value); }
+// The exports have refused a count without its data.
 MFW_INLINE int WriteCellData(Direct &d, const uint8_t *data, uint32_t byte_count) {
-    if (byte_count == 0) return 0;
-    if (!data) return Fail(MFW_ERR_COUNT);
-    std::memcpy(d.out, data, byte_count);
+    if (byte_count) std::memcpy(d.out, data, byte_count);
     d.out += byte_count;
     return 0;
 }
@@ -410,49 +488,59 @@ MFW_INLINE int WriteKeyword(Direct &, const char *, int32_t) { return 0; }
 inline bool WritesTo(const Direct &d, const FileRecord &file) { return d.target == &file; }
 
 // ---------------------------------------------------------------------------
-// Screening a clear-text element. Run with a Fallible, an element's
-// description tells whether a clear-text writer could refuse one of its
-// values once the element has begun; only then is the element probed first
-// (see WriteElement). Each overload errs on the side of a probe: reals, cell
-// data and structured data records always ask for one, and a string, keyword
-// or enumerated value does when the writer's own check would refuse it.
-// Elements of integers and integer points have nothing to probe.
-struct Fallible {
+// Screening a clear-text element, before its first byte. Run with a Screen,
+// an element's description refuses what no clear-text writer could write,
+// from the values alone: a real that is not finite (3012), a text that
+// cannot be read (3016), an enumerated value without a keyword (3013), cell
+// data that make no rows (3018, 3009, 3016). It finds the longest string
+// whose delimiter has to be doubled, for the one copy the element takes
+// before it begins, and whether the element holds a structured data record:
+// the record's staged text (its length, its quotes) only a run of the
+// writers can tell, so such an element is probed first (see
+// WriteTextElement).
+struct Screen {
     FileRecord *file;
-    int32_t may_fail;
+    int64_t copy_bytes = 0;  // the longest copy a string of the element needs
+    int32_t probe = 0;       // the element holds a structured data record
 };
 
-inline int WriteInt(Fallible &, int32_t, int32_t) { return 0; }
-inline int WriteReal(Fallible &f, int32_t, double) {
-    f.may_fail = 1;
+inline int WriteInt(Screen &, int32_t, int32_t) { return 0; }
+inline int WriteReal(Screen &, int32_t, double value) { return text::CheckReal(value); }
+inline int WritePoints(Screen &s, const VdcPoint *points, int32_t count) {
+    if (s.file->vdc_type == 0) return 0;
+    for (int32_t i = 0; i < count; ++i)
+        if (text::CheckReal(points[i].x.real) || text::CheckReal(points[i].y.real)) return 1;
     return 0;
 }
-inline int WritePoints(Fallible &f, const VdcPoint *, int32_t count) {
-    if (f.file->vdc_type != 0 && count > 0) f.may_fail = 1;
+inline int WriteVdc(Screen &s, const VdcValue &value) { return s.file->vdc_type == 0 ? 0 : text::CheckReal(value.real); }
+inline int WritePoint(Screen &s, const VdcPoint &point) { return WritePoints(s, &point, 1); }
+inline int WriteColour(Screen &, int32_t, int32_t, int32_t, int32_t, int32_t) { return 0; }
+inline int WriteEnum(Screen &, const EnumList &keywords, int32_t value) {
+    return text::EnumKeyword(keywords, value) < 0 ? Fail(MFW_ERR_RANGE) : 0;
+}
+inline int WriteString(Screen &s, const CgmString &string) {
+    if (text::TextRefused(string.text, string.length)) return Fail(MFW_ERR_COUNT);
+    const int64_t copy = text::QuotedCopyLength(string.text, string.length);
+    // The hook takes a 32-bit size.
+    if (copy > std::numeric_limits<int32_t>::max()) return Fail(MFW_ERR_NO_MEMORY);
+    if (copy > s.copy_bytes) s.copy_bytes = copy;
     return 0;
 }
-inline int WriteEnum(Fallible &f, const EnumList &keywords, int32_t value) {
-    if (text::EnumKeyword(keywords, value) < 0) f.may_fail = 1;
-    return 0;
-}
-inline int WriteString(Fallible &f, const CgmString &string) {
-    if (text::TextRefused(string.text, string.length)) f.may_fail = 1;
-    return 0;
-}
-inline int WriteCellData(Fallible &f, const uint8_t *, uint32_t, int32_t, int32_t, int32_t) {
-    f.may_fail = 1;
-    return 0;
+inline int WriteCellData(Screen &, const uint8_t *data, uint32_t byte_count, int32_t value_bytes,
+                         int32_t values_per_row, int32_t) {
+    if (byte_count == 0) return 0;
+    if (values_per_row <= 0) return Fail(MFW_ERR_CELL_PRECISION);
+    return text::CheckCellRows(data, byte_count, value_bytes);
 }
 namespace binary {
-inline int WriteInt(Fallible &, int32_t, int32_t) { return 0; }
-inline int WriteCellData(Fallible &, const uint8_t *, uint32_t) { return 0; }
+inline int WriteInt(Screen &, int32_t, int32_t) { return 0; }
+inline int WriteCellData(Screen &, const uint8_t *, uint32_t) { return 0; }
 }  // namespace binary
 namespace text {
-inline int WriteKeyword(Fallible &f, const char *keyword, int32_t length) {
-    if (TextRefused(keyword, length)) f.may_fail = 1;
-    return 0;
+inline int WriteKeyword(Screen &, const char *keyword, int32_t length) {
+    return TextRefused(keyword, length) ? Fail(MFW_ERR_COUNT) : 0;
 }
 }  // namespace text
-inline bool WritesTo(const Fallible &, const FileRecord &) { return false; }
+inline bool WritesTo(const Screen &, const FileRecord &) { return false; }
 
 }  // namespace mfw

@@ -57,8 +57,22 @@ struct FileRecord {
     int32_t stream_lost;
     // Bytes of a binary defaults replacement element already in the output
     // from an MFW_EndMFDefaults that failed part-way; its retry writes only
-    // the rest.
+    // the rest. Until it has, the metafile takes no other element.
     uint32_t defaults_written;
+    // Bytes handed to the stream so far: with the bytes buffered, how far
+    // the output has come (OutputMark).
+    uint64_t flushed;
+    // DEVICE VIEWPORT SPECIFICATION MODE: 0 fraction of drawing surface, 1
+    // millimetres with scale factor, 2 physical device coordinates. It tells
+    // whether a viewport coordinate is a real or an integer.
+    int32_t device_viewport_mode;
+    // NAME PRECISION, a PrecisionCode: the width of a name.
+    int32_t name_precision;
+    // Set when the metafile can no longer be completed: a failed write cut
+    // an element short, or bytes may have been lost in a stream whose count
+    // cannot be trusted (see WriteFailed). Every later element call and the
+    // close then fail with 3019.
+    int32_t broken;
 };
 
 struct LibraryState {
@@ -87,14 +101,35 @@ inline void ClearError() { g_state.last_error = MFW_NO_ERROR; }
 void *AllocBlock(int32_t byte_count);
 void FreeBlock(void *block);
 
-// The record every element function writes to. Clears the last-error code;
+// The active metafile, whatever state it is in. Clears the last-error code;
 // returns null with 3007 before MFW_Initialize or with no metafile active.
-// Inline: every element call opens with it.
-inline FileRecord *ActiveRecord() {
+inline FileRecord *ActiveOpenRecord() {
     ClearError();
     FileRecord *file = g_state.active_record;
     if (!file) Fail(MFW_ERR_NOT_OPEN);
     return file;
+}
+
+// Whether the metafile's output ends inside an element: one that a failure
+// cut short, or a defaults replacement whose retry is due.
+inline bool EndsInsideAnElement(const FileRecord &file) { return file.broken || file.defaults_written; }
+
+// The record every element function writes to: as ActiveOpenRecord, and
+// null with 3019 while its output ends inside an element. Inline: every
+// element call opens with it.
+inline FileRecord *ActiveRecord() {
+    FileRecord *file = ActiveOpenRecord();
+    if (file && EndsInsideAnElement(*file)) {
+        Fail(MFW_ERR_BROKEN);
+        return nullptr;
+    }
+    return file;
+}
+
+// How far the output has come: bytes handed to the stream and bytes
+// buffered. A flush leaves it where it is; only new bytes move it.
+inline uint64_t OutputMark(const FileRecord &file) {
+    return file.flushed + static_cast<uint64_t>(file.buffer_pos - file.buffer_start);
 }
 
 // Makes `handle` (-1 for none) the active metafile.
@@ -104,6 +139,11 @@ inline void SetActive(int32_t handle) {
 }
 
 int FlushBuffer(FileRecord &file);
+// Whether fwrite's count on the metafile's stream is what the file took: an
+// unbuffered stream (the library opens its own files so). On a stream with
+// a buffer of its own stdio counts bytes it merely holds, and drops them
+// when it fails to write them out.
+bool CountIsExact(const FileRecord &file);
 int StageBytes(FileRecord &file, const void *bytes, size_t count);
 int WriteBytesSlow(FileRecord &file, const uint8_t *bytes, size_t count);
 // As WriteBytes; `copied` tells how many of the bytes reached the output

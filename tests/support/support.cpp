@@ -200,6 +200,11 @@ void ResetHooks(int fail_at, bool fail_from_then_on) {
     g_fail_from = fail_from_then_on;
 }
 
+void FailAllocations(bool fail) {
+    g_fail_at = fail ? g_stats.alloc_calls + 1 : 0;
+    g_fail_from = fail;
+}
+
 const HookStats &Hooks() { return g_stats; }
 
 void *MFW_CALL CountingAlloc(int byte_count) {
@@ -220,6 +225,13 @@ void MFW_CALL CountingRelease(void *block) {
     EXPECT_EQ(g_live.erase(block), 1u) << "block released that the hook did not hand out";
     --g_stats.live_blocks;
     std::free(block);
+}
+
+std::vector<size_t> RoomsAround(size_t element) {
+    std::vector<size_t> rooms;
+    for (size_t room = 0; room <= 24; ++room) rooms.push_back(room);
+    for (size_t room = element > 8 ? element - 8 : 25; room <= element + 24; ++room) rooms.push_back(room);
+    return rooms;
 }
 
 void LibraryTest::SetUp() {

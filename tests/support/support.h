@@ -117,6 +117,9 @@ struct HookStats {
     std::vector<int> sizes;
 };
 void ResetHooks(int fail_at = 0, bool fail_from_then_on = false);
+// From the next allocation on, every one fails (`fail` true) or none does;
+// the counts go on.
+void FailAllocations(bool fail);
 const HookStats &Hooks();
 void *MFW_CALL CountingAlloc(int byte_count);
 void MFW_CALL CountingRelease(void *block);
@@ -188,6 +191,11 @@ protected:
 // `cgm convert` of a metafile's bytes into `encoding`, through the
 // library's writer (on a metafile of its own, the active one afterwards).
 std::string Converted(const std::string &bytes, int encoding);
+
+// The rooms a test leaves in the buffer before an element of `element`
+// bytes: none to a little, where the flush margin decides, and around the
+// element's own length.
+std::vector<size_t> RoomsAround(size_t element);
 
 // Whole-output helpers for element tests: the bytes of one metafile of the
 // given encoding after `body` ran with it active.

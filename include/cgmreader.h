@@ -326,7 +326,7 @@ typedef void (MFR_CALL *MFR_FaultCallback)(const MFR_Fault *fault, void *user);
  * structures closed) and the rules of a profile.
  * @param path     the file
  * @param profile  NULL or "" for the consistency rules alone, else one of
- *                 "version1", "libreoffice", "webcgm-1.0", "webcgm-2.0", "webcgm-2.1"
+ *                 "version1", "libreoffice", "webcgm-1.0", "webcgm-2.0", "webcgm-2.1", "s1000d"
  * @param options  NULL for the defaults (values are never kept)
  * @param callback NULL, or called with each fault
  * @param user     handed to the callback
@@ -372,6 +372,7 @@ MFR_API int MFR_CALL MFR_CheckMemory(const void *bytes, size_t size, const char 
 #define MFR_PROFILE_WEBCGM10    8  /**< "webcgm-1.0" */
 #define MFR_PROFILE_WEBCGM20    16 /**< "webcgm-2.0" */
 #define MFR_PROFILE_WEBCGM21    32 /**< "webcgm-2.1" */
+#define MFR_PROFILE_S1000D      64 /**< "s1000d": WebCGM 2.1 and the ICN (MFR_ProfileBit sets both bits) */
 /** @} */
 
 /** One rule of the table every check (and any writer-side gate) consults. */
@@ -403,9 +404,9 @@ MFR_API int MFR_CALL MFR_RuleCount(void);
 MFR_API const MFR_Rule *MFR_CALL MFR_GetRule(int index);
 
 /**
- * @brief The MFR_PROFILE_ bit of a profile name.
- * @param name "version1", "libreoffice", "webcgm-1.0", "webcgm-2.0" or "webcgm-2.1"
- * @return its bit, 0 for an unknown name
+ * @brief The MFR_PROFILE_ bits of a profile name.
+ * @param name "version1", "libreoffice", "webcgm-1.0", "webcgm-2.0", "webcgm-2.1" or "s1000d"
+ * @return its bit (s1000d: MFR_PROFILE_S1000D | MFR_PROFILE_WEBCGM21), 0 for an unknown name
  * @code
  * MFR_ProfileBit("webcgm-2.1");   // MFR_PROFILE_WEBCGM21
  * @endcode

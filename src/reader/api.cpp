@@ -57,7 +57,9 @@ void FillFault(const mfr::Fault &f, MFR_Fault *out) {
 // A whole read with the checker behind it; the faults go to the callback.
 int RunCheck(mfr::Reader &r, int profiles, MFR_FaultCallback callback, void *user, MFR_Summary *summary,
              bool gzip) {
-    mfr::Checker checker(r, profiles);
+    mfr::Checker checker(profiles, r.encoding(), [&r](int rule, const mfr::Element *e, const std::string &message) {
+        r.AddRuleFault(mfr::rules::kRules[rule].id, mfr::rules::kRules[rule].severity, e, message);
+    });
     mfr::State before;
     size_t reported = 0;
     auto flush = [&] {
@@ -73,11 +75,13 @@ int RunCheck(mfr::Reader &r, int profiles, MFR_FaultCallback callback, void *use
         before = r.state();
         while (r.Next()) {
             ++elements;
-            checker.OnElement(r.Current(), before);
+            checker.set_encoding(r.encoding());
+            checker.OnElement(r.Current(), before, r.state());
             before = r.state();
             flush();
         }
     }
+    checker.set_encoding(r.encoding());
     checker.Finish(gzip);
     flush();
     int warnings = 0, errors = 0;

@@ -261,7 +261,8 @@ enum class VerticalAlign : int { Normal = 0, Top = 1, Cap = 2, Half = 3, Base = 
 enum class Continuity : int { Discontinuous = 1, Continuous = 2 };
 enum class CloseType : int { Pie = 0, Chord = 1 };
 enum class EdgeOut : int { Invisible = 0, Visible = 1, CloseInvisible = 2, CloseVisible = 3 };
-enum class Inheritance : int { StateList = 0, Picture = 1 };
+// Picture is the name earlier releases gave Aps.
+enum class Inheritance : int { StateList = 0, Aps = 1, Picture = Aps };
 
 /* The name of an MFW_ERR_ code ("MFW_ERR_RANGE"), or "MFW_NO_ERROR". */
 inline const char *error_name(int code) noexcept {

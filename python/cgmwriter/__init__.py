@@ -380,7 +380,9 @@ class EdgeOut(_Named):
 
 class Inheritance(_Named):
     STATE_LIST = 0
-    PICTURE = 1
+    STLIST = 0
+    APS = 1
+    PICTURE = 1  # the name earlier releases gave APS
 
 
 def version():

@@ -126,6 +126,18 @@ const int kPhraseCount = static_cast<int>(sizeof kPhrases / sizeof kPhrases[0]);
 // 2/5 2/15 4/12 (UTF-16).
 const char *const kUnicodeTails[2] = {"%/I", "%/L"};
 
+bool Utf8(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (!n || i + n > s.size() || (n == 2 && c < 0xC2)) return false;
+        for (std::size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += n;
+    }
+    return true;
+}
+
 Compression TileCompression(int32_t element, int32_t type) {
     // 0 null background, 1 null foreground (bitonal only in 2.1's sense),
     // 2 T6, 7 JPEG, 9 PNG; TILE's types 0..2 and BITONAL TILE's 0, 1 are

@@ -90,6 +90,8 @@ extern const int kPhraseCount;
 // declare Unicode (UTF-8 first).
 extern const char *const kUnicodeTails[2];
 constexpr int kCompleteCode = 4;
+// C12: whether bytes are well-formed UTF-8.
+bool Utf8(std::string_view bytes);
 // M7, M11: tile compression types.
 enum Compression : int { kCompressionAllowed, kCompressionDeprecated, kCompressionForeign };
 Compression TileCompression(int32_t element, int32_t type);

@@ -229,6 +229,7 @@ void Checker::OnElement(const Element &e, const State &before, const State &afte
             }
             break;
         case MFW_EL_CHARSETLIST:
+            utf8_ = v.size() >= 2 && v[0].i[0] == pd::kCompleteCode && ValueText(e, v[1]) == pd::kUnicodeTails[0];
             for (size_t k = 0; k + 1 < v.size(); k += 2)
                 if (v[k].i[0] == pd::kCompleteCode) {
                     const std::string tail = ValueText(e, v[k + 1]);
@@ -368,6 +369,12 @@ void Checker::OnElement(const Element &e, const State &before, const State &afte
         case MFW_EL_APSATTR: OnAttribute(e); break;
         default: break;
     }
+    if (utf8_ && (x == MFW_EL_TEXT || x == MFW_EL_RESTRTEXT || x == MFW_EL_APNDTEXT || x == MFW_EL_APSATTR))
+        for (const Value &s : v)
+            if (s.kind == MFR_VALUE_STRING && !pd::Utf8(ValueText(e, s))) {
+                Report(C12, e, "a string that is not UTF-8");
+                break;
+            }
     // Colours by index, for the colour rules.
     if (x == MFW_EL_LINECOLR || x == MFW_EL_FILLCOLR || x == MFW_EL_EDGECOLR || x == MFW_EL_TEXTCOLR ||
         x == MFW_EL_MARKERCOLR || x == MFW_EL_AUXCOLR)

@@ -70,6 +70,7 @@ private:
     // checker until one of them adds an id (the gate keeps one copy).
     std::shared_ptr<std::set<std::string>> ids_ = std::make_shared<std::set<std::string>>();
     bool tiles_open_ = false;
+    bool utf8_ = false;  // UTF-8 declared
     std::vector<bool> defined_;
     bool used_defined_ = false, used_undefined_ = false, mixed_reported_ = false, undefined_reported_ = false;
 };

@@ -340,7 +340,7 @@ class Document:
         m.vdc_extent(first, second)
         m.colour(Element.BACKCOLR, (255, 255, 255))
         m.begin_picture_body()
-        self._extent = (float(first[0]), float(first[1]), float(second[0]), float(second[1]))
+        self._extent = (first[0], first[1], second[0], second[1])
         self._picture = True
         return _Picture(self)
 

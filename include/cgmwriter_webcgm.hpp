@@ -173,6 +173,7 @@ private:
     friend class Document;
     Structure(Document *doc, size_t frame) : doc_(doc), frame_(frame) {}
     Structure &string(const char *attribute, std::string_view text);
+    Document &open_document() const;
     Document *doc_;
     size_t frame_;
 };
@@ -338,8 +339,10 @@ public:
     /* BEGIN PICTURE, direct colour, the VDC extent, a white background,
      * BEGIN PICTURE BODY. */
     Picture picture(const std::string &name, Point first, Point second) {
+        const std::string encoded = encode(name);
+        if (picture_open_) judge_next_picture(encoded);
         end_picture();
-        string(Element::BEGPIC, name);
+        metafile_.string(Element::BEGPIC, encoded);
         metafile_.colour_mode(ColourMode::Direct);
         metafile_.vdc_extent(first, second);
         metafile_.colour(Element::BACKCOLR, Colour::rgb(255, 255, 255));
@@ -468,12 +471,14 @@ private:
             throw;
         }
     }
-    // Tries what is pending in the gate, then forgets it: a refusal names
-    // the rule at the call that made it.
-    void judge() {
+    // Tries the starts of the pending structures in the gate (the last one's
+    // body too when `all_bodies`), then `then`, and forgets them: a refusal
+    // names the rule at the call that made it, before anything is written.
+    template <class Then>
+    void trial(bool all_bodies, Then then) {
         gate_.mark();
+        starting_ = true;
         try {
-            starting_ = true;
             for (size_t k = 0; k < open_frames_.size(); ++k) {
                 const Frame &f = frames_[open_frames_[k]];
                 if (f.started) continue;
@@ -482,8 +487,9 @@ private:
                     Sdr sdr(a);
                     gate_.admit(attribute_call(sdr));
                 }
-                if (k + 1 < open_frames_.size()) gate_.admit(term_call(Element::BEGAPSBODY));
+                if (all_bodies || k + 1 < open_frames_.size()) gate_.admit(term_call(Element::BEGAPSBODY));
             }
+            then();
         } catch (...) {
             starting_ = false;
             gate_.rollback();
@@ -491,6 +497,22 @@ private:
         }
         starting_ = false;
         gate_.rollback();
+    }
+    void judge() {
+        trial(false, [] {});
+    }
+    // The end of the picture and the next one's BEGIN PICTURE.
+    void judge_next_picture(const std::string &name) {
+        trial(true, [&] {
+            for (size_t k = 0; k < open_frames_.size(); ++k) gate_.admit(term_call(Element::ENDAPS));
+            gate_.admit(term_call(Element::ENDPIC));
+            const CgmString s = cgm::detail::str(name);
+            Call c;
+            c.function = "MFW_String";
+            c.ints[0] = static_cast<int>(Element::BEGPIC);
+            c.pointers[1] = &s;
+            gate_.admit(c);
+        });
     }
     // Writes every pending structure's start.
     void start() {
@@ -596,18 +618,23 @@ inline Structure::~Structure() {
         // The end of a scope cannot report; end() can.
     }
 }
-inline const std::string &Structure::id() const { return doc_->frames_[frame_].id; }
+inline const std::string &Structure::id() const { return open_document().frames_[frame_].id; }
 inline void Structure::end() {
     if (!doc_ || !doc_->open_) return;
     Document *d = std::exchange(doc_, nullptr);
     d->end(frame_);
 }
+inline Document &Structure::open_document() const {
+    if (!doc_) throw RuleError("C7", "application structures out of order: an attribute after the structure's end");
+    return *doc_;
+}
 inline Structure &Structure::string(const char *attribute, std::string_view text) {
+    Document &doc = open_document();
     Document::Attribute a;
     a.name = attribute;
-    a.strings.push_back(doc_->encode(text));
+    a.strings.push_back(doc.encode(text));
     a.utf8.emplace_back(text);
-    doc_->add(frame_, std::move(a));
+    doc.add(frame_, std::move(a));
     return *this;
 }
 inline Structure &Structure::region(const Region &region) {
@@ -615,31 +642,32 @@ inline Structure &Structure::region(const Region &region) {
     a.name = "region";
     a.shape = region.shape;
     a.points = region.points;
-    doc_->add(frame_, std::move(a));
+    open_document().add(frame_, std::move(a));
     return *this;
 }
 inline Structure &Structure::view_context(Point first, Point second) {
     Document::Attribute a;
     a.name = "viewcontext";
     a.points = {first, second};
-    doc_->add(frame_, std::move(a));
+    open_document().add(frame_, std::move(a));
     return *this;
 }
 inline Structure &Structure::link(std::string uri, std::string title, std::string behaviour) {
+    Document &doc = open_document();
     Document::Attribute a;
     a.name = "linkuri";
     for (std::string *s : {&uri, &title, &behaviour}) {
-        a.strings.push_back(doc_->encode(*s));
+        a.strings.push_back(doc.encode(*s));
         a.utf8.push_back(*s);
     }
-    doc_->add(frame_, std::move(a));
+    doc.add(frame_, std::move(a));
     return *this;
 }
-inline Structure Structure::layer(std::string id) { return doc_->structure("layer", std::move(id)); }
-inline Structure Structure::grobject(std::string id) { return doc_->structure("grobject", std::move(id)); }
-inline Structure Structure::para(std::string id) { return doc_->structure("para", std::move(id)); }
-inline Structure Structure::subpara(std::string id) { return doc_->structure("subpara", std::move(id)); }
-inline Structure Structure::grnode(std::string id) { return doc_->structure("grnode", std::move(id)); }
+inline Structure Structure::layer(std::string id) { return open_document().structure("layer", std::move(id)); }
+inline Structure Structure::grobject(std::string id) { return open_document().structure("grobject", std::move(id)); }
+inline Structure Structure::para(std::string id) { return open_document().structure("para", std::move(id)); }
+inline Structure Structure::subpara(std::string id) { return open_document().structure("subpara", std::move(id)); }
+inline Structure Structure::grnode(std::string id) { return open_document().structure("grnode", std::move(id)); }
 
 inline Picture::~Picture() {
     if (!doc_) return;

@@ -333,6 +333,8 @@ class Document:
 
     def picture(self, name, first, second):
         """BEGIN PICTURE, direct colour, the VDC extent, a white background, BEGIN PICTURE BODY."""
+        if self._picture:
+            self._judge_next_picture(name)
         self._end_picture()
         m = self.metafile
         m.begin_picture(name)
@@ -434,8 +436,10 @@ class Document:
             calls.append(("MFW_StructureAttribute", (ctypes.byref(rec),), (rec, array, keep)))
         return calls
 
-    def _judge(self):
-        """Tries what is pending in the gate, then forgets it: a refusal names the rule where it is made."""
+    def _judge(self, all_bodies=False, then=None):
+        """Tries the starts of the pending structures in the gate (the last one's body too with
+        `all_bodies`), then `then`, and forgets them: a refusal names the rule where it is made,
+        before anything is written."""
         self._gate.mark()
         try:
             for k, frame in enumerate(self._open):
@@ -443,10 +447,22 @@ class Document:
                     continue
                 for name, args, _keep in self._structure_calls(frame):
                     self._gate.call(name, args)
-                if k + 1 < len(self._open):
+                if all_bodies or k + 1 < len(self._open):
                     self._gate.call("MFW_Term", (int(Element.BEGAPSBODY),))
+            if then:
+                then()
         finally:
             self._gate.rollback()
+
+    def _judge_next_picture(self, name):
+        """The end of the picture and the next one's BEGIN PICTURE."""
+        def then():
+            for _ in self._open:
+                self._gate.call("MFW_Term", (int(Element.ENDAPS),))
+            self._gate.call("MFW_Term", (int(Element.ENDPIC),))
+            s = self.metafile._str(name)
+            self._gate.call("MFW_String", (int(Element.BEGPIC), ctypes.byref(s)))
+        self._judge(True, then)
 
     def _start(self):
         self._starting = True

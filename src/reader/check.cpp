@@ -131,6 +131,10 @@ void Checker::OnElement(const Element &e, const State &before, const State &afte
     ++count_;
     const auto &v = e.values;
     if (first && x != MFW_EL_BEGMF) Report(C1, e, "the first element is " + e.keyword);
+    if (first && encoding_ == MFR_ENCODING_CLEARTEXT) {
+        Report(M1, e, "clear text");
+        Report(L1, e, "clear text");
+    }
     if (ended_) Report(C2, e, e.keyword + " after END METAFILE");
     if (x < 0) {
         Report(M4, e, "an unknown element");
@@ -234,8 +238,8 @@ void Checker::OnElement(const Element &e, const State &before, const State &afte
                 if (v[k].i[0] == pd::kCompleteCode) {
                     const std::string tail = ValueText(e, v[k + 1]);
                     if (tail != pd::kUnicodeTails[0] && tail != pd::kUnicodeTails[1]) {
-                        Report(M12, e, "COMPLETECODE with the tail '" + tail + "'");
                         Report(M5, e, "COMPLETECODE with the tail '" + tail + "'");
+                        Report(M12, e, "COMPLETECODE with the tail '" + tail + "'");
                     }
                 }
             break;
@@ -522,10 +526,6 @@ void Checker::Finish(bool gzip) {
     if (count_ == 0) Report(C1, none, "the file holds no element", true);
     else if (!ended_) Report(C2, none, "the input ends before END METAFILE", true);
     if (place_ != kMetafile) Report(C6, none, "the last picture is not closed", true);
-    if (encoding_ == MFR_ENCODING_CLEARTEXT) {
-        Report(M1, none, "", true);
-        Report(L1, none, "", true);
-    }
     // What ends without END METAFILE was not seen at an element.
     if (!ended_ && pictures_ == 0) {
         Report(M2, none, "no picture", true);

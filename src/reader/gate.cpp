@@ -23,6 +23,14 @@ bool Gate::Allow(const char *rule) {
     return true;
 }
 
+void Gate::Fill(const Found &f, Fault &refusal) {
+    refusal = Fault{};
+    refusal.code = MFR_FAULT_PROFILE;
+    refusal.severity = rules::kRules[f.rule].severity;
+    refusal.rule = rules::kRules[f.rule].id;
+    refusal.message = f.message;
+}
+
 bool Gate::Refuses(const Found &f) const {
     return rules::kRules[f.rule].severity == MFR_ERROR || !allowed_.count(f.rule);
 }
@@ -390,16 +398,19 @@ int Gate::Call(const MFR_Call &call, Fault &refusal) {
     found_.clear();
     Checker before = checker_;
     checker_.OnElement(element_, state_, after);
-    for (const Found &f : found_) {
-        if (!Refuses(f)) continue;
-        checker_ = std::move(before);
-        refusal = Fault{};
-        refusal.code = MFR_FAULT_PROFILE;
-        refusal.severity = rules::kRules[f.rule].severity;
+    // The refusal names the profile's own rule where one of the consistency
+    // rules breaks with it (a BEGIN APPLICATION STRUCTURE under METAFILE
+    // VERSION 3 breaks C9 and M8).
+    const Found *refused = nullptr;
+    for (const Found &f : found_)
+        if (Refuses(f) && (!refused || (rules::kRules[refused->rule].profiles == MFR_PROFILE_ANY &&
+                                        rules::kRules[f.rule].profiles != MFR_PROFILE_ANY)))
+            refused = &f;
+    if (refused) {
+        Fill(*refused, refusal);
         refusal.element = element_.element;
         refusal.element_number = number_;
-        refusal.rule = rules::kRules[f.rule].id;
-        refusal.message = f.message;
+        checker_ = std::move(before);
         return 1;
     }
     state_ = after;
@@ -428,15 +439,11 @@ int Gate::Finish(bool gzip, Fault &refusal) {
     found_.clear();
     Checker end = checker_;
     end.Finish(gzip);
-    for (const Found &f : found_) {
-        if (!Refuses(f)) continue;
-        refusal = Fault{};
-        refusal.code = MFR_FAULT_PROFILE;
-        refusal.severity = rules::kRules[f.rule].severity;
-        refusal.rule = rules::kRules[f.rule].id;
-        refusal.message = f.message;
-        return 1;
-    }
+    for (const Found &f : found_)
+        if (Refuses(f)) {
+            Fill(f, refusal);
+            return 1;
+        }
     return 0;
 }
 

@@ -39,6 +39,7 @@ private:
         std::string message;
     };
     bool Refuses(const Found &f) const;
+    static void Fill(const Found &f, Fault &refusal);
     bool Build(const MFR_Call &call);  // into element_; false for an unknown function
 
     int profiles_;

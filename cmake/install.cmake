@@ -23,7 +23,8 @@ if(TARGET cgm)
   install(TARGETS cgm RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 # The header-only C++ wrapper goes beside the C header.
-install(FILES ${PROJECT_SOURCE_DIR}/include/cgmwriter.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/include/cgmwriter.hpp ${PROJECT_SOURCE_DIR}/include/cgmwriter_webcgm.hpp
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(EXPORT cgmwriterTargets
   NAMESPACE cgmwriter::
   DESTINATION ${CGMW_CMAKE_DIR})

@@ -2017,7 +2017,7 @@ MFW_API int MFW_CALL MFW_Tile(TileRecord *tile);
 typedef struct BeginStructureRecord {
     CgmString identifier; /**< the structure's identifier */
     CgmString type;       /**< the structure's type, e.g. "grobject" */
-    int inheritance;      /**< 0 STLIST, 1 PIC */
+    int inheritance;      /**< 0 STLIST, 1 APS (the clear-text keywords of ISO/IEC 8632-4) */
 } BeginStructureRecord;
 
 /** A structure attribute (MFW_StructureAttribute). */
@@ -2043,6 +2043,9 @@ typedef struct MessageRecord {
  * @brief MFW_EL_BEGAPS.
  *
  * Continue with MFW_Term(MFW_EL_BEGAPSBODY), close with MFW_Term(MFW_EL_ENDAPS).
+ * The inheritance flag is written STLIST (0) or APS (1) in clear text, the
+ * keywords of ISO/IEC 8632-4 (releases before 6.1 wrote PIC for 1, which
+ * strict readers refuse; cgmreader reads it with a warning).
  *
  * @param structure identifier, type, inheritance
  * @return 0, or 1 with MFW_ERR_COUNT, MFW_ERR_RANGE (inheritance outside 0..1)

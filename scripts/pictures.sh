@@ -30,7 +30,7 @@ fig.savefig(os.path.join(work, "matplotlib-contour.cgm"))
 fig.savefig(os.path.join(work, "matplotlib-contour-agg.png"), dpi=55)
 ' "$work"
 
-files=("$work"/c/*-binary.cgm "$work/c/hello.cgm" "$work/matplotlib-contour.cgm")
+files=("$work"/c/*-binary.cgm "$work/c/hello.cgm" "$work/c/pump-webcgm.cgm" "$work/matplotlib-contour.cgm")
 soffice -env:UserInstallation="file://$work/lo-profile" --headless --convert-to pdf --outdir "$work/pdf" \
   "${files[@]}" >/dev/null 2>&1
 for f in "${files[@]}"; do
@@ -44,7 +44,7 @@ import os, sys
 from PIL import Image
 work = sys.argv[1]
 pictures = {name: name + "-binary" for name in ("line-chart", "drawing", "heat-map", "real-vdc", "hotspot")}
-pictures.update({"hello": "hello", "matplotlib-contour-libreoffice": "matplotlib-contour",
+pictures.update({"hello": "hello", "pump": "pump-webcgm", "matplotlib-contour-libreoffice": "matplotlib-contour",
                  "matplotlib-contour-matplotlib": "matplotlib-contour-agg"})
 for out, stem in sorted(pictures.items()):
     image = Image.open(os.path.join(work, stem + ".png")).convert("RGB").quantize(256)

@@ -6,7 +6,7 @@ set -euo pipefail
 if [ $# -gt 0 ]; then
   packages=("$@")
 else
-  packages=(cmake g++ clang-14 libclang-rt-14-dev libgtest-dev libbenchmark-dev doxygen pkg-config)
+  packages=(cmake g++ clang-14 libclang-rt-14-dev libgtest-dev libbenchmark-dev doxygen pkg-config zlib1g-dev)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -13,7 +13,7 @@ bash scripts/setup.sh python3-matplotlib python3-numpy python3-pytest python3-ve
   python3-pip python3-pil libreoffice-impress libreoffice-draw poppler-utils fonts-liberation2 fonts-dejavu-core \
   fonts-urw-base35
 
-cmake --build "$build" -j"$(nproc)" --target cgmwriter cgmreader cgm_check cgm_gallery >/dev/null
+cmake --build "$build" -j"$(nproc)" --target cgmwriter cgmreader cgm_check cgm_gallery cgm_pump >/dev/null
 library="$(ls "$build"/libcgmwriter.so.* 2>/dev/null | head -n1)"
 [ -n "$library" ] || library="$build/libcgmwriter.so"
 
@@ -34,6 +34,7 @@ reader="$(ls "$build"/libcgmreader.so.* 2>/dev/null | head -n1)"
 export CGMREADER_LIBRARY="$PWD/${reader:-$build/libcgmreader.so}"
 export CGMWRITER_CHECKER="$PWD/$build/tests/cgm_check"
 export CGMWRITER_GALLERY="$PWD/$build/examples/cgm_gallery" CGMWRITER_VIEWER=required
+export CGMWRITER_PUMP="$PWD/$build/examples/cgm_pump"
 export PYTHONDONTWRITEBYTECODE=1 MPLBACKEND=Agg MPLCONFIGDIR="$PWD/$venv/mplconfig"
 status=0
 "$venv/bin/python" -m pytest -q -p no:cacheprovider python/tests || status=$?

@@ -232,7 +232,7 @@ TEST_F(EnumeratedValueTest, EveryValueOfEveryList) {
          },
          "BEGTILEARRAY 0 0 0 ", " 0 0 0 0 0.0 0.0 0 0 0 0;\n", "02 7F 00 20 00 00 00 00 00 00",
          "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"},
-        {"inheritance", {"STLIST", "PIC"},
+        {"inheritance", {"STLIST", "APS"},
          [](int v) { BeginStructureRecord r{S("A"), S("B"), v}; return MFW_BeginStructure(&r); }, "BEGAPS \"A\" \"B\" ",
          ";\n", "02 A6 01 41 01 42", ""},
         {"message action", {"NOACTION", "ACTION"},

@@ -29,7 +29,7 @@ const WrittenCase kWritten[] = {
     {"begin structure", [] { BeginStructureRecord r = {S("A"), S("B"), 0}; return MFW_BeginStructure(&r); },
      "02 A6 01 41 01 42 00 00", "BEGAPS \"A\" \"B\" STLIST;\n"},
     {"begin structure, picture", [] { BeginStructureRecord r = {S("A"), S("B"), 1}; return MFW_BeginStructure(&r); },
-     "02 A6 01 41 01 42 00 01", "BEGAPS \"A\" \"B\" PIC;\n"},
+     "02 A6 01 41 01 42 00 01", "BEGAPS \"A\" \"B\" APS;\n"},
     {"attribute",
      [] {
          SdrMember m[] = {{6, 2, 0, kFiveSeven}};

@@ -380,7 +380,9 @@ class EdgeOut(_Named):
 
 class Inheritance(_Named):
     STATE_LIST = 0
-    PICTURE = 1
+    STLIST = 0
+    APS = 1
+    PICTURE = 1  # the name earlier releases gave APS
 
 
 def version():
@@ -425,6 +427,7 @@ class Metafile:
         self._absolute = {}  # width elements whose mode is absolute (VDC), not scaled
         self._target = None
         self._temp = None
+        self._gate = None  # a gate that judges each call before it is made (cgmwriter.webcgm)
         if isinstance(target, (str, bytes, os.PathLike)):
             path = os.fsencode(target)
         elif hasattr(target, "write"):
@@ -497,7 +500,15 @@ class Metafile:
 
     def _run(self, name, *args):
         self._activate()
-        _check(getattr(_lib, name)(*args), name)
+        gate = self._gate
+        if gate is None:
+            _check(getattr(_lib, name)(*args), name)
+            return
+        gate.admit(name, args)  # raises to refuse the call: nothing is written
+        if getattr(_lib, name)(*args) != 0:
+            code = _lib.MFW_GetLastError()
+            gate.rollback()
+            raise CgmError(code, name)
 
     def raw(self, name, *args):
         """Calls the C function `name` ("MFW_Tile", ...) on this metafile with

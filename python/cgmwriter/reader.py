@@ -19,7 +19,7 @@ import sys
 
 from . import _clib
 
-__all__ = ["read", "check", "rules", "Element", "Fault", "Report", "Rule"]
+__all__ = ["read", "check", "rules", "profile_values", "Element", "Fault", "Report", "Rule"]
 
 
 class _Options(ctypes.Structure):
@@ -56,7 +56,29 @@ class _Rule(ctypes.Structure):
                 ("message", ctypes.c_char_p), ("tests", ctypes.c_char_p)]
 
 
+class _Call(ctypes.Structure):
+    _fields_ = [("function", ctypes.c_char_p), ("ints", ctypes.c_int * 4), ("reals", ctypes.c_double * 4),
+                ("pointers", ctypes.c_void_p * 4)]
+
+
 _CALLBACK = ctypes.CFUNCTYPE(None, ctypes.POINTER(_Fault), ctypes.c_void_p)
+
+# The tables of MFR_ProfileValue.
+VALUES = {"profiles": 1, "aps_types": 2, "attributes": 3, "behaviours": 4, "fonts": 5, "phrases": 6, "unicode": 7,
+          "regions": 8, "editions": 9}
+
+
+def profile_values(table):
+    """One table of the names the profile rules take: "profiles", "aps_types",
+    "attributes", "behaviours", "fonts", "phrases", "unicode", "regions",
+    "editions" (the WebCGM edition of each profile, "" for none)."""
+    lib = _library()
+    out = []
+    while True:
+        v = lib.MFR_ProfileValue(VALUES[table], len(out))
+        if v is None:
+            return out
+        out.append(v.decode())
 
 
 def _load():
@@ -105,6 +127,19 @@ def _library():
         lib.MFR_GetRule.restype = ctypes.POINTER(_Rule)
         lib.MFR_ElementKeyword.argtypes = [ctypes.c_int]
         lib.MFR_ElementKeyword.restype = ctypes.c_char_p
+        lib.MFR_ProfileValue.argtypes = [ctypes.c_int, ctypes.c_int]
+        lib.MFR_ProfileValue.restype = ctypes.c_char_p
+        lib.MFR_ProfileDescription.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_char_p, ctypes.c_int,
+                                               ctypes.c_char_p, ctypes.c_size_t]
+        lib.MFR_ProfileDescription.restype = ctypes.c_size_t
+        lib.MFR_GateOpen.argtypes = [ctypes.c_char_p, ctypes.c_int]
+        lib.MFR_GateOpen.restype = ctypes.c_void_p
+        lib.MFR_GateAllow.argtypes = [ctypes.c_void_p, ctypes.c_char_p]
+        lib.MFR_GateCall.argtypes = [ctypes.c_void_p, ctypes.POINTER(_Call), ctypes.POINTER(_Fault)]
+        lib.MFR_GateFinish.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.POINTER(_Fault)]
+        for name in ("MFR_GateMark", "MFR_GateRollback", "MFR_GateClose"):
+            getattr(lib, name).argtypes = [ctypes.c_void_p]
+            getattr(lib, name).restype = None
         _lib = lib
     return _lib
 
@@ -195,7 +230,7 @@ def read(path, encoding=None, max_memory=0):
 
 def check(path, profile=None):
     """Checks a metafile strictly, then the consistency rules and a profile's
-    ("version1", "libreoffice", "webcgm-1.0", "webcgm-2.0", "webcgm-2.1")."""
+    ("version1", "libreoffice", "webcgm-1.0", "webcgm-2.0", "webcgm-2.1", "s1000d")."""
     lib = _library()
     faults = []
 
@@ -212,7 +247,7 @@ def check(path, profile=None):
 def rules():
     """The profile rule table: id, profiles (names), severity, message, what it tests."""
     lib = _library()
-    names = ["any", "version1", "libreoffice", "webcgm-1.0", "webcgm-2.0", "webcgm-2.1"]
+    names = ["any", "version1", "libreoffice", "webcgm-1.0", "webcgm-2.0", "webcgm-2.1", "s1000d"]
     out = []
     for k in range(lib.MFR_RuleCount()):
         r = lib.MFR_GetRule(k).contents

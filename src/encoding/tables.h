@@ -109,7 +109,7 @@ constexpr int32_t KeywordLength(const char *keyword) {
     X(COMPLETECODE, "COMPLETECODE") \
     X(INDEX, "INDEX") \
     X(STLIST, "STLIST") \
-    X(PIC, "PIC") \
+    X(APS, "APS") \
     X(DEG0, "0") \
     X(DEG90, "90") \
     X(DEG180, "180") \

@@ -104,9 +104,9 @@
  * record layout, element index and written byte.
  * @{ */
 #define CGMW_VERSION_MAJOR 6         /**< incompatible changes */
-#define CGMW_VERSION_MINOR 0         /**< compatible additions */
+#define CGMW_VERSION_MINOR 1         /**< compatible additions */
 #define CGMW_VERSION_PATCH 0         /**< fixes */
-#define CGMW_VERSION_STRING "6.0.0"  /**< "MAJOR.MINOR.PATCH" */
+#define CGMW_VERSION_STRING "6.1.0"  /**< "MAJOR.MINOR.PATCH" */
 /** @} */
 
 #include <stdio.h>
@@ -784,7 +784,7 @@ MFW_API int MFW_CALL MFW_GetLastError(void);
 /**
  * @brief The library's version, "MAJOR.MINOR" of the library loaded.
  *
- * Copies the four bytes "6.0\0" to the 4-byte cell at `version`. Leaves the
+ * Copies the four bytes "6.1\0" to the 4-byte cell at `version`. Leaves the
  * last-error code alone, and may be called before MFW_Initialize.
  *
  * @param version a cell of at least 4 bytes
@@ -792,7 +792,7 @@ MFW_API int MFW_CALL MFW_GetLastError(void);
  *
  * @code
  * char v[4];
- * MFW_GetVersion(v);   // 0; v holds "6.0"
+ * MFW_GetVersion(v);   // 0; v holds "6.1"
  * @endcode
  */
 MFW_API int MFW_CALL MFW_GetVersion(void *version);

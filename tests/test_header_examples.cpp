@@ -317,7 +317,7 @@ TEST_F(HeaderExamples, ElementCallsWriteWhatTheCommentsShow) {
 TEST_F(HeaderExamples, LifecycleCallsReturnWhatTheCommentsShow) {
     char v[4];
     EXPECT_EQ(MFW_GetVersion(v), 0);
-    EXPECT_EQ(std::string(v, 4), std::string("6.0\0", 4));
+    EXPECT_EQ(std::string(v, 4), std::string("6.1\0", 4));
     EXPECT_EQ(MFW_SetDebug(0), 0);
     EXPECT_EQ(MFW_SetDebug(8), 1);
     EXPECT_EQ(MFW_GetLastError(), 3000);

@@ -436,7 +436,8 @@ MFR_API const char *MFR_CALL MFR_ElementKeyword(int element);
 
 /**
  * @brief The library's version.
- * @return "6.1.0"
+ * @return "MAJOR.MINOR.PATCH" of the library loaded: CGMR_VERSION_STRING of
+ *         the header it was built with
  * @code
  * puts(MFR_Version());
  * @endcode

@@ -784,8 +784,10 @@ MFW_API int MFW_CALL MFW_GetLastError(void);
 /**
  * @brief The library's version, "MAJOR.MINOR" of the library loaded.
  *
- * Copies the four bytes "6.1\0" to the 4-byte cell at `version`. Leaves the
- * last-error code alone, and may be called before MFW_Initialize.
+ * Copies four bytes to the cell at `version`: the digits of MAJOR and MINOR
+ * of the header the library was built with, a period between them, and a
+ * zero byte. Leaves the last-error code alone, and may be called before
+ * MFW_Initialize.
  *
  * @param version a cell of at least 4 bytes
  * @return 0, or 1 for a NULL address.

@@ -829,7 +829,7 @@ private:
     Reads reads_;
 };
 
-/* The library's version text ("6.1"). */
+/* The loaded library's version text, "MAJOR.MINOR" (MFW_GetVersion). */
 inline std::string version() {
     char v[4] = {};
     MFW_GetVersion(v);

@@ -62,7 +62,8 @@ def _probe(work, env, drop=VARIABLES):
 def test_versions_agree():
     version = _project_version()
     assert cgmwriter.__version__ == version
-    assert importlib.metadata.version("cgmwriter") == version
+    if os.environ.get("CGMWRITER_INSTALLED"):  # installed, not a build folder (a package build's tests)
+        assert importlib.metadata.version("cgmwriter") == version
     major, minor, _ = version.split(".")
     assert cgmwriter.version() == major + "." + minor
     assert _clib.SONAME_MAJOR == int(major)

@@ -55,7 +55,7 @@ run() {
 }
 
 echo "-- find_package"
-quiet cmake -S tests/install -B "$work/find" "${find_args[@]}"
+quiet cmake -S tests/install -B "$work/find" "${find_args[@]}" -DCGMW_WANT_VERSION="$want"
 found=$(sed -n 's/^cgmwriter_DIR:PATH=//p' "$work/find/CMakeCache.txt")
 [ "$(realpath "$found")" = "$(realpath "$libdir/cmake/cgmwriter")" ] || { echo "find_package found $found"; exit 1; }
 quiet cmake --build "$work/find"

@@ -21,6 +21,9 @@ install(FILES ${PROJECT_SOURCE_DIR}/include/cgmreader.h ${PROJECT_SOURCE_DIR}/in
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 if(TARGET cgm)
   install(TARGETS cgm RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # Its manual page, which names the release.
+  configure_file(${PROJECT_SOURCE_DIR}/docs/man/cgm.1.in ${CMAKE_CURRENT_BINARY_DIR}/man/cgm.1 @ONLY)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/man/cgm.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 # The header-only C++ wrapper goes beside the C header.
 install(FILES ${PROJECT_SOURCE_DIR}/include/cgmwriter.hpp ${PROJECT_SOURCE_DIR}/include/cgmwriter_webcgm.hpp

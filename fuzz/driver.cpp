@@ -878,7 +878,9 @@ bool Run::Step() {
             if (r != (level >= 0 && level <= 7 ? 0 : 1)) return Broken("set debug");
             char version[4] = {};
             int before = MFW_GetLastError();
-            if (MFW_GetVersion(version) != 0 || std::memcmp(version, "6.0", 4) != 0) return Broken("version");
+            const char expected[4] = {static_cast<char>('0' + CGMW_VERSION_MAJOR), '.',
+                                      static_cast<char>('0' + CGMW_VERSION_MINOR), '\0'};
+            if (MFW_GetVersion(version) != 0 || std::memcmp(version, expected, 4) != 0) return Broken("version");
             if (MFW_GetVersion(nullptr) != 1 || MFW_GetLastError() != before) return Broken("version of null");
             return true;
         }

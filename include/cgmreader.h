@@ -35,9 +35,9 @@
  * MAJOR (libcgmreader.so.6), as cgmwriter's does.
  * @{ */
 #define CGMR_VERSION_MAJOR 6         /**< incompatible changes */
-#define CGMR_VERSION_MINOR 0         /**< compatible additions */
+#define CGMR_VERSION_MINOR 1         /**< compatible additions */
 #define CGMR_VERSION_PATCH 0         /**< fixes */
-#define CGMR_VERSION_STRING "6.0.0"  /**< "MAJOR.MINOR.PATCH" */
+#define CGMR_VERSION_STRING "6.1.0"  /**< "MAJOR.MINOR.PATCH" */
 /** @} */
 
 /** @def MFR_API
@@ -590,7 +590,8 @@ MFR_API const char *MFR_CALL MFR_ElementKeyword(int element);
 
 /**
  * @brief The library's version.
- * @return "6.0.0"
+ * @return "MAJOR.MINOR.PATCH" of the library loaded: CGMR_VERSION_STRING of
+ *         the header it was built with
  * @code
  * puts(MFR_Version());
  * @endcode

@@ -104,9 +104,9 @@
  * record layout, element index and written byte.
  * @{ */
 #define CGMW_VERSION_MAJOR 6         /**< incompatible changes */
-#define CGMW_VERSION_MINOR 0         /**< compatible additions */
+#define CGMW_VERSION_MINOR 1         /**< compatible additions */
 #define CGMW_VERSION_PATCH 0         /**< fixes */
-#define CGMW_VERSION_STRING "6.0.0"  /**< "MAJOR.MINOR.PATCH" */
+#define CGMW_VERSION_STRING "6.1.0"  /**< "MAJOR.MINOR.PATCH" */
 /** @} */
 
 #include <stdio.h>
@@ -784,15 +784,17 @@ MFW_API int MFW_CALL MFW_GetLastError(void);
 /**
  * @brief The library's version, "MAJOR.MINOR" of the library loaded.
  *
- * Copies the four bytes "6.0\0" to the 4-byte cell at `version`. Leaves the
- * last-error code alone, and may be called before MFW_Initialize.
+ * Copies four bytes to the cell at `version`: the digits of MAJOR and MINOR
+ * of the header the library was built with, a period between them, and a
+ * zero byte. Leaves the last-error code alone, and may be called before
+ * MFW_Initialize.
  *
  * @param version a cell of at least 4 bytes
  * @return 0, or 1 for a NULL address.
  *
  * @code
  * char v[4];
- * MFW_GetVersion(v);   // 0; v holds "6.0"
+ * MFW_GetVersion(v);   // 0; v holds "6.1"
  * @endcode
  */
 MFW_API int MFW_CALL MFW_GetVersion(void *version);

@@ -883,7 +883,7 @@ private:
     CallGate *gate_ = nullptr;
 };
 
-/* The library's version text ("6.0"). */
+/* The loaded library's version text, "MAJOR.MINOR" (MFW_GetVersion). */
 inline std::string version() {
     char v[4] = {};
     MFW_GetVersion(v);

@@ -2,7 +2,8 @@
 # Clean build and full test suite, the same suite cross-built for Windows and
 # run under Wine (scripts/windows.sh); then the suite under AddressSanitizer
 # and UndefinedBehaviorSanitizer (clang), the installed package used three
-# ways, the reference manual, the fuzz corpus replayed, and a short fuzz run.
+# ways, the Debian packages built, checked, installed, used and purged, the
+# reference manual, the fuzz corpus replayed, and a short fuzz run.
 # FUZZ_SECONDS sets the length of the fuzz run (default 120).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -51,6 +52,9 @@ run_suite build/asan env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTI
 
 echo "== install, then link an outside program three ways"
 bash scripts/check_install.sh
+
+echo "== Debian packages: build, lintian, install, use from outside, purge"
+bash scripts/check_debian.sh
 
 echo "== reference manual (Doxygen, warnings are errors)"
 cmake --build build/test --target docs

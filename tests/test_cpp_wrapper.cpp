@@ -647,7 +647,7 @@ TEST(CppWrapperUninitialised, InitialisesTheLibraryOnFirstUse) {
         bytes = stream.bytes();
     }
     EXPECT_EQ(Hex(bytes), "00 40");
-    EXPECT_EQ(cgm::version(), "6.0");
+    EXPECT_EQ(cgm::version(), std::to_string(CGMW_VERSION_MAJOR) + "." + std::to_string(CGMW_VERSION_MINOR));
     MFW_Terminate();
 }
 

@@ -142,8 +142,12 @@ TEST_F(FrameTest, LastErrorVersionAndDebug) {
     EXPECT_EQ(MFW_GetLastError(), MFW_ERR_BAD_HANDLE) << "GetVersion leaves the code alone";
     unsigned char cell[4] = {1, 1, 1, 1};
     EXPECT_EQ(MFW_GetVersion(cell), 0);
-    EXPECT_EQ(Hex(std::string(reinterpret_cast<char *>(cell), 4)), "36 2E 30 00");
-    EXPECT_EQ(cell[0] | cell[1] << 8 | cell[2] << 16 | cell[3] << 24, 3157558);
+    // "MAJOR.MINOR" and a terminating zero, one digit each ("6.1": 36 2E 31 00).
+    const unsigned char major = '0' + CGMW_VERSION_MAJOR, minor = '0' + CGMW_VERSION_MINOR;
+    EXPECT_EQ(cell[0], major);
+    EXPECT_EQ(cell[1], '.');
+    EXPECT_EQ(cell[2], minor);
+    EXPECT_EQ(cell[3], 0);
     EXPECT_EQ(MFW_GetLastError(), MFW_ERR_BAD_HANDLE);
     for (int level : {8, -1}) {
         EXPECT_EQ(MFW_SetDebug(level), 1);

@@ -2,6 +2,9 @@
 // same calls, and the bytes and clear-text lines the comments show. When an
 // example changes, its comment changes with it.
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <string>
 
 #include "support/checker.h"
@@ -317,7 +320,12 @@ TEST_F(HeaderExamples, ElementCallsWriteWhatTheCommentsShow) {
 TEST_F(HeaderExamples, LifecycleCallsReturnWhatTheCommentsShow) {
     char v[4];
     EXPECT_EQ(MFW_GetVersion(v), 0);
-    EXPECT_EQ(std::string(v, 4), std::string("6.0\0", 4));
+    // The comment names the release: it must be the one the library reports.
+    std::ifstream header(std::string(CGMW_INCLUDE_DIR) + "/cgmwriter.h");
+    const std::string text((std::istreambuf_iterator<char>(header)), std::istreambuf_iterator<char>());
+    std::smatch shown;
+    ASSERT_TRUE(std::regex_search(text, shown, std::regex("MFW_GetVersion\\(v\\); +// 0; v holds \"([0-9.]+)\"")));
+    EXPECT_EQ(std::string(v, 4), shown[1].str() + std::string(1, '\0'));
     EXPECT_EQ(MFW_SetDebug(0), 0);
     EXPECT_EQ(MFW_SetDebug(8), 1);
     EXPECT_EQ(MFW_GetLastError(), 3000);

@@ -20,8 +20,9 @@ handed to the library as one buffer (real VDCs: a C-contiguous float64 array
 is passed without a copy). With integer VDCs (the default) coordinates are
 rounded to the nearest integer. A failing call raises CgmError, which names
 the library's MFW_ERR_ code. The shared library is found through the
-CGMWRITER_LIBRARY environment variable (a path), else beside this package,
-else on the system library path.
+CGMWRITER_LIBRARY environment variable (a path), else beside this package
+(where `pip install` bundles it), else on the system library path by soname
+(libcgmwriter.so.6).
 """
 
 import ctypes
@@ -34,6 +35,11 @@ import numpy as np
 from . import _clib as _c
 from ._clib import lib as _lib
 from .reader import check, read  # noqa: F401  (reading and checking: the cgmreader library)
+
+try:
+    from ._version import __version__  # written when the package is built
+except ImportError:  # the source tree itself, not a built package
+    __version__ = "unknown"
 
 __all__ = [
     "Metafile", "CgmError", "TextEncodingError", "Element", "Encoding", "VdcType", "ColourMode", "WidthMode",
@@ -386,7 +392,8 @@ class Inheritance(_Named):
 
 
 def version():
-    """The library's version text ("6.0")."""
+    """The loaded library's version text, "MAJOR.MINOR" (MFW_GetVersion); the package's own is
+    ``cgmwriter.__version__``, "MAJOR.MINOR.PATCH"."""
     buf = ctypes.create_string_buffer(4)
     _lib.MFW_GetVersion(buf)
     return buf.value.decode("ascii")

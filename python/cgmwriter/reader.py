@@ -7,8 +7,9 @@
     print(report.status, [f.message for f in report.faults])
 
 The library is found through the CGMREADER_LIBRARY environment variable (a
-path), else beside the cgmwriter library this package loaded, else beside the
-package, else on the system library path.
+path), else beside the cgmwriter library this package loaded from a path,
+else beside the package (where `pip install` bundles it), else on the system
+library path by soname (libcgmreader.so.6).
 """
 
 import collections
@@ -85,16 +86,20 @@ def _load():
     env = os.environ.get("CGMREADER_LIBRARY")
     if env:
         return ctypes.CDLL(env)
-    names = {"win32": ["cgmreader.dll"], "darwin": ["libcgmreader.dylib"]}.get(
-        sys.platform, ["libcgmreader.so", "libcgmreader.so.6"])
-    places = [os.path.dirname(os.path.abspath(_clib.library_path or "")), os.path.dirname(os.path.abspath(__file__))]
-    errors = []
+    beside, system = _clib.library_names("cgmreader")
+    # Beside the writer only when the writer was loaded from a path: one
+    # loaded by soname has no folder (and the current one is no place to
+    # load a library from).
+    places = [os.path.dirname(os.path.abspath(__file__))]
+    if os.path.dirname(_clib.library_path or ""):
+        places.insert(0, os.path.dirname(os.path.abspath(_clib.library_path)))
     for place in places:
-        for name in names:
+        for name in beside:
             path = os.path.join(place, name)
             if os.path.exists(path):
                 return ctypes.CDLL(path)
-    for name in [ctypes.util.find_library("cgmreader")] + names:
+    errors = []
+    for name in system:
         if not name:
             continue
         try:

@@ -185,7 +185,12 @@ MFW_API int MFW_CALL MFW_GetLastError(void) {
 
 MFW_API int MFW_CALL MFW_GetVersion(void *version) {
     if (!version) return 1;
-    static const char kVersion[4] = {'6', '.', '0', '\0'};
+    // "MAJOR.MINOR" of the header's macros, in the four bytes the call promises.
+    static_assert(CGMW_VERSION_MAJOR >= 0 && CGMW_VERSION_MAJOR <= 9 && CGMW_VERSION_MINOR >= 0 &&
+                      CGMW_VERSION_MINOR <= 9,
+                  "MFW_GetVersion's four bytes hold one digit each of MAJOR and MINOR");
+    static const char kVersion[4] = {static_cast<char>('0' + CGMW_VERSION_MAJOR), '.',
+                                     static_cast<char>('0' + CGMW_VERSION_MINOR), '\0'};
     std::memcpy(version, kVersion, sizeof kVersion);
     return 0;
 }

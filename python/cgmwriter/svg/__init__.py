@@ -225,7 +225,7 @@ def convert(source, target, profile="portable", encoding="binary", tolerance=0.1
         doc.picture(name, first, second, colour_mode="indexed" if settings["indexed"] else "direct",
                     descriptor=descriptor)
         writer = _write.Writer(doc, profile, page, notes, float(tolerance))
-        writer.start()
+        writer.start(walker.ops)
         writer.emit(walker.ops)
         doc.close()
         doc = None

@@ -124,6 +124,9 @@ class Walker:
         self.ops = []
         self.width, self.height = float(root.width), float(root.height)
         self.viewport = [G.rect_ring(0.0, 0.0, self.width, self.height)]
+        # Pieces of a clipped fill overlap by this much (a thousandth of the
+        # page), so that no seam shows between them.
+        self.overlap = 1e-3 * max(self.width, self.height)
         self.gradients = _gradients(xml)
         self.ids = set()
         self.generated = 0
@@ -282,7 +285,7 @@ class Walker:
             if len(rings) == 1 and G.convex(rings[0]):
                 pieces.append(G.counterclockwise(rings[0]))
                 continue
-            t = G.trapezoids(rings, evenodd)
+            t = G.trapezoids(rings, evenodd, overlap=self.overlap)
             if t is None:
                 self.notes("clip-complex", "a clip path of more than 5000 edges is applied as its bounding box")
                 x0, y0, x1, y1 = G.boxes(rings).T
@@ -439,16 +442,23 @@ class Walker:
                     self.ops.append(Op("fill", (band_rings, rgb, None), _box(np.concatenate(band_rings))))
 
     def _primitive(self, elem, m):
-        """('rect', corners) or ('ellipse', centre, a, b) for shapes CGM draws as they are."""
+        """('rect', corners) or ('ellipse', centre, a, b) for shapes CGM draws as they are
+        (in the portable profile only ellipses along the page's axes: LibreOffice
+        draws every ELLIPSE so)."""
         a, b, c, d, e, f = m
         if isinstance(elem, se.Rect) and not (elem.rx or elem.ry) and abs(b) < 1e-12 and abs(c) < 1e-12:
             p = G.transform(np.array([[elem.x, elem.y], [elem.x + elem.width, elem.y + elem.height]], float), m)
             return ("rect", p)
         if isinstance(elem, (se.Circle, se.Ellipse)):
+            # The ellipse's own axes as its conjugate diameters: readers that
+            # take the two as axes (LibreOffice does) draw it the same.
             centre = G.transform(np.array([elem.cx, elem.cy], float), m)
-            ax = np.array([a * elem.rx, b * elem.rx])
-            by = np.array([c * elem.ry, d * elem.ry])
-            return ("ellipse", centre, ax, by)
+            u, sv, _vt = np.linalg.svd(np.array([[a, c], [b, d]]) @ np.diag([elem.rx, elem.ry]))
+            axes = u[:, 0] * sv[0], u[:, 1] * sv[1]
+            turned = min(abs(axes[0][0]), abs(axes[0][1])) > 1e-9 * max(sv[0], 1e-300)
+            if turned and self.profile["viewer"]:
+                return None
+            return ("ellipse", centre, axes[0], axes[1])
         return None
 
     def stroke(self, elem, m, subpaths, rgb, width, ctx):

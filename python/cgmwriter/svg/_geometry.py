@@ -310,9 +310,11 @@ def clip_polyline(points, piece):
     return out
 
 
-def trapezoids(rings, evenodd, limit=5000):
+def trapezoids(rings, evenodd, limit=5000, overlap=0.0):
     """Convex pieces (trapezoids between horizontal lines) that tile the
-    interior of `rings` by their fill rule; None over `limit` edges."""
+    interior of `rings` by their fill rule, each reaching `overlap` above and
+    below its band along its sides (so that no seam shows between pieces
+    drawn one by one); None over `limit` edges."""
     edges = []
     for r in rings:
         a, b = r, np.roll(r, -1, axis=0)
@@ -376,6 +378,13 @@ def trapezoids(rings, evenodd, limit=5000):
     pieces += list(open_.values())
     out = []
     for (ya, la, ra), (yb, lb, rb) in pieces:
+        if overlap > 0 and yb > ya:
+            dl, dr = (lb - la) / (yb - ya) * overlap, (rb - ra) / (yb - ya) * overlap
+            ya, yb, la, ra, lb, rb = ya - overlap, yb + overlap, la - dl, ra - dr, lb + dl, rb + dr
+            if la > ra:  # past a corner where the sides meet: end there
+                la = ra = 0.5 * (la + ra)
+            if lb > rb:
+                lb = rb = 0.5 * (lb + rb)
         ring = np.array([[la, ya], [ra, ya], [rb, yb], [lb, yb]])
         if abs(signed_area(ring)) > 1e-9:
             out.append(counterclockwise(ring))

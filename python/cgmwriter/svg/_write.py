@@ -16,6 +16,36 @@ _CORE_FONTS = list(P.AFM_NAMES)  # WebCGM's core font names, and the standard's 
 _JOINS = {"miter": 2, "miter-clip": 2, "arcs": 2, "round": 3, "bevel": 4}
 # At most this many cells are written for one image; larger ones are resampled.
 MAX_CELLS = 4_000_000
+# Entries of a colour table of 256 kept for the colours of images, when the
+# colours of the rest need more than the others.
+IMAGE_ROOM = 96
+
+
+def _vector_colours(ops, keep):
+    """The colour table's entries for all but images: white and black, then
+    every colour the drawing uses, or (more than 256 - keep of them, as many
+    gradient bands make) a median cut of them weighted by their use."""
+    counts = {}
+    for op in ops:
+        if op.kind in ("fill", "dots"):
+            rgb = op.data[1] if op.kind == "fill" else op.data[2]
+        elif op.kind in ("line", "bezier"):
+            rgb = op.data[1][0]
+        elif op.kind == "text":
+            rgb = op.data["rgb"]
+        else:
+            continue
+        key = tuple(int(c) for c in rgb)
+        counts[key] = counts.get(key, 0) + 1
+    base = [(255, 255, 255), (0, 0, 0)]
+    for c in base:
+        counts.pop(c, None)
+    room = P.Palette.SIZE - len(base) - keep
+    colours = list(counts)
+    if len(colours) > room:
+        chosen = P.median_cut(np.array(colours, dtype=np.int32), np.array([counts[c] for c in colours], float), room)
+        colours = sorted(set(tuple(int(v) for v in c) for c in chosen) - set(base))
+    return base + colours
 
 
 class Page:
@@ -75,9 +105,9 @@ class Writer:
         else:
             self._set(element, tuple(rgb), lambda v: self.mf.colour(element, v))
 
-    def start(self):
+    def start(self, ops):
         if self.palette is not None:
-            self.palette.add([(255, 255, 255), (0, 0, 0)])
+            self.palette.add(_vector_colours(ops, IMAGE_ROOM if any(op.kind == "image" for op in ops) else 0))
         self.mf.integer(E.LINETYPE, 1)
         self.mf.text_path("right")
         self.state["linetype"] = 1
@@ -106,8 +136,16 @@ class Writer:
     # ---- operations
     def emit(self, ops):
         regions = _regions(ops)
+        last = None
         for k, op in enumerate(ops):
             getattr(self, "op_" + op.kind)(op, regions.get(k))
+            if op.kind not in ("begin", "end"):
+                last = op.kind
+        if last == "image" and self.viewer:
+            # LibreOffice leaves out a picture's last cell array when no
+            # primitive follows it: a line of no length in the page's white.
+            self._line_attributes(((255, 255, 255), 0.0, "miter", 4.0))
+            self.mf.line([(0, 0), (0, 0)])
 
     def op_begin(self, op, region):
         kind, ident, attrs = op.data
@@ -229,19 +267,27 @@ class Writer:
         p, q, r = (self.page.vdc(c).astype(float) for c in corners)
         cells = self.palette.image(rgb) if self.palette is not None else rgb
         if not self.viewer:
-            self.mf.cell_array(tuple(p), tuple(q), tuple(r), cells, precision=16 if self.palette else 8)
+            self.mf.cell_array(tuple(p), tuple(q), tuple(r), cells, precision=8)
             return
+        if abs((r - p)[1]) > 0.5 or abs((q - r)[0]) > 0.5:
+            if abs((r - p)[0]) > 0.5 or abs((q - r)[1]) > 0.5:
+                self._turned_image(p, q, r, cells)
+                return
+            # Turned by a quarter: the same cells with rows and columns swapped.
+            cells, r = np.swapaxes(cells, 0, 1), p + (q - r)
         # LibreOffice misplaces the second and later of cell arrays whose rows
         # go down: the same cells from the lower left corner, rows going up.
         if (q - r)[1] < 0:
             cells, p, r, q = cells[::-1], p + (q - r), q, r
         if (r - p)[0] < 0:
             cells, p, r, q = cells[:, ::-1], r, p, q - (r - p)
+        # Bands of rows (and, for rows too long, of columns) that each fit one
+        # element: the corners, counts, precision and mode take 8 bytes and
+        # three points; a row of 8-bit indexes is padded to 16 bits.
         h, w = cells.shape[:2]
-        cell = 2  # 16-bit indexes
         room = self._most(3 * 4 + 8, 1)
-        cols = min(w, room // cell)
-        rows = min(h, max(room // (cols * cell), 1))
+        cols = min(w, room - 1)
+        rows = min(h, max(room // ((cols + 1) // 2 * 2), 1))
 
         def corner(u, v):
             return np.rint(p + u * (r - p) + v * (q - r))
@@ -251,7 +297,36 @@ class Writer:
                 c1 = min(c0 + cols, w)
                 u0, u1, v0, v1 = c0 / w, c1 / w, r0 / h, r1 / h
                 self.mf.cell_array(tuple(corner(u0, v0)), tuple(corner(u1, v1)), tuple(corner(u1, v0)),
-                                   cells[r0:r1, c0:c1], precision=16)
+                                   cells[r0:r1, c0:c1], precision=8)
+
+    def _turned_image(self, p, q, r, cells):
+        """An image turned or skewed, which LibreOffice refuses as a cell array
+        (the whole file): its cells resampled on the page's grid at the size
+        of its own, each row of the grid as cell arrays of the runs inside."""
+        ny, nx = cells.shape[:2]
+        across, down = r - p, q - r
+        size = max(min(np.hypot(*across) / nx, np.hypot(*down) / ny), 1.0)
+        corners = np.array([p, r, q, p + down])
+        lo, hi = corners.min(axis=0), corners.max(axis=0)
+        gx = int(min(math.ceil((hi[0] - lo[0]) / size), 4096))
+        gy = int(min(math.ceil((hi[1] - lo[1]) / size), 4096))
+        sx, sy = (hi[0] - lo[0]) / max(gx, 1), (hi[1] - lo[1]) / max(gy, 1)
+        inv = np.linalg.inv(np.column_stack([across, down]))
+        for j in range(gy):
+            y = lo[1] + (j + 0.5) * sy
+            x = lo[0] + (np.arange(gx) + 0.5) * sx
+            uv = inv @ np.vstack([x - p[0], np.full(gx, y - p[1])])
+            inside = (uv[0] >= 0) & (uv[0] < 1) & (uv[1] >= 0) & (uv[1] < 1)
+            if not inside.any():
+                continue
+            cols = np.minimum((uv[0] * nx).astype(int), nx - 1)
+            rows = np.minimum((uv[1] * ny).astype(int), ny - 1)
+            edges = np.flatnonzero(np.diff(np.concatenate([[0], inside.astype(int), [0]])))
+            for a, b in zip(edges[::2], edges[1::2]):
+                run = cells[rows[a:b], cols[a:b]][None]
+                y0, y1 = int(round(lo[1] + j * sy)), int(round(lo[1] + (j + 1) * sy))
+                x0, x1 = int(round(lo[0] + a * sx)), int(round(lo[0] + b * sx))
+                self.mf.cell_array((x0, y0), (x1, y1), (x1, y0), run, precision=8)
 
     def op_text(self, op, region):
         t = op.data

@@ -196,9 +196,12 @@ def convert(source, target, profile="portable", encoding="binary", tolerance=0.1
     doc = None
     try:
         fonts = _write.P.FONTS if settings["viewer"] else _write.P.AFM_NAMES
-        allow = ("L15",) if settings["gate"] == "libreoffice" else ()
+        # LibreOffice reads binary only: its gate judges binary files, and
+        # clear text of the same drawing passes the consistency rules.
+        gate = "" if encoding == "cleartext" and settings["gate"] == "libreoffice" else settings["gate"]
+        allow = ("L15",) if gate == "libreoffice" else ()
         try:
-            doc = webcgm.Document(temp, profile=settings["gate"], name=name, source="cgmwriter SVG converter",
+            doc = webcgm.Document(temp, profile=gate, name=name, source="cgmwriter SVG converter",
                                   fonts=fonts, allow=allow, encoding=encoding)
         except webcgm.RuleError as exc:
             if exc.rule == "S1":

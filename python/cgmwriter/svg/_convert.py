@@ -8,6 +8,7 @@ import math
 import os
 import re
 import urllib.parse
+import warnings
 
 import numpy as np
 import svgelements as se
@@ -132,6 +133,7 @@ class Walker:
         self.generated = 0
         self.images = 0
         self.structures = []  # open structure kinds
+        self.consumed = set()  # elements whose link made their structure
         # Clip paths and markers sit in the <defs> the rewrite put at the
         # start: their content was parsed under the root's transform.
         own = root.values.get("transform", "") if root.values else ""
@@ -180,8 +182,12 @@ class Walker:
         if link is not None and not ident and isinstance(elem, se.Group):
             children = [c for c in elem if isinstance(c, (se.Group, se.Text, se.SVGImage) + _SHAPES)]
             if len(children) == 1 and _own(children[0]).get("id"):
-                ident = _own(children[0]).get("id")
-                title = title or _own(children[0]).get(I.TITLE)
+                # The link's one element, by its id: it makes no structure of its own.
+                child = _own(children[0])
+                ident = child.get("id")
+                title = title or child.get(I.TITLE)
+                own = dict(own, **{I.LABEL: own.get(I.LABEL) or child.get(I.LABEL)})
+                self.consumed.add(id(children[0]))
         attrs = {}
         if title:
             attrs["screentip"] = title
@@ -240,7 +246,7 @@ class Walker:
         elif own.get("clip-path", "none") not in ("none", ""):
             self.notes("clip-missing", "a clip path that is not defined is ignored")
         inner = dict(ctx, opacity=opacity, clip=clip)
-        structure = self.structure_of(elem, own)
+        structure = None if id(elem) in self.consumed else self.structure_of(elem, own)
         begun = structure is not None and self._begin(*structure)
         if isinstance(elem, se.Group):
             if own.get(I.MARKER):
@@ -777,7 +783,17 @@ def decode_image(data, limits, notes):
     """RGBA pixels of PNG or JPEG data, within the pixel limit; None (noted) for other data."""
     from PIL import Image
     try:
-        with Image.open(io.BytesIO(data)) as im:
+        with warnings.catch_warnings():
+            warnings.simplefilter("error", Image.DecompressionBombWarning)
+            im = Image.open(io.BytesIO(data))
+    except (Image.DecompressionBombError, Image.DecompressionBombWarning):
+        raise I.SvgError("an image of more pixels than PIL opens (the limit is %d pixels)" % limits.image_pixels) \
+            from None
+    except Exception:
+        notes("image-bad", "images that PIL cannot read are left out")
+        return None
+    try:
+        with im:
             if im.format not in ("PNG", "JPEG"):
                 notes("image-format", "images other than PNG and JPEG (%s) are left out" % im.format)
                 return None

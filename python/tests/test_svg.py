@@ -277,7 +277,7 @@ def test_the_test_drawings_convert_with_only_the_warnings_expected():
             warnings.simplefilter("always")
             svg.convert(os.path.join(HERE, name + ".svg"), os.path.join(d, name + ".cgm"))
         messages = [str(w.message) for w in caught if issubclass(w.category, svg.ConversionWarning)]
-        expected = {"images": ["cut to its bounding box"]}.get(name, [])
+        expected = {"images": ["turned or skewed images"]}.get(name, [])
         assert all(any(e in m for e in expected) for m in messages), (name, messages)
 
 

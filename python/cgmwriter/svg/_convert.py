@@ -460,10 +460,15 @@ class Walker:
             # take the two as axes (LibreOffice does) draw it the same.
             centre = G.transform(np.array([elem.cx, elem.cy], float), m)
             u, sv, _vt = np.linalg.svd(np.array([[a, c], [b, d]]) @ np.diag([elem.rx, elem.ry]))
-            axes = u[:, 0] * sv[0], u[:, 1] * sv[1]
+            axes = [u[:, 0] * sv[0], u[:, 1] * sv[1]]
             turned = min(abs(axes[0][0]), abs(axes[0][1])) > 1e-9 * max(sv[0], 1e-300)
             if turned and self.profile["viewer"]:
                 return None
+            if not turned:
+                # Along the page's axes: the first along +x, the second along +y
+                # (LibreOffice refuses a file whose first diameter is upright).
+                axes.sort(key=lambda v: -abs(v[0]))
+                axes = [np.abs(axes[0]), np.abs(axes[1])]
             return ("ellipse", centre, axes[0], axes[1])
         return None
 

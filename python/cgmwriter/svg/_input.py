@@ -5,6 +5,7 @@ svgelements parses it; then the small rewrites that keep for the converter
 what svgelements does not (links, titles, text runs, clip paths and
 gradients defined after their use)."""
 
+import copy as copy_module
 import gzip
 import io
 import re
@@ -182,6 +183,41 @@ def _clean(text):
     return re.sub(r"\s+", " ", text or "")
 
 
+def expand_uses(root):
+    """Each <use> replaced by a group holding a copy of what it refers to
+    (its x and y a translation after its transform), ids left out of the
+    copies. svgelements expands <use> itself but applies the transform of an
+    element defined before its use twice. measure() has bounded the copies
+    and refused cycles."""
+    ids = {}
+    for elem in root.iter():
+        i = elem.get("id")
+        if i is not None and i not in ids:
+            ids[i] = elem
+    keep = ("x", "y", "width", "height", "href", XLINK_HREF)
+    while True:
+        parents = {c: p for p in root.iter() for c in p if local(c.tag) == "use"}
+        if not parents:
+            return
+        for use, parent in parents.items():
+            group = ET.Element("{%s}g" % SVG_NS, {k: v for k, v in use.attrib.items() if k not in keep})
+            x, y = use.get("x", "0").strip(), use.get("y", "0").strip()
+            if x not in ("0", "") or y not in ("0", ""):
+                group.set("transform", ("%s translate(%s, %s)" % (use.get("transform", ""), x or "0", y or "0")).strip())
+            ref = href(use)
+            target = ids.get(ref.strip()[1:]) if ref and ref.strip().startswith("#") else None
+            if target is not None:
+                copy = copy_module.deepcopy(target)
+                for e in copy.iter():
+                    e.attrib.pop("id", None)
+                copy.tail = None
+                group.append(copy)
+            group.tail = use.tail
+            index = list(parent).index(use)
+            parent.remove(use)
+            parent.insert(index, group)
+
+
 def rewrite(root, notes):
     """Rewrites the tree in place for svgelements: <a> becomes a group
     carrying its link; <title> becomes its parent's attribute; each piece of
@@ -190,6 +226,7 @@ def rewrite(root, notes):
     start, so that references to them resolve wherever they are defined;
     <symbol> becomes a group in that <defs>. `notes(key, message)` records
     what is not kept."""
+    expand_uses(root)
     parent = {c: p for p in root.iter() for c in p}
     svg = lambda name: "{%s}%s" % (SVG_NS, name)  # noqa: E731
     moved = []

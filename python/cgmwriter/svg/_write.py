@@ -275,6 +275,10 @@ class Writer:
                 return
             # Turned by a quarter: the same cells with rows and columns swapped.
             cells, r = np.swapaxes(cells, 0, 1), p + (q - r)
+        self._cells(p, q, r, cells)
+
+    def _cells(self, p, q, r, cells):
+        """Indexed cells of an upright image as LibreOffice draws them."""
         # LibreOffice misplaces the second and later of cell arrays whose rows
         # go down: the same cells from the lower left corner, rows going up.
         if (q - r)[1] < 0:
@@ -301,32 +305,29 @@ class Writer:
 
     def _turned_image(self, p, q, r, cells):
         """An image turned or skewed, which LibreOffice refuses as a cell array
-        (the whole file): its cells resampled on the page's grid at the size
-        of its own, each row of the grid as cell arrays of the runs inside."""
+        (the whole file): its cells resampled on the page's grid, at the size
+        of its own, over its bounding box, the corners outside it white."""
         ny, nx = cells.shape[:2]
         across, down = r - p, q - r
         size = max(min(np.hypot(*across) / nx, np.hypot(*down) / ny), 1.0)
         corners = np.array([p, r, q, p + down])
         lo, hi = corners.min(axis=0), corners.max(axis=0)
-        gx = int(min(math.ceil((hi[0] - lo[0]) / size), 4096))
-        gy = int(min(math.ceil((hi[1] - lo[1]) / size), 4096))
-        sx, sy = (hi[0] - lo[0]) / max(gx, 1), (hi[1] - lo[1]) / max(gy, 1)
+        gx = int(max(1, min(math.ceil((hi[0] - lo[0]) / size), 2048)))
+        gy = int(max(1, min(math.ceil((hi[1] - lo[1]) / size), 2048)))
         inv = np.linalg.inv(np.column_stack([across, down]))
-        for j in range(gy):
-            y = lo[1] + (j + 0.5) * sy
-            x = lo[0] + (np.arange(gx) + 0.5) * sx
-            uv = inv @ np.vstack([x - p[0], np.full(gx, y - p[1])])
-            inside = (uv[0] >= 0) & (uv[0] < 1) & (uv[1] >= 0) & (uv[1] < 1)
-            if not inside.any():
-                continue
-            cols = np.minimum((uv[0] * nx).astype(int), nx - 1)
-            rows = np.minimum((uv[1] * ny).astype(int), ny - 1)
-            edges = np.flatnonzero(np.diff(np.concatenate([[0], inside.astype(int), [0]])))
-            for a, b in zip(edges[::2], edges[1::2]):
-                run = cells[rows[a:b], cols[a:b]][None]
-                y0, y1 = int(round(lo[1] + j * sy)), int(round(lo[1] + (j + 1) * sy))
-                x0, x1 = int(round(lo[0] + a * sx)), int(round(lo[0] + b * sx))
-                self.mf.cell_array((x0, y0), (x1, y1), (x1, y0), run, precision=8)
+        x = lo[0] + (np.arange(gx) + 0.5) * (hi[0] - lo[0]) / gx
+        y = lo[1] + (np.arange(gy) + 0.5) * (hi[1] - lo[1]) / gy
+        gxs, gys = np.meshgrid(x, y[::-1])  # rows from the top, as an image's
+        uv = np.tensordot(inv, np.stack([gxs - p[0], gys - p[1]]), axes=1)
+        inside = (uv[0] >= 0) & (uv[0] < 1) & (uv[1] >= 0) & (uv[1] < 1)
+        cols = np.clip((uv[0] * nx).astype(int), 0, nx - 1)
+        rows = np.clip((uv[1] * ny).astype(int), 0, ny - 1)
+        white = self.palette.lookup((255, 255, 255))
+        grid = np.where(inside, cells[rows, cols], white)
+        self.notes("turned-image", "turned or skewed images are drawn upright in their bounding box, its corners "
+                                   "white (LibreOffice refuses turned cell arrays)")
+        top = np.array([lo[0], hi[1]])
+        self._cells(top, np.array([hi[0], lo[1]]), np.array([hi[0], hi[1]]), grid)
 
     def op_text(self, op, region):
         t = op.data

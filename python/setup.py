@@ -17,10 +17,11 @@ setup(
     name="cgmwriter",
     version="6.0.0",
     description="Write Computer Graphics Metafiles (CGM) from Python and matplotlib",
-    packages=["cgmwriter"],
+    packages=["cgmwriter", "cgmwriter.svg"],
     package_data={"cgmwriter": ["*.so", "*.so.*", "*.dylib", "*.dll"]},
     python_requires=">=3.8",
     install_requires=["numpy"],
-    extras_require={"matplotlib": ["matplotlib>=3.3"]},
+    extras_require={"matplotlib": ["matplotlib>=3.3"], "svg": ["svgelements>=1.6", "Pillow"]},
+    entry_points={"console_scripts": ["cgm-from-svg = cgmwriter.svg:main"]},
     options={"build": {"build_base": os.path.join(_scratch, "build")}, "egg_info": {"egg_base": _scratch}},
 )

@@ -134,6 +134,7 @@ class Walker:
         self.images = 0
         self.structures = []  # open structure kinds
         self.consumed = set()  # elements whose link made their structure
+        self.pieces = {}  # id of a clip piece: (piece, box, normals, offsets)
         # Clip paths and markers sit in the <defs> the rewrite put at the
         # start: their content was parsed under the root's transform.
         own = root.values.get("transform", "") if root.values else ""
@@ -311,46 +312,54 @@ class Walker:
 
         def finish():
             if segs:
-                arr = G.transform(np.array(segs, float), m)
+                arr = G.transform(np.array(segs, float).reshape(-1, 4, 2), m)
                 out.append((arr, np.array(lines, bool), closed))
+
+        def line(a, b):
+            ax, ay = a
+            bx, by = b
+            dx, dy = (bx - ax) / 3.0, (by - ay) / 3.0
+            segs.append((ax, ay, ax + dx, ay + dy, bx - dx, by - dy, bx, by))
+            lines.append(True)
 
         for seg in shape.segments(transformed=False):
             if isinstance(seg, se.Move):
                 finish()
                 segs, lines, closed = [], [], False
-                start = cur = np.array([seg.end.x, seg.end.y], float)
+                start = cur = (seg.end.x, seg.end.y)
                 continue
             if cur is None:
-                start = cur = np.array([seg.start.x, seg.start.y], float) if seg.start is not None else np.zeros(2)
+                start = cur = (seg.start.x, seg.start.y) if seg.start is not None else (0.0, 0.0)
             if isinstance(seg, se.Close):
-                if not np.allclose(cur, start):
-                    segs.append(G.line_segment(cur, start))
-                    lines.append(True)
+                if cur != start:
+                    line(cur, start)
                 closed = True
                 finish()
                 segs, lines, closed = [], [], False
                 cur = start
                 continue
-            end = np.array([seg.end.x, seg.end.y], float)
+            end = (seg.end.x, seg.end.y)
             if isinstance(seg, se.Line):
-                segs.append(G.line_segment(cur, end))
-                lines.append(True)
-            elif isinstance(seg, se.QuadraticBezier):
-                segs.append(G.quad_segment(cur, (seg.control.x, seg.control.y), end))
-                lines.append(False)
+                line(cur, end)
             elif isinstance(seg, se.CubicBezier):
-                segs.append(np.array([cur, (seg.control1.x, seg.control1.y), (seg.control2.x, seg.control2.y), end]))
+                segs.append((cur[0], cur[1], seg.control1.x, seg.control1.y, seg.control2.x, seg.control2.y,
+                             end[0], end[1]))
+                lines.append(False)
+            elif isinstance(seg, se.QuadraticBezier):
+                q = (seg.control.x, seg.control.y)
+                segs.append((cur[0], cur[1], cur[0] + 2.0 / 3.0 * (q[0] - cur[0]), cur[1] + 2.0 / 3.0 * (q[1] - cur[1]),
+                             end[0] + 2.0 / 3.0 * (q[0] - end[0]), end[1] + 2.0 / 3.0 * (q[1] - end[1]),
+                             end[0], end[1]))
                 lines.append(False)
             elif isinstance(seg, se.Arc):
                 cubics = list(seg.as_cubic_curves()) if seg.sweep else []
                 if not cubics:
-                    segs.append(G.line_segment(cur, end))
-                    lines.append(True)
+                    line(cur, end)
                 for c in cubics:
-                    segs.append(np.array([cur, (c.control1.x, c.control1.y), (c.control2.x, c.control2.y),
-                                          (c.end.x, c.end.y)]))
+                    segs.append((cur[0], cur[1], c.control1.x, c.control1.y, c.control2.x, c.control2.y,
+                                 c.end.x, c.end.y))
                     lines.append(False)
-                    cur = np.array([c.end.x, c.end.y])
+                    cur = (c.end.x, c.end.y)
             cur = end
         finish()
         self.budget.take(sum(len(s[0]) for s in out), "path segments")
@@ -404,18 +413,28 @@ class Walker:
 
     def _clip_needed(self, box, ctx):
         """None: drawn whole; [] : hidden; else the pieces to cut by."""
-        pieces = ctx["clip"]
         hit = []
-        for piece in pieces:
-            x0, y0, x1, y1 = G.boxes([piece])[0]
+        for piece in ctx["clip"]:
+            known = self.pieces.get(id(piece))
+            if known is None or known[0] is not piece:
+                normals, offsets = G.halfplanes(piece)
+                known = self.pieces[id(piece)] = (piece, G.boxes([piece])[0], normals, offsets)
+            _p, (x0, y0, x1, y1), normals, offsets = known
             if box[0] > x1 or box[2] < x0 or box[1] > y1 or box[3] < y0:
                 continue
+            if box[0] >= x0 and box[2] <= x1 and box[1] >= y0 and box[3] <= y1 and len(piece) == 4 and \
+                    self._upright(piece):
+                return None
             corners = np.array([[box[0], box[1]], [box[2], box[1]], [box[2], box[3]], [box[0], box[3]]])
-            normals, offsets = G.halfplanes(piece)
             if (corners @ normals.T <= offsets + 1e-9).all():
                 return None
             hit.append(piece)
         return hit
+
+    @staticmethod
+    def _upright(piece):
+        xs, ys = piece[:, 0], piece[:, 1]
+        return len(set(xs.tolist())) == 2 and len(set(ys.tolist())) == 2
 
     def fill(self, elem, m, subpaths, paint, evenodd, ctx):
         kind, value = paint

@@ -107,9 +107,9 @@ def flatten(subpath, tolerance, budget=None):
     u = 1.0 - t
     pts = (u ** 3) * s[:, 0] + 3 * u * u * t * s[:, 1] + 3 * u * t * t * s[:, 2] + (t ** 3) * s[:, 3]
     pts = np.concatenate([segments[:1, 0], pts])
-    if closed:
-        if len(pts) > 1 and np.allclose(pts[0], pts[-1]):
-            pts = pts[:-1]
+    if closed and len(pts) > 1 and abs(pts[0, 0] - pts[-1, 0]) + abs(pts[0, 1] - pts[-1, 1]) <= 1e-9 * (
+            1.0 + abs(pts[0, 0]) + abs(pts[0, 1])):
+        pts = pts[:-1]
     return pts
 
 
@@ -117,7 +117,7 @@ def bezier_points(subpath):
     """The 3n + 1 points of a continuous POLYBEZIER for a subpath (closed ones end where they began)."""
     segments, _lines, closed = subpath
     pts = np.concatenate([segments[:1, 0], segments[:, 1:].reshape(-1, 2)])
-    if closed and not np.allclose(pts[0], pts[-1]):
+    if closed and abs(pts[0] - pts[-1]).sum() > 1e-9 * (1.0 + abs(pts[0]).sum()):
         pts = np.concatenate([pts, line_segment(pts[-1], pts[0])[1:]])
     return pts
 
@@ -293,21 +293,18 @@ def clip_polyline(points, piece):
         t1 = np.where(leaving, np.minimum(t1, t), t1)
         parallel_out = (den == 0) & (num < 0)
         t1 = np.where(parallel_out, -1.0, t1)
-    keep = t0 < t1
-    out, current, last, last_t1 = [], None, -2, 0.0
-    for i in np.flatnonzero(keep):
-        p = a[i] + t0[i] * d[i]
-        q = a[i] + t1[i] * d[i]
-        if current is not None and t0[i] <= 0 and last == i - 1 and last_t1 >= 1:
-            current.append(q)
-        else:
-            if current is not None:
-                out.append(np.array(current))
-            current = [p, q]
-        last, last_t1 = i, t1[i]
-    if current is not None:
-        out.append(np.array(current))
-    return out
+    idx = np.flatnonzero(t0 < t1)
+    if not len(idx):
+        return []
+    p = a[idx] + t0[idx, None] * d[idx]
+    q = a[idx] + t1[idx, None] * d[idx]
+    # A piece goes on where the segment before it was kept to its end and
+    # this one from its start.
+    joined = np.zeros(len(idx), bool)
+    joined[1:] = (np.diff(idx) == 1) & (t0[idx[1:]] <= 0) & (t1[idx[:-1]] >= 1)
+    starts = np.flatnonzero(~joined)
+    ends = np.append(starts[1:], len(idx))
+    return [np.concatenate([p[s:s + 1], q[s:e]]) for s, e in zip(starts, ends)]
 
 
 def trapezoids(rings, evenodd, limit=5000, overlap=0.0):

@@ -297,6 +297,12 @@ def test_the_command_writes_the_metafile_and_prints_warnings(tmp_path):
     run_ = subprocess.run([sys.executable, "-m", "cgmwriter.svg", src, str(tmp_path / "x.cgm"), "--profile",
                            "webcgm-2.1", "--encoding", "text"], capture_output=True, text=True, env=env)
     assert run_.returncode == 1 and "binary only" in run_.stderr and not (tmp_path / "x.cgm").exists()
+    # Installed with the package (pip install ./python): the console script.
+    script = os.path.join(os.path.dirname(sys.executable), "cgm-from-svg")
+    if sys.prefix != sys.base_prefix and os.path.exists(script):
+        run_ = subprocess.run([script, src, str(tmp_path / "s.cgm"), "--quiet"], capture_output=True, text=True,
+                              env=env)
+        assert run_.returncode == 0 and run_.stderr == "" and (tmp_path / "s.cgm").exists()
 
 
 # ---- hostile files

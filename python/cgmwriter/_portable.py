@@ -69,7 +69,13 @@ def clip_ring(ring, axis, bound, keep_below):
     with edges along the cut; since the kept side is convex, the even-odd
     interior of a set of rings is kept exactly within it."""
     s = ring[:, axis] - bound
-    inside = s <= 0 if keep_below else s >= 0
+    return clip_by(ring, s if keep_below else -s)
+
+
+def clip_by(ring, s):
+    """The ring cut where the signed distances `s` of its vertices (from a
+    line, positive outside) change sign, keeping the side where s <= 0."""
+    inside = s <= 0
     nxt = np.roll(ring, -1, axis=0)
     ns = np.roll(s, -1)
     nin = np.roll(inside, -1)

@@ -12,6 +12,8 @@ import math
 
 import numpy as np
 
+from .._portable import clip_by
+
 # No curve is cut into more pieces than this, whatever the tolerance asks.
 MAX_PIECES = 1024
 
@@ -244,21 +246,20 @@ def clip_ring_halfplane(ring, normal, offset):
     since the half-plane is convex, the even-odd interior of a set of rings is
     kept exactly."""
     s = ring @ normal - offset
-    inside_ = s <= 0
-    if inside_.all():
+    if (s <= 0).all():
         return ring
-    if not inside_.any():
+    if not (s <= 0).any():
         return ring[:0]
-    nxt = np.roll(ring, -1, axis=0)
-    ns = np.roll(s, -1)
-    nin = np.roll(inside_, -1)
-    cross = inside_ != nin
-    denom = np.where(cross, s - ns, 1.0)
-    t = np.where(cross, s / denom, 0.0)
-    out = np.empty((len(ring), 2, 2))
-    out[:, 0] = ring + t[:, None] * (nxt - ring)
-    out[:, 1] = nxt
-    return out[np.column_stack([cross, nin])]
+    return clip_by(ring, s)
+
+
+def union(a, b):
+    """The box around two boxes (x0, y0, x1, y1), either may be None."""
+    if a is None:
+        return b
+    if b is None:
+        return a
+    return (min(a[0], b[0]), min(a[1], b[1]), max(a[2], b[2]), max(a[3], b[3]))
 
 
 def clip_rings(rings, piece):

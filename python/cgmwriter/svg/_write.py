@@ -472,7 +472,7 @@ def _regions(ops):
                 outer = stack[-1]
                 outer[1] += fills + (1 if others else 0)
                 outer[3] = None
-                outer[4] = _union(outer[4], box)
+                outer[4] = G.union(outer[4], box)
         else:
             for entry in stack:
                 if op.kind == "fill":
@@ -480,13 +480,5 @@ def _regions(ops):
                     entry[3] = _shape(op)
                 elif op.kind in ("text", "image"):
                     entry[1] += 2  # no shape of one fill
-                entry[4] = _union(entry[4], op.box)
+                entry[4] = G.union(entry[4], op.box)
     return out
-
-
-def _union(a, b):
-    if a is None:
-        return b
-    if b is None:
-        return a
-    return (min(a[0], b[0]), min(a[1], b[1]), max(a[2], b[2]), max(a[3], b[3]))

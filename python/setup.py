@@ -143,15 +143,14 @@ setup(
     description="Write Computer Graphics Metafiles (CGM) from Python and matplotlib",
     long_description="Writes Computer Graphics Metafiles (CGM, ISO/IEC 8632) in the binary and clear-text "
                      "encodings through the cgmwriter C library, reads and checks them through its reader, "
-                     "and saves matplotlib figures as CGM (import cgmwriter.matplotlib).",
+                     "saves matplotlib figures as CGM (import cgmwriter.matplotlib) and converts SVG drawings (cgm-from-svg).",
     license="MIT",
-    packages=["cgmwriter"],
+    packages=["cgmwriter", "cgmwriter.svg"],
     package_data={"cgmwriter": ["*.so", "*.so.*", "*.dylib", "*.dll"]},
     python_requires=">=3.8",
     install_requires=["numpy"],
-    extras_require={"matplotlib": ["matplotlib>=3.3"]},
-    # Coming with the SVG converter (cgmwriter.svg):
-    # entry_points={"console_scripts": ["cgm-from-svg = cgmwriter.svg:main"]},
+    extras_require={"matplotlib": ["matplotlib>=3.3"], "svg": ["svgelements>=1.6", "Pillow"]},
+    entry_points={"console_scripts": ["cgm-from-svg = cgmwriter.svg:main"]},
     cmdclass=commands,
     distclass=BinaryDistribution,
     zip_safe=False,

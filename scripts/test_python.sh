@@ -11,8 +11,8 @@ cd "$(dirname "$0")/.."
 build="${1:-build/test}"
 
 bash scripts/setup.sh python3-matplotlib python3-numpy python3-pytest python3-venv python3-setuptools python3-wheel \
-  python3-pip python3-pil libreoffice-impress libreoffice-draw poppler-utils fonts-liberation2 fonts-dejavu-core \
-  fonts-urw-base35
+  python3-pip python3-pil python3-svgelements inkscape libreoffice-impress libreoffice-draw poppler-utils \
+  fonts-liberation2 fonts-dejavu-core fonts-urw-base35
 
 cmake --build "$build" -j"$(nproc)" --target cgmwriter cgmreader cgm_check cgm_gallery cgm_pump >/dev/null
 library="$(ls "$build"/libcgmwriter.so.* 2>/dev/null | head -n1)"

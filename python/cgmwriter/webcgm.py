@@ -331,16 +331,22 @@ class Document:
             self.metafile._gate = None
             self.metafile.close()
 
-    def picture(self, name, first, second):
-        """BEGIN PICTURE, direct colour, the VDC extent, a white background, BEGIN PICTURE BODY."""
+    def picture(self, name, first, second, colour_mode="direct", descriptor=None):
+        """BEGIN PICTURE, the colour selection mode (direct, or indexed: then
+        every colour index drawn needs its COLOUR TABLE entry), the VDC
+        extent, a white background, then ``descriptor(metafile)`` when given
+        (further picture descriptor elements: scale mode, width modes), and
+        BEGIN PICTURE BODY."""
         if self._picture:
             self._judge_next_picture(name)
         self._end_picture()
         m = self.metafile
         m.begin_picture(name)
-        m.colour_mode("direct")
+        m.colour_mode(colour_mode)
         m.vdc_extent(first, second)
         m.colour(Element.BACKCOLR, (255, 255, 255))
+        if descriptor is not None:
+            descriptor(m)
         m.begin_picture_body()
         self._extent = (first[0], first[1], second[0], second[1])
         self._picture = True

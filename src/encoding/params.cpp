@@ -478,20 +478,21 @@ bool EnumValue(int list, const char *keyword, int32_t length, int32_t &value) {
 }
 
 int32_t KindBytes(const State &s, Kind kind, int32_t arg) {
-    const int32_t vdc = s.vdc_type == 0 ? s.vdc_integer_bytes : RealBytes(s.vdc_real_code);
+    const int32_t vdc = VdcBytes(s.vdc_type, s.vdc_integer_bytes, s.vdc_real_code);
+    const int32_t vc = VcIsReal(s) ? RealBytes(s.real_code) : s.integer_bytes;
     switch (kind) {
         case kInt: return s.integer_bytes;
         case kIndex: return s.index_bytes;
         case kName: return s.name_bytes;
-        case kColourIndex: return s.colour_index_bytes;
-        case kDirectColour: return DirectComponents(s) * s.colour_bytes;
-        case kColour: return s.colour_mode == 0 ? s.colour_index_bytes : DirectComponents(s) * s.colour_bytes;
+        case kColourIndex: return ColourBytes(false, 0, 0, s.colour_index_bytes);
+        case kDirectColour: return ColourBytes(true, DirectComponents(s), s.colour_bytes, 0);
+        case kColour: return ColourBytes(s.colour_mode != 0, DirectComponents(s), s.colour_bytes, s.colour_index_bytes);
         case kReal: return RealBytes(s.real_code);
         case kFloatReal: return RealBytes(s.real_code);
         case kVdc: return vdc;
         case kPoint: return 2 * vdc;
-        case kVc: return VcIsReal(s) ? RealBytes(s.real_code) : s.integer_bytes;
-        case kViewportPoint: return 2 * (VcIsReal(s) ? RealBytes(s.real_code) : s.integer_bytes);
+        case kVc: return vc;
+        case kViewportPoint: return 2 * vc;
         case kSize: return SizeIsVdc(s, arg) ? vdc : RealBytes(s.real_code);
         case kEnum: return 2;
         default: return 0;

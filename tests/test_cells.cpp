@@ -153,6 +153,20 @@ TEST_F(CellsTest, WorkedExamples) {
     }
 }
 
+// Byte cell values are looked up as whole tokens; 100 is the first of three
+// digits. Four values in a row go out together, one alone by itself.
+TEST_F(CellsTest, ByteValuesAroundAHundredAreWrittenWhole) {
+    const std::string four = Unhex("64 63 0A 09"), one = Unhex("64");
+    CellArrayRecord row = Cells(8, four);
+    row.nx = 4, row.ny = 1;
+    CellArrayRecord single = Cells(8, one);
+    single.nx = 1, single.ny = 1;
+    EXPECT_EQ(RunCall(kText, [&] { return MFW_CellArray(&row); }).bytes,
+              "CELLARRAY 0 0 10 10 10 0 4 1 255 100 99 10 9;\n");
+    EXPECT_EQ(RunCall(kText, [&] { return MFW_CellArray(&single); }).bytes,
+              "CELLARRAY 0 0 10 10 10 0 1 1 255 100;\n");
+}
+
 // The precision parameter each encoding writes, and the value size the
 // clear-text data follow from it.
 TEST_F(CellsTest, LocalColourPrecision) {

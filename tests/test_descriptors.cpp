@@ -500,6 +500,40 @@ TEST_F(DescriptorTest, SecondBeginIsRefusedAndEndWithoutBeginWritesAnEmptyReplac
               "11 88 10 62 00 01 20 62 00 00 11 80");
 }
 
+// Twice in a row, with nothing collected between: the second is refused
+// for the replacement already open, and changes nothing.
+TEST_F(DescriptorTest, BeginTwiceInARowIsRefusedWithTheStagingCode) {
+    EXPECT_EQ(Binary([&] {
+                  Ok(MFW_BeginMFDefaults());
+                  EXPECT_EQ(MFW_BeginMFDefaults(), 1);
+                  EXPECT_EQ(MFW_GetLastError(), MFW_ERR_STAGING_FULL);
+                  EXPECT_EQ(file().staging, 1);
+                  EXPECT_EQ(file().staging_pos, file().staging_start);
+                  Ok(MFW_EndMFDefaults());
+              }),
+              "11 80");
+}
+
+// The room an element takes in the staging buffer counts its pad octet: a
+// no-op of 32700 bytes leaves 63 (4 + 32700 staged), and one of 59 would
+// take 64 with its pad. It is refused whole, and the replacement holds the
+// first no-op alone.
+TEST_F(DescriptorTest, StagedElementRoomCountsThePadOctet) {
+    Open(MFW_ENCODING_BINARY);
+    Ok(MFW_BeginMFDefaults());
+    Ok(MFW_NoOp(32700));
+    uint8_t *staged = file().staging_pos;
+    EXPECT_EQ(file().staging_end - staged, 63);
+    EXPECT_EQ(MFW_NoOp(59), 1);
+    EXPECT_EQ(MFW_GetLastError(), MFW_ERR_STAGING_FULL);
+    EXPECT_EQ(file().staging_pos, staged);
+    Ok(MFW_EndMFDefaults());
+    const std::string got = Finish();
+    const std::string expected = Unhex("11 9F 7F C0  00 1F 7F BC") + std::string(32700, '\0');
+    ASSERT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected) << Hex(got.substr(0, 8));
+}
+
 // While collecting, an element that does not fit the staging room is refused
 // whole, so the replacement never holds part of an element.
 TEST_F(DescriptorTest, ElementThatDoesNotFitTheStagingRoomIsRefusedWhole) {

@@ -258,6 +258,22 @@ TEST_F(SdrTest, ClearTextRecordBreaksItsStagedLinesLikeAnyTokens) {
     EXPECT_EQ(result.elements[0].tokens[0].text, " 6 20" + first + "\n" + second);
 }
 
+// A staged string is written by the text token's slow path (staging
+// forms nothing in place), which counts both of its quotes: 24 strings of
+// three letters take 6 columns each, and the lines break at 80.
+TEST_F(SdrTest, StagedStringsBreakTheirLinesCountingBothQuotes) {
+    std::vector<CgmString> strings(24, S("abc"));
+    SdrMember member = M(13, 24, strings.data());
+    std::string eleven, thirteen;
+    for (int i = 0; i < 11; ++i) eleven += " \"abc\"";
+    for (int i = 0; i < 13; ++i) thirteen += " \"abc\"";
+    // Staged from column 7 (APSATTR): 13 after the type and count, eleven
+    // strings to column 79, a line feed before the twelfth. The record's
+    // string, whose first line is 75 columns wide, starts a line itself.
+    const std::string out = Record(MFW_ENCODING_CLEARTEXT, &member, 1);
+    EXPECT_EQ(out, "APSATTR\n ' 13 24" + eleven + "\n" + thirteen + "';\n");
+}
+
 TEST_F(SdrTest, LengthPrefixesAtTheirLimits) {
     struct Case { int members_bytes; const char *prefix; } cases[] = {
         {254, "FE"}, {255, "FF 00 FF"}, {32704, "FF 7F C0"},

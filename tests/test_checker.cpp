@@ -3,7 +3,7 @@
 #include <string>
 
 #include "encoding/framing.h"
-#include "support/checker.h"
+#include "check/checker.h"
 #include "support/support.h"
 
 using namespace cgmtest;

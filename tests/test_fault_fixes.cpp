@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "frame/frame.h"
-#include "support/checker.h"
+#include "check/checker.h"
 #include "support/sdr_text.h"
 #include "support/support.h"
 #include "support/temp_path.h"

@@ -9,7 +9,7 @@
 #include "elements/element_common.h"
 #include "encoding/sdr.h"
 #include "frame/frame.h"
-#include "support/checker.h"
+#include "check/checker.h"
 #include "support/support.h"
 
 using namespace cgmtest;

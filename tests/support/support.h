@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cgmwriter.h"
@@ -187,6 +188,11 @@ protected:
     int handle_ = -1;
     std::unique_ptr<MemStream> stream_;
 };
+
+// The error codes the public header defines (`#define MFW_ERR_x code`), by
+// code, and a text file of the project (README.md) whole.
+std::vector<std::pair<int, std::string>> HeaderErrorCodes();
+std::string ProjectFile(const std::string &relative);
 
 // `cgm convert` of a metafile's bytes into `encoding`, through the
 // library's writer (on a metafile of its own, the active one afterwards).

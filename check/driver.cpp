@@ -1,4 +1,4 @@
-#include "driver.h"
+#include "check/driver.h"
 
 #include <cfloat>
 #include <climits>
@@ -25,8 +25,8 @@
 
 #include "cgmwriter.h"
 #include "frame/frame.h"
-#include "support/checker.h"
-#include "support/exports_registry.h"
+#include "check/checker.h"
+#include "check/exports_registry.h"
 
 namespace cgmfuzz {
 

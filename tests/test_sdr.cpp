@@ -10,6 +10,7 @@
 #include "encoding/sdr.h"
 #include "frame/frame.h"
 #include "check/checker.h"
+#include "support/sdr_text.h"
 #include "support/support.h"
 
 using namespace cgmtest;
@@ -481,6 +482,70 @@ TEST_F(SdrTest, RecordIsRefusedWhileADefaultsReplacementIsStaged) {
     EXPECT_EQ(cursor.depth, 0);
     ASSERT_EQ(MFW_EndMFDefaults(), 0);
     EXPECT_EQ(Hex(Finish()), "11 82 31 40");
+}
+
+constexpr int kText = MFW_ENCODING_CLEARTEXT;
+
+// ---------------------------------------------------------------------------
+// Structured data records nested deep, read back from clear text.
+
+class NestedRecordTextTest : public LibraryTest {};
+
+// A chain of `depth` records, the innermost holding `leaf`: level k is a
+// data type 1 member whose one element is level k + 1.
+struct NestedChain {
+    NestedChain(int depth, const SdrMember &leaf) : levels(static_cast<size_t>(depth)) {
+        levels.back() = leaf;
+        for (int k = depth - 2; k >= 0; --k) levels[static_cast<size_t>(k)] = SdrMember{1, 1, 0, &levels[k + 1]};
+    }
+    std::vector<SdrMember> levels;
+};
+
+std::string AttributeLine(SdrMember *members, int count) {
+    return Capture(kText, [&] {
+        StructureAttributeRecord r{S("x"), count, members};
+        EXPECT_EQ(MFW_StructureAttribute(&r), 0) << MFW_GetLastError();
+    });
+}
+
+TEST_F(NestedRecordTextTest, RecordsNestedOneToEightDeepParseBack) {
+    static int numbers[] = {5, -7};
+    static CgmString texts[] = {S("it's \"both\""), S("''\"\""), S("")};
+    const SdrMember leaves[] = {{6, 2, 0, numbers}, {13, 3, 0, texts}};
+    for (const SdrMember &leaf : leaves) {
+        for (int depth = 1; depth <= 8; ++depth) {
+            SCOPED_TRACE(testing::Message() << "depth " << depth << ", leaf type " << leaf.data_type);
+            NestedChain chain(depth, leaf);
+            // A second member beside the chain, as the outermost record may
+            // hold several.
+            SdrMember members[2] = {chain.levels[0], {6, 1, 0, numbers}};
+            const std::string expected = DescribeMembers(members, 2);
+            const std::string line = AttributeLine(members, 2);
+            std::string type, parsed, error;
+            ASSERT_TRUE(ParseStructureAttribute(line, type, parsed, error)) << error << "\n" << line;
+            EXPECT_EQ(type, "x");
+            EXPECT_EQ(parsed, expected) << line;
+        }
+    }
+}
+
+// Up to three levels of numbers the bytes are what they always were; from
+// the fourth level on, a delimiter inside a nested string is doubled.
+TEST_F(NestedRecordTextTest, BytesOfShallowRecordsAndTheFourthLevel) {
+    static int values[] = {5};
+    struct Case {
+        int depth;
+        const char *line;
+    } cases[] = {
+        {1, "APSATTR \"x\" \" 6 1 5\";\n"},
+        {2, "APSATTR \"x\" ' 1 1 \" 6 1 5\"';\n"},
+        {3, "APSATTR \"x\" ' 1 1 \" 1 1 '' 6 1 5''\"';\n"},
+        {4, "APSATTR \"x\" ' 1 1 \" 1 1 '' 1 1 \"\" 6 1 5\"\"''\"';\n"},
+    };
+    for (const Case &c : cases) {
+        NestedChain chain(c.depth, SdrMember{6, 1, 0, values});
+        EXPECT_EQ(AttributeLine(chain.levels.data(), 1), c.line) << c.depth;
+    }
 }
 
 }  // namespace

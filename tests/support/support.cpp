@@ -335,4 +335,15 @@ std::vector<std::pair<int, std::string>> HeaderErrorCodes() {
     return codes;
 }
 
+CellArrayRecord DirectCell(const std::string &data) {
+    CellArrayRecord r{};
+    r.colour_mode = 1;
+    r.p = P(0, 0), r.q = P(1, 1), r.r = P(1, 0);
+    r.nx = 1, r.ny = 1, r.precision = 0, r.representation_mode = 1;
+    r.byte_count = static_cast<int>(data.size());
+    r.data = reinterpret_cast<const unsigned char *>(data.data());
+    r.row_alignment = 0;
+    return r;
+}
+
 }  // namespace cgmtest

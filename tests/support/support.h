@@ -189,6 +189,13 @@ protected:
     std::unique_ptr<MemStream> stream_;
 };
 
+// The record of an open metafile, by handle.
+inline mfw::FileRecord &RecordOf(int handle) { return *mfw::g_state.handle_table[handle]; }
+
+// One direct cell of three components with local colour precision 0: the
+// precision the file holds decides how `data` is read.
+CellArrayRecord DirectCell(const std::string &data);
+
 // The error codes the public header defines (`#define MFW_ERR_x code`), by
 // code, and a text file of the project (README.md) whole.
 std::vector<std::pair<int, std::string>> HeaderErrorCodes();

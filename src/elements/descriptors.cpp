@@ -289,7 +289,7 @@ extern "C" MFW_API int MFW_CALL MFW_EndMFDefaults(void) {
     // The staging buffer holds less than one partition, so the element has
     // one header.
     ElementContext ctx = MakeContext(*file, MFW_EL_BEGMFDEFAULTS, static_cast<int64_t>(staged));
-    uint8_t header[4];
+    uint8_t header[kHeaderStore];
     const size_t header_length = static_cast<size_t>(BuildHeader(ctx, header));
     static const uint8_t kPad = 0;
     struct Piece {

@@ -5,7 +5,7 @@
 
 namespace mfw {
 
-int BuildHeader(ElementContext &ctx, uint8_t out[4]) {
+int BuildHeader(ElementContext &ctx, uint8_t out[kHeaderStore]) {
     const bool first = ctx.accounted == 0;
     const Partition p = NextPartition(int64_t{ctx.declared_length} - ctx.accounted, first);
     ctx.partition_left = p.length;
@@ -17,7 +17,7 @@ int BuildHeader(ElementContext &ctx, uint8_t out[4]) {
 int BeginElement(ElementContext &ctx) {
     FileRecord &file = *ctx.output;
     if (file.encoding == kBinary) {
-        uint8_t header[4];
+        uint8_t header[kHeaderStore];
         return WriteBytes(file, header, static_cast<size_t>(BuildHeader(ctx, header)));
     }
     return text::BeginElement(ctx);
@@ -36,7 +36,7 @@ int EndElement(ElementContext &ctx) {
 int EnsurePartitionRoom(ElementContext &ctx) {
     if (ctx.partition_left != 0) return 0;
     if (!ctx.more_partitions) return Fail(MFW_ERR_LAYOUT);
-    uint8_t header[4];
+    uint8_t header[kHeaderStore];
     return WriteBytes(*ctx.output, header, static_cast<size_t>(BuildHeader(ctx, header)));
 }
 

@@ -41,25 +41,23 @@ MFW_INLINE uint32_t CommandWord(int32_t element) { return ElementTable[element].
 // The header writer: the bytes of the header in front of partition `p` of
 // the element whose command word is `word`, the command header when `first`
 // (the length in its own word up to 30, else 31 there and the length in a
-// second word), else a partition header; stored at `out`, 2 or 4 bytes,
-// returned. The top bit of a length word says that another partition
-// follows.
+// second word), else a partition header; 2 or 4 bytes, returned. The top bit
+// of a length word says that another partition follows. It stores
+// kHeaderStore bytes from `out` in one go: the bytes past the header are
+// overwritten by what follows it.
+inline constexpr int kHeaderStore = 8;
 MFW_INLINE int PutHeader(uint8_t *out, uint32_t word, const Partition &p, bool first) {
-    const uint32_t length_word = static_cast<uint32_t>(p.length) | (p.more ? 0x8000u : 0u);
-    if (!first) word = length_word;
-    else if (p.header_bytes == 2) word |= length_word;
-    else word |= params::kLongFormMark;
-    out[0] = static_cast<uint8_t>(word >> 8);
-    out[1] = static_cast<uint8_t>(word);
-    if (p.header_bytes == 2 || !first) return 2;
-    out[2] = static_cast<uint8_t>(length_word >> 8);
-    out[3] = static_cast<uint8_t>(length_word);
-    return 4;
+    const uint64_t length_word = static_cast<uint64_t>(p.length) | (p.more ? 0x8000u : 0u);
+    uint64_t words = length_word << 48;
+    if (first && p.header_bytes == 2) words = static_cast<uint64_t>(word | length_word) << 48;
+    if (first && p.header_bytes == 4) words = static_cast<uint64_t>(word | params::kLongFormMark) << 48 | length_word << 32;
+    StoreBigEndian64(out, words);
+    return p.header_bytes;
 }
 
 // The header in front of the next partition of the element (2 or 4 bytes,
 // returned), and the element's accounting for that partition.
-int BuildHeader(ElementContext &ctx, uint8_t out[4]);
+int BuildHeader(ElementContext &ctx, uint8_t out[kHeaderStore]);
 
 int BeginElement(ElementContext &ctx);
 int EndElement(ElementContext &ctx);

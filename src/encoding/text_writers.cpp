@@ -276,7 +276,6 @@ int StageDoubledText(ElementContext &ctx, const char *text, int32_t length, int3
 
 int TextCellRows(ElementContext &ctx, const uint8_t *data, uint32_t byte_count, int32_t value_bytes,
                  int32_t values_per_row, int32_t row_alignment_code) {
-    if (CheckCellRows(data, byte_count, value_bytes)) return 1;
     const bool bits = value_bytes == -1;
     const uint32_t step = bits ? 1 : static_cast<uint32_t>(value_bytes);
 
@@ -413,8 +412,8 @@ int WriteString(ElementContext &ctx, const CgmString &string) {
 
 int WriteCellData(ElementContext &ctx, const uint8_t *data, uint32_t byte_count, int32_t value_bytes,
                   int32_t values_per_row, int32_t row_alignment_code) {
+    if (CheckCellData(data, byte_count, value_bytes, values_per_row)) return 1;
     if (byte_count == 0) return 0;
-    if (values_per_row <= 0) return Fail(MFW_ERR_CELL_PRECISION);
     return TextCellRows(ctx, data, byte_count, value_bytes, values_per_row, row_alignment_code);
 }
 

@@ -108,13 +108,13 @@ inline int CheckVdc(const FileRecord &file, const VdcValue &value) {
 // 0 (with 3008 or 3010) for a precision code no element sets.
 inline int32_t VdcSize(const FileRecord &file) {
     const int32_t n = params::VdcBytes(file.vdc_type, IntWidth(file, kVdcIntegerKind), file.vdc_real_precision);
-    if (n == 0) Fail(file.vdc_type == 0 ? MFW_ERR_VALUE_KIND : MFW_ERR_REAL_FORM);
+    if (MFW_UNLIKELY(n == 0)) Fail(file.vdc_type == 0 ? MFW_ERR_VALUE_KIND : MFW_ERR_REAL_FORM);
     return n;
 }
 inline int32_t ColourSize(const FileRecord &file, int32_t is_direct) {
     const int32_t n = params::ColourBytes(is_direct != 0, 3, IntWidth(file, kColourKind),
                                           IntWidth(file, kColourIndexKind));
-    if (n == 0) Fail(MFW_ERR_VALUE_KIND);
+    if (MFW_UNLIKELY(n == 0)) Fail(MFW_ERR_VALUE_KIND);
     return n;
 }
 using params::kMaxStringBytes;
@@ -148,10 +148,14 @@ namespace text {
 // shared with the screening run (see Screen).
 // The clear text has no token for an infinity or a NaN (3012).
 inline int CheckReal(double value) { return std::isfinite(value) ? 0 : Fail(MFW_ERR_FORMAT_REAL); }
-// Cell data the rows of TextCellRows cannot be read from: a value size
-// other than 1 to 4 bytes or one bit (3018), a byte count that is not a
-// whole number of values (3009), no data (3016).
-inline int CheckCellRows(const uint8_t *data, uint32_t byte_count, int32_t value_bytes) {
+// The clear-text refusals of cell data, one rule for the cell exports, the
+// screening run and the writer: cell data (any but none) that make no rows,
+// since no values fill a row (3018), a value size other than 1 to 4 bytes or
+// one bit (3018), a byte count that is not a whole number of values (3009),
+// no data (3016).
+inline int CheckCellData(const uint8_t *data, uint32_t byte_count, int32_t value_bytes, int32_t values_per_row) {
+    if (byte_count == 0) return 0;
+    if (values_per_row <= 0) return Fail(MFW_ERR_CELL_PRECISION);
     const bool bits = value_bytes == -1;
     if (!bits && (value_bytes < 1 || value_bytes > 4)) return Fail(MFW_ERR_CELL_PRECISION);
     const uint32_t step = bits ? 1 : static_cast<uint32_t>(value_bytes);
@@ -522,9 +526,7 @@ inline int WriteString(Screen &s, const CgmString &string) {
 }
 inline int WriteCellData(Screen &, const uint8_t *data, uint32_t byte_count, int32_t value_bytes,
                          int32_t values_per_row, int32_t) {
-    if (byte_count == 0) return 0;
-    if (values_per_row <= 0) return Fail(MFW_ERR_CELL_PRECISION);
-    return text::CheckCellRows(data, byte_count, value_bytes);
+    return text::CheckCellData(data, byte_count, value_bytes, values_per_row);
 }
 namespace binary {
 inline int WriteInt(Screen &, int32_t, int32_t) { return 0; }

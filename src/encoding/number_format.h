@@ -76,9 +76,11 @@ inline void PutInteger(char *out, int32_t value, size_t length) {
     while (magnitude >= 10000) {
         const uint32_t rest = magnitude / 10000;
         const SmallDigits group = SmallDigitsOf(magnitude - 10000 * rest);
+        // The group's digits behind its leading zeros, in one word.
+        const uint32_t pad = 8 * (4 - group.count);
+        const uint32_t four = group.chars << pad | (0x30303030u & ((1u << pad) - 1));
         p -= 4;
-        for (uint32_t i = 0; i < 4 - group.count; ++i) p[i] = '0';
-        for (uint32_t i = 0; i < group.count; ++i) p[4 - group.count + i] = static_cast<char>(group.chars >> (8 * i));
+        for (int i = 0; i < 4; ++i) p[i] = static_cast<char>(four >> (8 * i));
         magnitude = rest;
     }
     const SmallDigits first = SmallDigitsOf(magnitude);

@@ -5,6 +5,7 @@
 // ISO/IEC 8632-4 where they differ.
 #include "encoding/params.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -496,6 +497,46 @@ int32_t KindBytes(const State &s, Kind kind, int32_t arg) {
         case kSize: return SizeIsVdc(s, arg) ? vdc : RealBytes(s.real_code);
         case kEnum: return 2;
         default: return 0;
+    }
+}
+
+uint64_t RealBits(int32_t code, double value) {
+    if (code == 0 || code == 1) {
+        const int half = code == 0 ? 16 : 32;
+        const double whole = std::floor(value);
+        const uint64_t mask = (uint64_t{1} << half) - 1;
+        const uint64_t w = static_cast<uint64_t>(static_cast<int64_t>(whole)) & mask;
+        const uint64_t f = static_cast<uint64_t>(std::ldexp(value - whole, half)) & mask;
+        return w << half | f;
+    }
+    if (code == 2) {
+        const float single = static_cast<float>(value);
+        uint32_t bits;
+        std::memcpy(&bits, &single, sizeof bits);
+        return bits;
+    }
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+double RealOfBits(int32_t code, uint64_t bits) {
+    switch (code) {
+        case 0: return static_cast<int16_t>(bits >> 16) + static_cast<double>(bits & 0xFFFF) / 65536.0;
+        case 1:
+            return static_cast<int32_t>(static_cast<uint32_t>(bits >> 32)) +
+                   static_cast<double>(bits & 0xFFFFFFFFu) / 4294967296.0;
+        case 2: {
+            const uint32_t b32 = static_cast<uint32_t>(bits);
+            float f;
+            std::memcpy(&f, &b32, sizeof f);
+            return f;
+        }
+        default: {
+            double d;
+            std::memcpy(&d, &bits, sizeof d);
+            return d;
+        }
     }
 }
 

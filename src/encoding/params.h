@@ -24,9 +24,7 @@
 // zero or more). ( ... ) groups kinds for a count or a repeat.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "encoding/tables.h"
 
@@ -139,45 +137,11 @@ inline bool RealFits(int32_t code, double value) {
 // bytes, most significant first when stored big-endian. Fixed point is the
 // whole part floor(x) in two's complement and the fraction x - floor(x)
 // scaled by 2^half, never negative; both exact for a value RealFits holds.
-inline uint64_t RealBits(int32_t code, double value) {
-    if (code == 0 || code == 1) {
-        const int half = code == 0 ? 16 : 32;
-        const double whole = std::floor(value);
-        const uint64_t mask = (uint64_t{1} << half) - 1;
-        const uint64_t w = static_cast<uint64_t>(static_cast<int64_t>(whole)) & mask;
-        const uint64_t f = static_cast<uint64_t>(std::ldexp(value - whole, half)) & mask;
-        return w << half | f;
-    }
-    if (code == 2) {
-        const float single = static_cast<float>(value);
-        uint32_t bits;
-        std::memcpy(&bits, &single, sizeof bits);
-        return bits;
-    }
-    uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
+// Out of line: every real writer calls it, and inlined it would double the
+// code of every export of reals and points.
+uint64_t RealBits(int32_t code, double value);
 // The value of the bits of a real of `code` (0..3), as RealBits stores it.
-inline double RealOfBits(int32_t code, uint64_t bits) {
-    switch (code) {
-        case 0: return static_cast<int16_t>(bits >> 16) + static_cast<double>(bits & 0xFFFF) / 65536.0;
-        case 1:
-            return static_cast<int32_t>(static_cast<uint32_t>(bits >> 32)) +
-                   static_cast<double>(bits & 0xFFFFFFFFu) / 4294967296.0;
-        case 2: {
-            const uint32_t b32 = static_cast<uint32_t>(bits);
-            float f;
-            std::memcpy(&f, &b32, sizeof f);
-            return f;
-        }
-        default: {
-            double d;
-            std::memcpy(&d, &bits, sizeof d);
-            return d;
-        }
-    }
-}
+double RealOfBits(int32_t code, uint64_t bits);
 
 // VDCs: an integer of the VDC integer precision or a real of the VDC real
 // precision, by VDC TYPE (0 integer, 1 real).

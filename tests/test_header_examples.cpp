@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 
 #include "header_examples.h"
@@ -50,30 +51,44 @@ TEST_F(HeaderExamples, EveryExampleOfTheHeaderIsExtracted) {
             << cgmw_header_examples[i].name;
 }
 
-// The lifecycle examples: what each call returns, and the code it leaves.
-TEST_F(HeaderExamples, LifecycleCallsReturnWhatTheCommentsShow) {
+// The lifecycle examples: what each call of constant arguments returns,
+// and the code it leaves, as its comment says. (Calls that take the
+// example's own variables are left to the element examples above.)
+TEST(HeaderLifecycleExamples, CallsReturnWhatTheCommentsShow) {
+    std::set<std::string> exports;
+    for (int i = 0; i < cgmw_lifecycle_step_count;) {
+        const int example = cgmw_lifecycle_steps[i].example;
+        ASSERT_EQ(MFW_Initialize(nullptr, nullptr), 0);
+        for (; i < cgmw_lifecycle_step_count && cgmw_lifecycle_steps[i].example == example; ++i) {
+            const CgmwLifecycleStep &step = cgmw_lifecycle_steps[i];
+            const int result = step.run();
+            if (!step.checked) continue;
+            EXPECT_EQ(result, step.result) << step.call;
+            if (step.code) {
+                EXPECT_EQ(MFW_GetLastError(), step.code) << step.call;
+            }
+            const std::string call = step.call;
+            exports.insert(call.substr(0, call.find('(')));
+        }
+    }
+    MFW_Terminate();
+    for (const char *name : {"MFW_Initialize", "MFW_Terminate", "MFW_CreateCgmFile", "MFW_CreateRemoteCgmFile",
+                             "MFW_SetActiveHandle", "MFW_GetLastError", "MFW_SetDebug"})
+        EXPECT_TRUE(exports.count(name)) << name;
+}
+
+// The lifecycle examples that use variables of their own (a handle, a
+// version buffer), which the extraction leaves out, made by hand.
+TEST_F(HeaderExamples, LifecycleExamplesWithTheirOwnVariables) {
     char v[4];
     EXPECT_EQ(MFW_GetVersion(v), 0);
     EXPECT_EQ(std::string(v, 4), std::string("6.0\0", 4));
-    EXPECT_EQ(MFW_SetDebug(0), 0);
-    EXPECT_EQ(MFW_SetDebug(8), 1);
-    EXPECT_EQ(MFW_GetLastError(), 3000);
-    EXPECT_EQ(MFW_GetLastError(), MFW_ERR_DEBUG_LEVEL);
-    EXPECT_EQ(MFW_SetActiveHandle(10), 1);
-    EXPECT_EQ(MFW_GetLastError(), MFW_ERR_BAD_HANDLE);
-    EXPECT_EQ(MFW_CreateCgmFile("drawing.cgm", 4), -1);
-    EXPECT_EQ(MFW_GetLastError(), MFW_ERR_ENCODING);
-    EXPECT_EQ(MFW_CreateRemoteCgmFile(nullptr, MFW_ENCODING_BINARY), -1);
-    EXPECT_EQ(MFW_GetLastError(), MFW_ERR_NO_STREAM);
-
     MemStream stream;
     int h = MFW_CreateRemoteCgmFile(stream.file(), MFW_ENCODING_CLEARTEXT);
     EXPECT_EQ(h, 0);
     EXPECT_EQ(MFW_CloseCgmFile(h), 0);
     EXPECT_EQ(MFW_CloseCgmFile(h), 1);
     EXPECT_EQ(MFW_GetLastError(), MFW_ERR_NOT_OPEN);
-    EXPECT_EQ(MFW_Terminate(), 0);
-    EXPECT_EQ(MFW_Initialize(nullptr, nullptr), 0);
 }
 
 }  // namespace

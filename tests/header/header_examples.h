@@ -1,6 +1,7 @@
-/* The element examples of cgmwriter.h, extracted from its doc comments at
- * build time (cmake/header_examples.cmake): each one's calls, and the bytes
- * and clear-text lines its comment shows. */
+/* The examples of cgmwriter.h, extracted from its doc comments at build
+ * time (cmake/header_examples.cmake): each element example's calls and the
+ * bytes and clear-text lines its comment shows; each lifecycle example's
+ * calls and the results their comments give. */
 #ifndef CGMW_HEADER_EXAMPLES_H
 #define CGMW_HEADER_EXAMPLES_H
 
@@ -17,6 +18,20 @@ typedef struct {
 
 extern const CgmwHeaderExample cgmw_header_examples[];
 extern const int cgmw_header_example_count;
+
+/* One call of a lifecycle example (no bytes shown): the steps of one
+ * example share its `example` number and run in order on a fresh library. */
+typedef struct {
+    int example;
+    const char *call;
+    int (*run)(void);
+    int checked;  /* the comment gives the result, and the code when not 0 */
+    int result;
+    int code;
+} CgmwLifecycleStep;
+
+extern const CgmwLifecycleStep cgmw_lifecycle_steps[];
+extern const int cgmw_lifecycle_step_count;
 
 #ifdef __cplusplus
 }

@@ -145,13 +145,15 @@ double RealOfBits(int32_t code, uint64_t bits);
 
 // VDCs: an integer of the VDC integer precision or a real of the VDC real
 // precision, by VDC TYPE (0 integer, 1 real).
+constexpr bool VdcIsInteger(int32_t vdc_type) { return vdc_type == 0; }
 constexpr int32_t VdcBytes(int32_t vdc_type, int32_t integer_bytes, int32_t real_code) {
-    return vdc_type == 0 ? integer_bytes : RealBytes(real_code);
+    return VdcIsInteger(vdc_type) ? integer_bytes : RealBytes(real_code);
 }
 // Colours: an index of the colour index precision, or a direct colour of
 // `components` values of the colour precision.
+constexpr int32_t DirectColourBytes(int32_t components, int32_t colour_bytes) { return components * colour_bytes; }
 constexpr int32_t ColourBytes(bool direct, int32_t components, int32_t colour_bytes, int32_t index_bytes) {
-    return direct ? components * colour_bytes : index_bytes;
+    return direct ? DirectColourBytes(components, colour_bytes) : index_bytes;
 }
 // A viewport coordinate is a real of the real precision while DEVICE
 // VIEWPORT SPECIFICATION MODE is 0 (fraction of the drawing surface), else

@@ -50,7 +50,7 @@ inline constexpr int32_t kViewportCoordinate = 15;
 // an integer of the integer precision in the other two modes.
 int32_t CategoryOf(const FileRecord &file, const SdrMember &member) {
     if (member.data_type == kViewportCoordinate)
-        return file.device_viewport_mode == 0 ? MFW_SDR_REAL : MFW_SDR_SIGNED;
+        return params::VcIsReal(file.device_viewport_mode) ? MFW_SDR_REAL : MFW_SDR_SIGNED;
     if (member.data_type >= 1 && member.data_type <= 22 && kDataTypes[member.data_type].category >= 0)
         return kDataTypes[member.data_type].category;
     return member.category;

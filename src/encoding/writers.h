@@ -105,15 +105,20 @@ inline int CheckVdc(const FileRecord &file, const VdcValue &value) {
     return FixedRealVdcs(file) ? CheckReal(file, kVdcRealKind, value.real) : 0;
 }
 
-// 0 (with 3008 or 3010) for a precision code no element sets.
+// 0 (with 3008 or 3010) for a precision code no element sets. The width
+// of the kind a VDC is of is read alone (params::VdcBytes, one kind at a
+// time): an element of points asks it of each value.
 inline int32_t VdcSize(const FileRecord &file) {
-    const int32_t n = params::VdcBytes(file.vdc_type, IntWidth(file, kVdcIntegerKind), file.vdc_real_precision);
-    if (MFW_UNLIKELY(n == 0)) Fail(file.vdc_type == 0 ? MFW_ERR_VALUE_KIND : MFW_ERR_REAL_FORM);
+    const bool integer = params::VdcIsInteger(file.vdc_type);
+    const int32_t n = integer ? IntWidth(file, kVdcIntegerKind) : params::RealBytes(file.vdc_real_precision);
+    if (MFW_UNLIKELY(n == 0)) Fail(integer ? MFW_ERR_VALUE_KIND : MFW_ERR_REAL_FORM);
     return n;
 }
+// The width of the kind a colour is of is read alone: an element of
+// colours asks it of each.
 inline int32_t ColourSize(const FileRecord &file, int32_t is_direct) {
-    const int32_t n = params::ColourBytes(is_direct != 0, 3, IntWidth(file, kColourKind),
-                                          IntWidth(file, kColourIndexKind));
+    const int32_t n = is_direct ? params::DirectColourBytes(3, IntWidth(file, kColourKind))
+                                : IntWidth(file, kColourIndexKind);
     if (MFW_UNLIKELY(n == 0)) Fail(MFW_ERR_VALUE_KIND);
     return n;
 }

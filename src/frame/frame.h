@@ -155,7 +155,8 @@ int WriteBytesCounted(FileRecord &file, const uint8_t *bytes, size_t count, size
 // formed in place (0 while staging); InPlaceRoom how many may be formed
 // from buffer_pos: 0, or the whole room, at least the margin.
 inline uintptr_t InPlaceLast(const FileRecord &file) {
-    return file.staging ? 0 : reinterpret_cast<uintptr_t>(file.buffer_end) - kFlushMargin;
+    // 0 while staging, without a branch: every element asks it.
+    return (reinterpret_cast<uintptr_t>(file.buffer_end) - kFlushMargin) & (uintptr_t{0} - (file.staging == 0));
 }
 inline size_t InPlaceRoom(const FileRecord &file) {
     return reinterpret_cast<uintptr_t>(file.buffer_pos) <= InPlaceLast(file)

@@ -169,8 +169,11 @@ inline size_t InPlaceRoom(const FileRecord &file) {
 // returned and then commits the end of what it formed: in the manner of
 // {fmt}'s to_pointer, one reservation for a whole token or value.
 // (A write of no bytes is never reserved: below the margin it flushes, as
-// any write there does.)
+// any write there does.) No more than the margin is reserved on the
+// position alone, with one comparison: the common token and value.
 MFW_INLINE uint8_t *Reserve(FileRecord &file, size_t count) {
+    const uintptr_t pos = reinterpret_cast<uintptr_t>(file.buffer_pos);
+    if (count != 0 && count <= kFlushMargin) return pos <= InPlaceLast(file) ? file.buffer_pos : nullptr;
     return count - 1 < InPlaceRoom(file) ? file.buffer_pos : nullptr;
 }
 MFW_INLINE void Commit(FileRecord &file, uint8_t *end) { file.buffer_pos = end; }

@@ -181,7 +181,7 @@ MFW_INLINE int WriteElement(FileRecord &file, int32_t element, Params &&params) 
         // margin to spare: the longest header (4 bytes), the parameters and
         // a pad octet, which no element longer than one partition has.
         // Tested at once.
-        const bool direct = !measure.general & (declared + 5 + kFlushMargin <= int64_t(InPlaceRoom(file)));
+        const bool direct = !measure.general & InPlaceWithMargin(file, declared + 5);
         if (direct) return WriteDirectElement(file, element, static_cast<int32_t>(declared), params);
     }
     return WriteElementGeneral(file, element, declared, params);

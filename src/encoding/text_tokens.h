@@ -21,7 +21,7 @@ inline constexpr int64_t kLineLimit = 80;
 // blank included) starts a new line when it would pass column 80 on a line
 // that holds something already. A text wider than a line is left whole on
 // a line of its own.
-MFW_INLINE bool BreaksLine(int64_t column, int64_t width) { return (column + width > kLineLimit) & (column > 0); }
+MFW_INLINE bool BreaksLine(int64_t column, int64_t width) { return column + width > kLineLimit && column > 0; }
 
 // `n` bytes copied without a call for the short texts of most tokens: two
 // overlapping loads and stores.

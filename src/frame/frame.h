@@ -164,6 +164,14 @@ inline size_t InPlaceRoom(const FileRecord &file) {
                : 0;
 }
 
+// The in-place rule for bytes formed in place that must leave the flush
+// margin after them (a whole element, a text token of three writes):
+// room for them with the margin to spare holds the margin itself, so that
+// the rule is one comparison besides staging, without a branch.
+MFW_INLINE bool InPlaceWithMargin(const FileRecord &file, int64_t count) {
+    return (file.staging == 0) & (count + kFlushMargin <= file.buffer_end - file.buffer_pos);
+}
+
 // Where `count` bytes are formed in place, or null when they go through
 // WriteBytes (see InPlaceRoom). The writer stores them from the pointer
 // returned and then commits the end of what it formed: in the manner of

@@ -967,7 +967,7 @@ MFW_API int MFW_CALL MFW_StringList(int element, StringListRecord *list);
 MFW_API int MFW_CALL MFW_Integer(int element, int value);
 
 /**
- * @brief MFW_EL_INTEGERPREC, MFW_EL_VDCINTEGERPREC or MFW_EL_NAMEPREC.
+ * @brief Sets the precision of integers, integer VDCs or names: MFW_EL_INTEGERPREC, MFW_EL_VDCINTEGERPREC or MFW_EL_NAMEPREC.
  *
  * Binary: `first` is the width in bits (8, 16, 24 or 32 set the precision of
  * later integers, integer VDCs or the names of structured data records;
@@ -988,7 +988,7 @@ MFW_API int MFW_CALL MFW_Integer(int element, int value);
 MFW_API int MFW_CALL MFW_IntPrec(int element, int first, int second);
 
 /**
- * @brief MFW_EL_INDEXPREC, with the arguments of MFW_IntPrec.
+ * @brief Sets the precision of indices (MFW_EL_INDEXPREC), with the arguments of MFW_IntPrec.
  *
  * @param first  binary: bits (8, 16, 24, 32 set the precision of later indices); clear text: smallest value
  * @param second clear text: largest value
@@ -1003,7 +1003,7 @@ MFW_API int MFW_CALL MFW_IntPrec(int element, int first, int second);
 MFW_API int MFW_CALL MFW_IndexPrec(int first, int second);
 
 /**
- * @brief MFW_EL_REALPREC or MFW_EL_VDCREALPREC.
+ * @brief Sets the form of reals or of real VDCs: MFW_EL_REALPREC or MFW_EL_VDCREALPREC.
  *
  * Binary: a is the form (0 floating, 1 fixed), b the exponent or whole-part
  * width, c the fraction width, in bits, a and b truncated toward zero
@@ -1027,7 +1027,7 @@ MFW_API int MFW_CALL MFW_IndexPrec(int first, int second);
 MFW_API int MFW_CALL MFW_RealPrecision(int element, double a, double b, int c);
 
 /**
- * @brief MFW_EL_VDCTYPE: 0 integer, 1 real.
+ * @brief Says whether VDCs are integers or reals from then on (MFW_EL_VDCTYPE: 0 integer, 1 real).
  *
  * From then on VdcValue cells are read as `integer` or as `real`.
  *
@@ -1064,7 +1064,7 @@ MFW_API int MFW_CALL MFW_VdcType(int type);
 MFW_API int MFW_CALL MFW_Mode(int element, int value);
 
 /**
- * @brief MFW_EL_SCALEMODE.
+ * @brief Says whether VDCs are abstract or a metric scale, and its factor (MFW_EL_SCALEMODE).
  *
  * @param mode   0 abstract, 1 metric
  * @param factor millimetres per VDC unit (metric), written as a 32-bit floating-point real in binary
@@ -1078,7 +1078,7 @@ MFW_API int MFW_CALL MFW_Mode(int element, int value);
 MFW_API int MFW_CALL MFW_ScaleMode(int mode, double factor);
 
 /**
- * @brief MFW_EL_CHARCODING: the character coding announcer.
+ * @brief Announces the character coding of the metafile's text (MFW_EL_CHARCODING).
  *
  * @param code 0 BASIC7BIT, 1 BASIC8BIT, 2 EXTD7BIT, 3 EXTD8BIT
  * @return 0, or 1 with MFW_ERR_RANGE (code outside 0..3) or an element-call code.
@@ -1091,7 +1091,7 @@ MFW_API int MFW_CALL MFW_ScaleMode(int mode, double factor);
 MFW_API int MFW_CALL MFW_CharCodeAnnounce(int code);
 
 /**
- * @brief MFW_EL_CHARSETLIST.
+ * @brief Names the character sets the text of the metafile may use (MFW_EL_CHARSETLIST).
  *
  * @param list the types and designation tails
  * @return 0, or 1 with MFW_ERR_COUNT (NULL record or arrays, count below 1,
@@ -1109,7 +1109,7 @@ MFW_API int MFW_CALL MFW_CharCodeAnnounce(int code);
 MFW_API int MFW_CALL MFW_CharSetList(CharSetListRecord *list);
 
 /**
- * @brief MFW_EL_MFELEMLIST.
+ * @brief Lists the elements and element sets the metafile uses (MFW_EL_MFELEMLIST).
  *
  * Entries are element indices 0..187, element-set names included. The binary
  * list leaves MFW_EL_ENDMFDEFAULTS out, since that element has no binary form.
@@ -1299,7 +1299,7 @@ typedef struct GdpRecord {
 MFW_API int MFW_CALL MFW_Poly(int element, const PointListRecord *points);
 
 /**
- * @brief MFW_EL_POLYGONSET; in clear text also MFW_EL_INCRPOLYGONSET.
+ * @brief A set of polygons drawn as one area, each vertex with its edge flag (MFW_EL_POLYGONSET; in clear text also MFW_EL_INCRPOLYGONSET).
  *
  * @param element the element index
  * @param set     the vertices and their edge flags
@@ -1318,7 +1318,7 @@ MFW_API int MFW_CALL MFW_Poly(int element, const PointListRecord *points);
 MFW_API int MFW_CALL MFW_PolySet(int element, const PolySetRecord *set);
 
 /**
- * @brief MFW_EL_POLYBEZIER.
+ * @brief A curve of cubic Bezier segments through its control points (MFW_EL_POLYBEZIER).
  *
  * @param curve the continuity and the control points
  * @return 0, or 1 with MFW_ERR_COUNT or an element-call code (the continuity
@@ -1352,7 +1352,7 @@ MFW_API int MFW_CALL MFW_PolyBezier(const PolyBezierRecord *curve);
 MFW_API int MFW_CALL MFW_Rect(int element, const VdcPoint *corners);
 
 /**
- * @brief MFW_EL_CIRCLE.
+ * @brief A circle of a centre and a radius (MFW_EL_CIRCLE).
  *
  * @param circle the centre and radius
  * @return 0, or 1 with MFW_ERR_COUNT (NULL) or an element-call code.
@@ -1380,7 +1380,7 @@ MFW_API int MFW_CALL MFW_Circle(const CircleRecord *circle);
 MFW_API int MFW_CALL MFW_Arc3Pt(const VdcPoint *points);
 
 /**
- * @brief MFW_EL_ARC3PTCLOSE.
+ * @brief A closed circular arc through three points, as a pie or a chord (MFW_EL_ARC3PTCLOSE).
  *
  * @param arc the three points and the close type
  * @return 0, or 1 with MFW_ERR_COUNT (NULL), MFW_ERR_RANGE (close type
@@ -1396,7 +1396,7 @@ MFW_API int MFW_CALL MFW_Arc3Pt(const VdcPoint *points);
 MFW_API int MFW_CALL MFW_Arc3PtClose(const Arc3PtCloseRecord *arc);
 
 /**
- * @brief MFW_EL_ARCCTR.
+ * @brief A circular arc of a centre, two direction vectors and a radius (MFW_EL_ARCCTR).
  *
  * @param arc centre, start and end vectors, radius
  * @return 0, or 1 with MFW_ERR_COUNT (NULL) or an element-call code.
@@ -1410,7 +1410,7 @@ MFW_API int MFW_CALL MFW_Arc3PtClose(const Arc3PtCloseRecord *arc);
 MFW_API int MFW_CALL MFW_ArcCenter(const ArcCenterRecord *arc);
 
 /**
- * @brief MFW_EL_ARCCTRCLOSE.
+ * @brief A closed circular arc of a centre, two direction vectors and a radius, as a pie or a chord (MFW_EL_ARCCTRCLOSE).
  *
  * @param arc centre, start and end vectors, radius, close type
  * @return 0, or 1 with MFW_ERR_COUNT (NULL), MFW_ERR_RANGE (close type
@@ -1426,7 +1426,7 @@ MFW_API int MFW_CALL MFW_ArcCenter(const ArcCenterRecord *arc);
 MFW_API int MFW_CALL MFW_ArcCenterClose(const ArcCenterCloseRecord *arc);
 
 /**
- * @brief MFW_EL_ELLIPSE.
+ * @brief An ellipse of a centre and two conjugate diameter end points (MFW_EL_ELLIPSE).
  *
  * @param points three consecutive points: the centre and the end points of
  *               the two conjugate diameters
@@ -1441,7 +1441,7 @@ MFW_API int MFW_CALL MFW_ArcCenterClose(const ArcCenterCloseRecord *arc);
 MFW_API int MFW_CALL MFW_Ellipse(const VdcPoint *points);
 
 /**
- * @brief MFW_EL_ELLIPARC.
+ * @brief An elliptical arc between two direction vectors (MFW_EL_ELLIPARC).
  *
  * @param points five consecutive points: those of MFW_Ellipse, then the
  *               start and end vectors
@@ -1457,7 +1457,7 @@ MFW_API int MFW_CALL MFW_Ellipse(const VdcPoint *points);
 MFW_API int MFW_CALL MFW_EllipticalArc(const VdcPoint *points);
 
 /**
- * @brief MFW_EL_ELLIPARCCLOSE.
+ * @brief A closed elliptical arc, as a pie or a chord (MFW_EL_ELLIPARCCLOSE).
  *
  * @param arc the ellipse, the start and end vectors, the close type
  * @return 0, or 1 with MFW_ERR_COUNT (NULL), MFW_ERR_RANGE (close type
@@ -1473,7 +1473,7 @@ MFW_API int MFW_CALL MFW_EllipticalArc(const VdcPoint *points);
 MFW_API int MFW_CALL MFW_EllipticalArcClose(const EllipticalArcCloseRecord *arc);
 
 /**
- * @brief MFW_EL_TEXT.
+ * @brief A string of text at a point, final or to be continued (MFW_EL_TEXT).
  *
  * In binary a text longer than 32704 bytes is cut, and its length field set
  * to 32704.
@@ -1491,7 +1491,7 @@ MFW_API int MFW_CALL MFW_EllipticalArcClose(const EllipticalArcCloseRecord *arc)
 MFW_API int MFW_CALL MFW_Text(TextRecord *text);
 
 /**
- * @brief MFW_EL_APNDTEXT.
+ * @brief Text that continues the string of the last TEXT element (MFW_EL_APNDTEXT).
  *
  * @param text final flag and string (binary: cut to 32704 bytes in place)
  * @return 0, or 1 with MFW_ERR_COUNT, MFW_ERR_RANGE (final flag outside 0..1)
@@ -1506,7 +1506,7 @@ MFW_API int MFW_CALL MFW_Text(TextRecord *text);
 MFW_API int MFW_CALL MFW_AppendText(AppendTextRecord *text);
 
 /**
- * @brief MFW_EL_RESTRTEXT.
+ * @brief Text at a point, fitted into a box of a given width and height (MFW_EL_RESTRTEXT).
  *
  * @param text the box, position, final flag and string (binary: cut to
  *             32704 bytes in place)
@@ -1523,7 +1523,7 @@ MFW_API int MFW_CALL MFW_AppendText(AppendTextRecord *text);
 MFW_API int MFW_CALL MFW_RestrictedText(RestrictedTextRecord *text);
 
 /**
- * @brief MFW_EL_GDP.
+ * @brief A generalized drawing primitive: an identifier, its points and a data string (MFW_EL_GDP).
  *
  * The point count is written in the binary encoding only.
  *
@@ -1621,7 +1621,7 @@ MFW_API int MFW_CALL MFW_Color(int element, const ColourValue *colour);
 MFW_API int MFW_CALL MFW_ColorExtent(const RgbValue *minimum, const RgbValue *maximum);
 
 /**
- * @brief MFW_EL_COLRTABLE.
+ * @brief Sets direct colours of the colour table from a starting index on (MFW_EL_COLRTABLE).
  *
  * @param table start index and entries
  * @return 0, or 1 with MFW_ERR_COUNT (NULL record, negative count, NULL
@@ -1689,7 +1689,7 @@ MFW_API int MFW_CALL MFW_Real(int element, double value);
 MFW_API int MFW_CALL MFW_OffOn(int element, int value);
 
 /**
- * @brief MFW_EL_CHARORI or MFW_EL_SYMBOLORI.
+ * @brief The up and base vectors that orient characters or symbols: MFW_EL_CHARORI or MFW_EL_SYMBOLORI.
  *
  * @param element the element index
  * @param vectors two consecutive vectors: up, then base
@@ -1704,7 +1704,7 @@ MFW_API int MFW_CALL MFW_OffOn(int element, int value);
 MFW_API int MFW_CALL MFW_Orient(int element, const VdcPoint *vectors);
 
 /**
- * @brief MFW_EL_INTSTYLE.
+ * @brief How the interior of filled areas is drawn: hollow, solid, pattern, hatch or empty (MFW_EL_INTSTYLE).
  *
  * @param style 0 HOLLOW, 1 SOLID, 2 PAT, 3 HATCH, 4 EMPTY
  * @return 0, or 1 with MFW_ERR_RANGE (style outside 0..4) or an element-call code.
@@ -1717,7 +1717,7 @@ MFW_API int MFW_CALL MFW_Orient(int element, const VdcPoint *vectors);
 MFW_API int MFW_CALL MFW_InteriorStyle(int style);
 
 /**
- * @brief MFW_EL_TEXTALIGN.
+ * @brief Where text stands against its point, horizontally and vertically (MFW_EL_TEXTALIGN).
  *
  * @param align horizontal and vertical alignment, continuous fractions
  * @return 0, or 1 with MFW_ERR_COUNT (NULL), MFW_ERR_RANGE (horizontal
@@ -1732,7 +1732,7 @@ MFW_API int MFW_CALL MFW_InteriorStyle(int style);
 MFW_API int MFW_CALL MFW_TextAlign(const TextAlignRecord *align);
 
 /**
- * @brief MFW_EL_TEXTPATH.
+ * @brief The direction in which the characters of a string follow each other (MFW_EL_TEXTPATH).
  *
  * @param path 0 RIGHT, 1 LEFT, 2 UP, 3 DOWN
  * @return 0, or 1 with MFW_ERR_RANGE (path outside 0..3) or an element-call code.
@@ -1745,7 +1745,7 @@ MFW_API int MFW_CALL MFW_TextAlign(const TextAlignRecord *align);
 MFW_API int MFW_CALL MFW_TextPath(int path);
 
 /**
- * @brief MFW_EL_TEXTPREC.
+ * @brief How closely text is to be drawn as its attributes say: string, character or stroke (MFW_EL_TEXTPREC).
  *
  * @param precision 0 STRING, 1 CHAR, 2 STROKE
  * @return 0, or 1 with MFW_ERR_RANGE (outside 0..2) or an element-call code.
@@ -1758,7 +1758,7 @@ MFW_API int MFW_CALL MFW_TextPath(int path);
 MFW_API int MFW_CALL MFW_TextPrec(int precision);
 
 /**
- * @brief MFW_EL_CHARHEIGHT.
+ * @brief The height of characters, in VDC (MFW_EL_CHARHEIGHT).
  *
  * @param height the character height, a VDC
  * @return 0, or 1 with MFW_ERR_COUNT (NULL) or an element-call code.
@@ -1772,7 +1772,7 @@ MFW_API int MFW_CALL MFW_TextPrec(int precision);
 MFW_API int MFW_CALL MFW_CharHeight(const VdcValue *height);
 
 /**
- * @brief MFW_EL_FILLREFPT.
+ * @brief The point patterns and hatches of filled areas are laid out from (MFW_EL_FILLREFPT).
  *
  * @param point the fill reference point
  * @return 0, or 1 with MFW_ERR_COUNT (NULL) or an element-call code.
@@ -1786,7 +1786,7 @@ MFW_API int MFW_CALL MFW_CharHeight(const VdcValue *height);
 MFW_API int MFW_CALL MFW_FillRefPoint(const VdcPoint *point);
 
 /**
- * @brief MFW_EL_ASF: aspect source flags.
+ * @brief Says for each attribute whether it is taken individually or from a bundle (MFW_EL_ASF, aspect source flags).
  *
  * In binary the group types 18..23 are written as the single flags they
  * stand for; a list may have any length.
@@ -1806,7 +1806,7 @@ MFW_API int MFW_CALL MFW_FillRefPoint(const VdcPoint *point);
 MFW_API int MFW_CALL MFW_AsfList(const AsfListRecord *list);
 
 /**
- * @brief MFW_EL_TRANSPCELLCOLR.
+ * @brief Names the colour of cells that are to be drawn transparent, and switches it on or off (MFW_EL_TRANSPCELLCOLR).
  *
  * @param colour indicator and colour
  * @return 0, or 1 with MFW_ERR_COUNT (NULL), MFW_ERR_RANGE (indicator
@@ -1919,7 +1919,7 @@ typedef struct TileRecord {
 } TileRecord;
 
 /**
- * @brief MFW_EL_CELLARRAY.
+ * @brief A raster image: a grid of cells of colours placed by three corner points (MFW_EL_CELLARRAY).
  *
  * @param cells the corners, dimensions, precision and data
  * @return 0, or 1 with MFW_ERR_COUNT, MFW_ERR_LAYOUT, MFW_ERR_CELL_PRECISION
@@ -1937,7 +1937,7 @@ typedef struct TileRecord {
 MFW_API int MFW_CALL MFW_CellArray(const CellArrayRecord *cells);
 
 /**
- * @brief MFW_EL_PATTABLE.
+ * @brief Defines a fill pattern of the pattern table as a grid of colours (MFW_EL_PATTABLE).
  *
  * @param pattern index, dimensions, precision and data
  * @return 0, or 1 with MFW_ERR_COUNT, MFW_ERR_LAYOUT, MFW_ERR_CELL_PRECISION
@@ -1969,7 +1969,7 @@ MFW_API int MFW_CALL MFW_PatternTable(const PatternTableRecord *pattern);
 MFW_API int MFW_CALL MFW_BeginTileArray(const BeginTileArrayRecord *array);
 
 /**
- * @brief MFW_EL_BITONALTILE.
+ * @brief One tile of a tile array whose cells are of two colours (MFW_EL_BITONALTILE).
  *
  * Writes the record's byte_count (0 for compression types 0 and 1) and the
  * parameter members' categories. While a binary defaults replacement is
@@ -1991,7 +1991,7 @@ MFW_API int MFW_CALL MFW_BeginTileArray(const BeginTileArrayRecord *array);
 MFW_API int MFW_CALL MFW_BitonalTile(BitonalTileRecord *tile);
 
 /**
- * @brief MFW_EL_TILE.
+ * @brief One tile of a tile array, its cells of the colour precision given (MFW_EL_TILE).
  *
  * While a binary defaults replacement is being collected the call is refused
  * with MFW_ERR_STAGING_FULL before anything is written.
@@ -2042,7 +2042,7 @@ typedef struct MessageRecord {
 } MessageRecord;
 
 /**
- * @brief MFW_EL_BEGAPS.
+ * @brief Opens an application structure of an identifier and a type (MFW_EL_BEGAPS).
  *
  * Continue with MFW_Term(MFW_EL_BEGAPSBODY), close with MFW_Term(MFW_EL_ENDAPS).
  * The inheritance flag is written STLIST (0) or APS (1) in clear text, the
@@ -2113,7 +2113,7 @@ MFW_API int MFW_CALL MFW_StructureAttribute(StructureAttributeRecord *attribute)
 MFW_API int MFW_CALL MFW_EscAppl(int element, EscApplRecord *record);
 
 /**
- * @brief MFW_EL_MESSAGE.
+ * @brief A message for the reader of the metafile, with or without an action asked of it (MFW_EL_MESSAGE).
  *
  * @param message action flag and text (binary: cut to 32704 bytes in place)
  * @return 0, or 1 with MFW_ERR_COUNT, MFW_ERR_RANGE (action outside 0..1) or

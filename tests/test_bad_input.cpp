@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "frame/frame.h"
-#include "support/checker.h"
-#include "support/exports_registry.h"
+#include "check/checker.h"
+#include "check/exports_registry.h"
 #include "support/support.h"
 #include "support/temp_path.h"
 
@@ -521,6 +521,114 @@ TEST_F(BadInput, RefusedOpens) {
     EXPECT_EQ(MFW_SetDebug(8), 1);
     EXPECT_EQ(MFW_GetLastError(), MFW_ERR_DEBUG_LEVEL);
     for (MemStream &s : streams) EXPECT_TRUE(s.bytes().empty());
+}
+
+constexpr int kBin = MFW_ENCODING_BINARY;
+constexpr int kText = MFW_ENCODING_CLEARTEXT;
+
+// ---------------------------------------------------------------------------
+// A refused call leaves every caller record as it was.
+
+class RefusedCallTest : public LibraryTest {};
+
+// The probe of a binary list longer than one partition must not shorten
+// strings: only the strings the element really reaches are shortened.
+TEST_F(RefusedCallTest, ProbeOfALongStringListShortensNothing) {
+    struct Case {
+        const char *name;
+        std::vector<int> lengths;
+        bool failing_stream;
+        int code;
+        std::vector<int> after;
+    } cases[] = {
+        // The stream fails while the second string goes out: the third one
+        // is never reached.
+        {"failing stream", {40000, 40000, 40000}, true, MFW_ERR_WRITE, {32704, 32704, 40000}},
+        // The second string's length would straddle the first cut.
+        {"refused for its layout", {32699, 40000, 40000}, false, MFW_ERR_LAYOUT, {32699, 40000, 40000}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> texts;
+        for (size_t i = 0; i < c.lengths.size(); ++i) texts.emplace_back(c.lengths[i], static_cast<char>('a' + i));
+        std::vector<CgmString> strings;
+        for (const std::string &t : texts) strings.push_back(S(t));
+        StringListRecord list{static_cast<int>(strings.size()), strings.data()};
+        LimitedStream failing(0, LimitedStream::kShort);
+        MemStream memory;
+        int h = MFW_CreateRemoteCgmFile(c.failing_stream ? failing.file() : memory.file(), kBin);
+        ASSERT_EQ(MFW_SetActiveHandle(h), 0);
+        EXPECT_EQ(MFW_StringList(MFW_EL_FONTLIST, &list), 1);
+        EXPECT_EQ(MFW_GetLastError(), c.code);
+        for (size_t i = 0; i < strings.size(); ++i) EXPECT_EQ(strings[i].length, c.after[i]) << "string " << i;
+        MFW_CloseCgmFile(h);
+        if (!c.failing_stream) {
+            EXPECT_EQ(memory.bytes(), "");
+        }
+    }
+}
+
+TEST_F(RefusedCallTest, RefusedRecordsKeepTheirCategories) {
+    static int small[] = {1, 2};
+    static std::vector<int> many(20000, 7);
+    struct Case {
+        const char *name;
+        int encoding;
+        int code;
+        std::function<int(SdrMember *members)> call;
+    } cases[] = {
+        // Clear text: the size walk finds the record too long for staging.
+        {"clear-text record too long", kText, MFW_ERR_STAGING_FULL,
+         [](SdrMember *members) {
+             StructureAttributeRecord r{S("A"), 3, members};
+             return MFW_StructureAttribute(&r);
+         }},
+        // Binary: more than one string can carry.
+        {"binary record too long", kBin, MFW_ERR_LAYOUT,
+         [](SdrMember *members) {
+             StructureAttributeRecord r{S("A"), 3, members};
+             return MFW_StructureAttribute(&r);
+         }},
+        {"tile parameters too long", kBin, MFW_ERR_LAYOUT,
+         [](SdrMember *members) {
+             TileRecord r{0, 2, 0, 8, &members[2], 0, nullptr};
+             return MFW_Tile(&r);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SdrMember inner{6, 2, -7, small};
+        SdrMember nested{1, 1, -7, &inner};
+        SdrMember long_member{6, 20000, -7, many.data()};
+        SdrMember holder{1, 1, -7, &long_member};
+        SdrMember members[3] = {{6, 2, -7, small}, nested, holder};
+        members[1].data = &inner;
+        std::string out = Capture(c.encoding, [&] {
+            EXPECT_EQ(c.call(members), 1);
+            EXPECT_EQ(MFW_GetLastError(), c.code);
+        });
+        EXPECT_EQ(out, "");
+        for (const SdrMember *m : {&members[0], &members[1], &members[2], &inner, &long_member})
+            EXPECT_EQ(m->category, -7);
+    }
+}
+
+TEST_F(RefusedCallTest, BitonalTileCountIsZeroedOnlyWhenTheTileIsWritten) {
+    SdrMember bad{6, -1, 0, nullptr}, good{6, 0, 0, nullptr};
+    unsigned char data[100] = {};
+    for (int encoding : {kBin, kText}) {
+        BitonalTileRecord refused{0, 1, 0, {0, 0, 0, 0}, {0, 1, 0, 0}, &bad, 100, data};
+        BitonalTileRecord written{0, 1, 0, {0, 0, 0, 0}, {0, 1, 0, 0}, &good, 100, data};
+        std::string out = Capture(encoding, [&] {
+            EXPECT_EQ(MFW_BitonalTile(&refused), 1);
+            EXPECT_EQ(MFW_GetLastError(), MFW_ERR_COUNT);
+            EXPECT_EQ(refused.byte_count, 100);
+            EXPECT_EQ(MFW_BitonalTile(&written), 0) << MFW_GetLastError();
+            EXPECT_EQ(written.byte_count, 0);
+        });
+        EXPECT_EQ(encoding == kBin ? Hex(out) : out,
+                  encoding == kBin ? "43 8B 00 01 00 00 00 01 04 00 06 00 00 00" : "BITONALTILE 1 0 0 1 \" 6 0\";\n");
+    }
 }
 
 }  // namespace

@@ -277,7 +277,7 @@ TEST_F(BinaryWritersTest, StringsTakeShortOrLongPrefixAndAreCutAt32704) {
     for (const Case &c : cases) {
         std::string text = c.n == 3 ? std::string("ABC") : Pattern(static_cast<size_t>(c.n));
         CgmString s{c.n, text.data()};
-        int32_t declared = static_cast<int32_t>(mfw::StringSize(c.n));
+        int32_t declared = static_cast<int32_t>(mfw::params::StringBytes(c.n));
         int result = -1;
         std::string out = OneElement(declared, result, [&](mfw::FileRecord &, mfw::ElementContext &ctx) {
             return mfw::WriteString(ctx, s);

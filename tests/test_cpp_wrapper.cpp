@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "support/checker.h"
+#include "check/checker.h"
 #include "support/support.h"
 
 namespace {
@@ -410,18 +410,9 @@ const ThrowCase kThrows[] = {
 
 // Every code of the C header has its name in the wrapper.
 TEST(CppWrapperNames, EveryErrorCodeOfTheHeaderIsNamed) {
-    std::ifstream header(std::string(CGMW_INCLUDE_DIR) + "/cgmwriter.h");
-    std::string text((std::istreambuf_iterator<char>(header)), std::istreambuf_iterator<char>());
-    const std::string prefix = "#define MFW_ERR_";
-    int codes = 0;
-    for (size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at + 1)) {
-        const size_t name_end = text.find_first_of(" \t", at + 8);
-        const std::string name = text.substr(at + 8, name_end - at - 8);
-        const int code = std::stoi(text.substr(text.find_first_not_of(" \t", name_end)));
-        EXPECT_STREQ(cgm::error_name(code), name.c_str()) << code;
-        ++codes;
-    }
-    EXPECT_EQ(codes, 20);
+    const auto codes = cgmtest::HeaderErrorCodes();
+    for (const auto &[code, name] : codes) EXPECT_STREQ(cgm::error_name(code), name.c_str()) << code;
+    EXPECT_EQ(codes.size(), 20u);
     EXPECT_STREQ(cgm::error_name(MFW_ERR_BROKEN + 1), "MFW_NO_ERROR");
 }
 

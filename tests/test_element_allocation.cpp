@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "support/checker.h"
+#include "check/checker.h"
+#include "frame/frame.h"
 #include "support/support.h"
 
 using namespace cgmtest;
@@ -278,6 +279,77 @@ TEST_F(ElementAllocation, OnlyClearTextStringsWithBothQuotesAreCopied) {
         }
         CheckResult check = CheckMetafile(Finish(), encoding);
         EXPECT_TRUE(check.ok) << check.error;
+    }
+}
+
+constexpr int kText = MFW_ENCODING_CLEARTEXT;
+
+// ---------------------------------------------------------------------------
+// A call refused for want of a resource it needs (the copy of a string that
+// holds both kinds of quote, room to stage a structured data record) finds
+// out before its first byte: it writes nothing, wherever the buffer stands,
+// and the metafile goes on as if the call had not been made.
+
+class RefusedBeforeTheFirstByteTest : public LibraryTest {};
+
+TEST_F(RefusedBeforeTheFirstByteTest, ClearTextCallsRefusedForMemoryOrStagingRoomWriteNothing) {
+    static const char kBothQuotes[] = "it's \"here\"";
+    static int values[4000];
+    for (int &v : values) v = -1000000;
+    struct Case {
+        const char *name;
+        int code;
+        std::function<int()> call;
+    } cases[] = {
+        {"TEXT", MFW_ERR_NO_MEMORY, [] { TextRecord r{P(10, 20), 1, S(kBothQuotes)}; return MFW_Text(&r); }},
+        {"MESSAGE", MFW_ERR_NO_MEMORY, [] { MessageRecord r{1, S(kBothQuotes)}; return MFW_Message(&r); }},
+        {"FONTLIST, second string", MFW_ERR_NO_MEMORY, [] {
+             CgmString fonts[2] = {S("plain"), S(kBothQuotes)};
+             StringListRecord r{2, fonts};
+             return MFW_StringList(MFW_EL_FONTLIST, &r);
+         }},
+        // The record's staged text holds both kinds: its copy is the one.
+        {"APSATTR, the record's copy", MFW_ERR_NO_MEMORY, [] {
+             CgmString strings[1] = {S(kBothQuotes)};
+             SdrMember m{13, 1, 0, strings};
+             StructureAttributeRecord r{S("X"), 1, &m};
+             return MFW_StructureAttribute(&r);
+         }},
+        // 4000 tokens of 9 characters: more than the staging buffer holds.
+        {"APSATTR, staged text too long", MFW_ERR_STAGING_FULL, [] {
+             SdrMember m{6, 4000, 0, values};
+             StructureAttributeRecord r{S("X"), 1, &m};
+             return MFW_StructureAttribute(&r);
+         }},
+        {"TILE, staged text too long", MFW_ERR_STAGING_FULL, [] {
+             SdrMember m{6, 4000, 0, values};
+             TileRecord r{0, 2, 0, 8, &m, 0, nullptr};
+             return MFW_Tile(&r);
+         }},
+    };
+    for (const Case &c : cases) {
+        // At the start of the buffer, and where the element would run past
+        // its end and make it flush.
+        for (size_t fill : {size_t{0}, size_t{mfw::kBufferUsed} - 40}) {
+            SCOPED_TRACE(testing::Message() << c.name << " after " << fill << " bytes");
+            MemStream stream;
+            int h = MFW_CreateRemoteCgmFile(stream.file(), kText);
+            ASSERT_EQ(MFW_SetActiveHandle(h), 0);
+            ASSERT_EQ(MFW_Term(MFW_EL_BEGMF), 0);
+            const std::string filler(fill, 'f');
+            ASSERT_EQ(mfw::WriteBytes(RecordOf(h), filler.data(), filler.size()), 0);
+            const uint8_t *buffered = RecordOf(h).buffer_pos;
+            FailAllocations(true);
+            EXPECT_EQ(c.call(), 1);
+            EXPECT_EQ(MFW_GetLastError(), c.code);
+            FailAllocations(false);
+            EXPECT_EQ(RecordOf(h).buffer_pos, buffered) << "the refused call wrote";
+            EXPECT_EQ(RecordOf(h).staging, 0);
+            EXPECT_EQ(RecordOf(h).staging_pos, RecordOf(h).staging_start);
+            EXPECT_EQ(MFW_Term(MFW_EL_ENDMF), 0);
+            EXPECT_EQ(MFW_CloseCgmFile(h), 0);
+            EXPECT_TRUE(stream.bytes() == "BEGMF;\n" + filler + "ENDMF;\n");
+        }
     }
 }
 

@@ -9,6 +9,8 @@
 // want of memory writes nothing and the metafile goes on unharmed; a write
 // failure that cut an element short breaks the metafile, and every later
 // call and the close say so (MFW_ERR_BROKEN).
+#include <utility>
+#include <algorithm>
 #include <signal.h>
 #ifndef _WIN32
 #include <sys/resource.h>
@@ -27,8 +29,8 @@
 #include <vector>
 
 #include "frame/frame.h"
-#include "support/checker.h"
-#include "support/exports_registry.h"
+#include "check/checker.h"
+#include "check/exports_registry.h"
 #include "support/support.h"
 #include "support/temp_path.h"
 
@@ -806,6 +808,385 @@ TEST_F(FaultTest, EveryRegisteredExportOnAStreamTakingFewerBytes) {
         }
     }
     ExpectUsable();
+}
+
+constexpr int kBin = MFW_ENCODING_BINARY;
+
+bool IsPrefixOf(const std::string &part, const std::string &whole) {
+    return part.size() <= whole.size() && whole.compare(0, part.size(), part) == 0;
+}
+
+// ---------------------------------------------------------------------------
+// A binary defaults replacement whose MFW_EndMFDefaults fails part-way and is
+// retried once the stream is mended.
+
+class DefaultsRetryTest : public LibraryTest {
+protected:
+    // The metafile: `fill` bytes already buffered (as if earlier elements had
+    // put them there), a replacement holding a 1000-entry colour table, ENDMF.
+    static int Fill(int handle, size_t fill) {
+        std::string bytes(fill, 'f');
+        return mfw::WriteBytes(RecordOf(handle), bytes.data(), bytes.size());
+    }
+    static int Collect() {
+        static RgbValue colours[1000];
+        for (int i = 0; i < 1000; ++i) colours[i] = RgbValue{i % 256, (i * 7) % 256, (i * 13) % 256};
+        ColorTableRecord table{1, 1000, colours};
+        if (MFW_BeginMFDefaults()) return 1;
+        return MFW_ColorTable(&table);
+    }
+    std::string Clean(size_t fill) {
+        MemStream stream;
+        int h = MFW_CreateRemoteCgmFile(stream.file(), kBin);
+        EXPECT_EQ(MFW_SetActiveHandle(h), 0);
+        EXPECT_EQ(Fill(h, fill), 0);
+        EXPECT_EQ(Collect(), 0);
+        EXPECT_EQ(MFW_EndMFDefaults(), 0);
+        EXPECT_EQ(MFW_Term(MFW_EL_ENDMF), 0);
+        EXPECT_EQ(MFW_CloseCgmFile(h), 0);
+        return stream.bytes();
+    }
+
+    // The stream takes `cut` bytes and refuses the rest. When that makes
+    // MFW_EndMFDefaults fail, the caller mends the stream (it then takes up
+    // to `second_cut` bytes in all) and retries until the call succeeds.
+    // Returns whether the first MFW_EndMFDefaults failed.
+    bool Run(size_t fill, size_t cut, size_t second_cut, std::string &out) {
+        LimitedStream sink(cut, LimitedStream::kShort);
+        int h = MFW_CreateRemoteCgmFile(sink.file(), kBin);
+        EXPECT_EQ(MFW_SetActiveHandle(h), 0);
+        EXPECT_EQ(Fill(h, fill), 0);
+        EXPECT_EQ(Collect(), 0);
+        bool failed = MFW_EndMFDefaults() != 0;
+        if (failed) {
+            EXPECT_EQ(MFW_GetLastError(), MFW_ERR_WRITE);
+            sink.recover(second_cut);
+            if (MFW_EndMFDefaults() != 0) {
+                EXPECT_EQ(MFW_GetLastError(), MFW_ERR_WRITE);
+                sink.recover(1 << 20);
+                EXPECT_EQ(MFW_EndMFDefaults(), 0) << MFW_GetLastError();
+            }
+        }
+        sink.recover(1 << 20);
+        EXPECT_EQ(MFW_Term(MFW_EL_ENDMF), 0);
+        EXPECT_EQ(MFW_CloseCgmFile(h), 0);
+        out = sink.accepted();
+        return failed;
+    }
+};
+
+// BEGMF, a no-op of 32600 bytes and the replacement, on a stream that
+// refuses everything once the no-op is out: the retry completes the file.
+TEST_F(DefaultsRetryTest, RetryAfterTheBufferFilledInsideTheReplacement) {
+    CGMW_NEEDS_WRITE_HOOKS();
+    auto write = [](LimitedStream *sink, MemStream *memory) {
+        int h = MFW_CreateRemoteCgmFile(sink ? sink->file() : memory->file(), kBin);
+        EXPECT_EQ(MFW_SetActiveHandle(h), 0);
+        CgmString name = S("retry");
+        EXPECT_EQ(MFW_String(MFW_EL_BEGMF, &name), 0);
+        EXPECT_EQ(MFW_NoOp(32600), 0);
+        EXPECT_EQ(Collect(), 0);
+        if (sink) {
+            EXPECT_EQ(MFW_EndMFDefaults(), 1);
+            EXPECT_EQ(MFW_GetLastError(), MFW_ERR_WRITE);
+            sink->recover(1 << 20);
+        }
+        EXPECT_EQ(MFW_EndMFDefaults(), 0);
+        EXPECT_EQ(MFW_Term(MFW_EL_ENDMF), 0);
+        EXPECT_EQ(MFW_CloseCgmFile(h), 0);
+    };
+    MemStream memory;
+    write(nullptr, &memory);
+    const std::string clean = memory.bytes();
+    LimitedStream sink(2 + 4 + 2 + 4 + 32600, LimitedStream::kShort);
+    write(&sink, nullptr);
+    EXPECT_EQ(sink.accepted().size(), clean.size());
+    EXPECT_TRUE(sink.accepted() == clean);
+    CheckResult checked = CheckBinary(sink.accepted());
+    EXPECT_TRUE(checked.ok) << checked.error;
+}
+
+// While a replacement that failed part-way waits for its retry, the output
+// ends inside its element: every other call, and the close, fail with
+// MFW_ERR_BROKEN and write nothing. The retry completes it, and the
+// metafile goes on.
+TEST_F(DefaultsRetryTest, OtherCallsWaitForTheRetry) {
+    CGMW_NEEDS_WRITE_HOOKS();
+    const size_t fill = mfw::kBufferUsed - 100;  // the replacement runs past the buffer
+    const std::string clean = Clean(fill);
+    for (bool retry : {true, false}) {
+        SCOPED_TRACE(retry ? "retried" : "closed without the retry");
+        LimitedStream sink(0, LimitedStream::kShort);
+        int h = MFW_CreateRemoteCgmFile(sink.file(), kBin);
+        ASSERT_EQ(MFW_SetActiveHandle(h), 0);
+        ASSERT_EQ(Fill(h, fill), 0);
+        ASSERT_EQ(Collect(), 0);
+        ASSERT_EQ(MFW_EndMFDefaults(), 1);
+        EXPECT_EQ(MFW_GetLastError(), MFW_ERR_WRITE);
+        sink.recover(1 << 20);
+        const uint8_t *buffered = RecordOf(h).buffer_pos;
+        ColourValue c{0, 3, 0, 0};
+        for (auto call : std::vector<std::function<int()>>{[] { return MFW_Term(MFW_EL_ENDMF); },
+                                                           [&] { return MFW_Color(MFW_EL_LINECOLR, &c); },
+                                                           [] { return MFW_BeginMFDefaults(); }}) {
+            EXPECT_EQ(call(), 1);
+            EXPECT_EQ(MFW_GetLastError(), MFW_ERR_BROKEN);
+            EXPECT_EQ(RecordOf(h).buffer_pos, buffered);
+        }
+        if (!retry) {
+            EXPECT_EQ(MFW_CloseCgmFile(h), 1);
+            EXPECT_EQ(MFW_GetLastError(), MFW_ERR_BROKEN);
+            EXPECT_TRUE(IsPrefixOf(sink.accepted(), clean));
+            continue;
+        }
+        EXPECT_EQ(MFW_EndMFDefaults(), 0);
+        EXPECT_EQ(MFW_Term(MFW_EL_ENDMF), 0);
+        EXPECT_EQ(MFW_CloseCgmFile(h), 0);
+        EXPECT_TRUE(sink.accepted() == clean);
+    }
+}
+
+// The stream stops at every byte of the element (and just before it), with
+// the buffer filling at every place in the element; a retry that fails again
+// part-way is retried once more. The file always comes out as the clean one.
+TEST_F(DefaultsRetryTest, RetryIsExactAtEveryCutPointOfTheElement) {
+    CGMW_NEEDS_WRITE_HOOKS();
+    const size_t element = Clean(0).size() - 2;  // all but ENDMF
+    ASSERT_EQ(element, 4u + 4u + 1u + 3000u + 1u);
+    size_t runs = 0, failures = 0;
+    // Where the element begins, from "the buffer is full before its header"
+    // to "only its last byte misses the first flush".
+    const size_t first = mfw::kBufferUsed - element, last = mfw::kBufferUsed;
+    for (size_t start = first; start <= last; start += start - first < 40 || last - start < 40 ? 1 : 7) {
+        const std::string clean = Clean(start);
+        // One placement is tried at every cut; the others where the header,
+        // the first staged byte and the end of the first flush fall.
+        const bool every = start == first + 1;
+        std::vector<size_t> cuts;
+        for (size_t cut = start - 1; cut < last; ++cut)
+            if (every || cut == start - 1 || cut == start + 1 || cut == start + 4 || cut == last - 1)
+                cuts.push_back(cut);
+        for (size_t cut : cuts) {
+            for (size_t second : {size_t{1} << 20, cut + 2}) {
+                if (!every && second != (size_t{1} << 20)) continue;
+                SCOPED_TRACE(testing::Message() << "element at " << start << ", cut at " << cut << ", then " << second);
+                std::string out;
+                failures += Run(start, cut, second, out);
+                ++runs;
+                ASSERT_EQ(out.size(), clean.size());
+                ASSERT_TRUE(out == clean) << "first difference at "
+                                          << std::mismatch(out.begin(), out.end(), clean.begin()).first - out.begin();
+            }
+        }
+    }
+    EXPECT_GT(failures, runs / 2);
+}
+
+// ---------------------------------------------------------------------------
+// What a caller can rely on after a write failure, on an unbuffered stream
+// and on one with stdio's own buffering.
+
+// A caller's stream that takes `limit` bytes in all, each write callback
+// taking what fits and reporting that count, optionally with stdio's default
+// buffering left in place.
+class CallerStream {
+public:
+    CallerStream(size_t limit, bool stdio_buffered) : limit_(limit) {
+#if CGMW_HAVE_WRITE_HOOKS
+        cookie_io_functions_t io = {};
+        io.write = &CallerStream::Write;
+        file_ = fopencookie(this, "wb", io);
+        if (!stdio_buffered) std::setvbuf(file_, nullptr, _IONBF, 0);
+#else
+        (void)stdio_buffered;
+#endif
+    }
+    ~CallerStream() {
+        limit_ = 0;  // nothing stdio still holds reaches the record now
+        if (file_) std::fclose(file_);
+    }
+    CallerStream(const CallerStream &) = delete;
+    CallerStream &operator=(const CallerStream &) = delete;
+    FILE *file() const { return file_; }
+    const std::string &accepted() const { return accepted_; }
+    void Mend() {
+        limit_ = size_t{1} << 30;
+        std::clearerr(file_);
+    }
+
+private:
+    static ssize_t Write(void *cookie, const char *bytes, size_t size) {
+        auto *self = static_cast<CallerStream *>(cookie);
+        size_t room = self->limit_ > self->accepted_.size() ? self->limit_ - self->accepted_.size() : 0;
+        size_t k = size < room ? size : room;
+        self->accepted_.append(bytes, k);
+        return static_cast<ssize_t>(k);
+    }
+    FILE *file_ = nullptr;
+    size_t limit_;
+    std::string accepted_;
+};
+
+// A binary metafile of more than two buffers; the last step is ENDMF.
+struct Drawing {
+    Drawing() {
+        for (int i = 0; i < 9000; ++i) line[i] = P(i % 1000, -(i % 777));
+        text.assign(40000, 't');
+        for (int i = 0; i < 300; ++i) colours[i] = RgbValue{i % 256, 255 - i % 256, 7};
+    }
+    VdcPoint line[9000];
+    std::string text;
+    RgbValue colours[300];
+
+    // Runs the steps from `first` until one fails; returns its number, or
+    // -1.
+    int Write(int first = 0) {
+        CgmString name = S("drawing"), desc = S("for the stream tests");
+        PointListRecord poly{9000, 0, line};
+        TextRecord long_text{P(1, 2), 1, S(text)};
+        ColorTableRecord table{0, 300, colours};
+        const std::vector<std::function<int()>> steps = {
+            [&] { return MFW_String(MFW_EL_BEGMF, &name); },
+            [&] { return MFW_String(MFW_EL_MFDESC, &desc); },
+            [&] { return MFW_Term(MFW_EL_BEGPIC); },
+            [&] { return MFW_Term(MFW_EL_BEGPICBODY); },
+            [&] { return MFW_Poly(MFW_EL_LINE, &poly); },
+            [&] { return MFW_Text(&long_text); },
+            [&] { return MFW_ColorTable(&table); },
+            [&] { return MFW_NoOp(5001); },
+            [&] { return MFW_Term(MFW_EL_ENDPIC); },
+            [&] { return MFW_Term(MFW_EL_ENDMF); },
+        };
+        for (size_t i = static_cast<size_t>(first); i < steps.size(); ++i)
+            if (steps[i]()) return static_cast<int>(i);
+        return -1;
+    }
+    static constexpr int kEndMetafile = 9;
+};
+
+class CallerStreamTest : public LibraryTest {
+protected:
+    std::string Clean() {
+        MemStream stream;
+        int h = MFW_CreateRemoteCgmFile(stream.file(), kBin);
+        EXPECT_EQ(MFW_SetActiveHandle(h), 0);
+        Drawing drawing;
+        EXPECT_EQ(drawing.Write(), -1);
+        EXPECT_EQ(MFW_CloseCgmFile(h), 0);
+        return stream.bytes();
+    }
+    // Cut points: around every buffer boundary, through the middle of every
+    // buffer, and in the last one (the flush of ENDMF).
+    static std::vector<size_t> Cuts(const std::string &clean) {
+        std::vector<size_t> cuts = {0, 1, clean.size() - 2, clean.size() - 1};
+        for (size_t b = mfw::kBufferUsed; b < clean.size(); b += mfw::kBufferUsed)
+            for (size_t c : {b - 3, b - 1, b, b + 1, b + 3}) cuts.push_back(c);
+        for (size_t c = 4093; c < clean.size(); c += 4093) cuts.push_back(c);
+        return cuts;
+    }
+    static bool IsPrefix(const std::string &part, const std::string &whole) {
+        return part.size() <= whole.size() && whole.compare(0, part.size(), part) == 0;
+    }
+};
+
+// The stream stops taking bytes at the cut. The file then holds exactly the
+// clean file's first bytes. After the mend the failed call is made again:
+// when its element was cut short the metafile is broken (the repeat and the
+// close fail with MFW_ERR_BROKEN, having handed over what was buffered);
+// ENDMF's element is whole (the close writes it); any other failure came
+// before its element began, and the file comes out exactly.
+TEST_F(CallerStreamTest, UnbufferedStreamHoldsAnExactPrefixAndResumesExactly) {
+    CGMW_NEEDS_WRITE_HOOKS();
+    const std::string clean = Clean();
+    ASSERT_GT(clean.size(), 2u * mfw::kBufferUsed);
+    size_t broken = 0;
+    for (size_t cut : Cuts(clean)) {
+        SCOPED_TRACE(cut);
+        CallerStream stream(cut, false);
+        int h = MFW_CreateRemoteCgmFile(stream.file(), kBin);
+        ASSERT_EQ(MFW_SetActiveHandle(h), 0);
+        Drawing drawing;
+        int failed = drawing.Write();
+        ASSERT_GE(failed, 0) << "a lost write reported as success";
+        EXPECT_EQ(MFW_GetLastError(), MFW_ERR_WRITE);
+        EXPECT_TRUE(stream.accepted() == clean.substr(0, cut)) << stream.accepted().size();
+        stream.Mend();
+        if (failed != Drawing::kEndMetafile && drawing.Write(failed) != -1) {
+            // The repeat of a call whose element the failure cut.
+            EXPECT_EQ(MFW_GetLastError(), MFW_ERR_BROKEN);
+            EXPECT_EQ(MFW_CloseCgmFile(h), 1);
+            EXPECT_EQ(MFW_GetLastError(), MFW_ERR_BROKEN);
+            EXPECT_GT(stream.accepted().size(), cut);
+            EXPECT_TRUE(IsPrefix(stream.accepted(), clean)) << stream.accepted().size();
+            ++broken;
+            continue;
+        }
+        EXPECT_EQ(MFW_CloseCgmFile(h), 0);
+        EXPECT_TRUE(stream.accepted() == clean) << stream.accepted().size();
+    }
+    EXPECT_GT(broken, 0u);
+    EXPECT_LT(broken, Cuts(clean).size());
+}
+
+// stdio keeps bytes of its own and drops them when it cannot write them
+// out, so after a failure the file may lack bytes the library was told were
+// taken: the metafile is broken. The failure is reported by the call whose
+// flush met it or at the latest by the close; every element call after it
+// fails with MFW_ERR_BROKEN, even once the stream's error is cleared, and so
+// does the close. The file holds a prefix of the clean one.
+TEST_F(CallerStreamTest, BufferedStreamReportsTheFailureAndHoldsAPrefixUntilCleared) {
+    CGMW_NEEDS_WRITE_HOOKS();
+    const std::string clean = Clean();
+    size_t by_a_call = 0;
+    for (size_t cut : Cuts(clean)) {
+        SCOPED_TRACE(cut);
+        CallerStream stream(cut, true);
+        int h = MFW_CreateRemoteCgmFile(stream.file(), kBin);
+        ASSERT_EQ(MFW_SetActiveHandle(h), 0);
+        Drawing drawing;
+        int failed = drawing.Write();
+        if (failed >= 0) {
+            EXPECT_EQ(MFW_GetLastError(), MFW_ERR_WRITE);
+            ++by_a_call;
+            stream.Mend();
+            EXPECT_EQ(MFW_Term(MFW_EL_ENDPIC), 1);
+            EXPECT_EQ(MFW_GetLastError(), MFW_ERR_BROKEN);
+            // Not even the one call that may resume its own element.
+            EXPECT_EQ(MFW_EndMFDefaults(), 1);
+            EXPECT_EQ(MFW_GetLastError(), MFW_ERR_BROKEN);
+        }
+        int closed = MFW_CloseCgmFile(h);
+        EXPECT_EQ(closed, 1) << "a lost write reported as success";
+        EXPECT_EQ(MFW_GetLastError(), failed >= 0 ? MFW_ERR_BROKEN : MFW_ERR_WRITE);
+        EXPECT_TRUE(IsPrefix(stream.accepted(), clean)) << stream.accepted().size();
+        if (failed < 0) {
+            EXPECT_LE(stream.accepted().size(), cut);
+        }
+    }
+    EXPECT_GT(by_a_call, 0u);
+}
+
+
+TEST_F(CallerStreamTest, UnbufferedStreamsAreToldFromBufferedOnes) {
+    ScopedTempPath own_path("own.cgm"), caller_path("caller.cgm");
+    int own = MFW_CreateCgmFile(own_path.str().c_str(), kBin);
+    ASSERT_GE(own, 0);
+    EXPECT_TRUE(mfw::CountIsExact(RecordOf(own)));
+    EXPECT_EQ(MFW_CloseCgmFile(own), 0);
+    for (bool unbuffered : {false, true}) {
+        SCOPED_TRACE(unbuffered ? "unbuffered" : "buffered");
+        FILE *stream = std::fopen(caller_path.str().c_str(), "wb");
+        ASSERT_NE(stream, nullptr);
+        if (unbuffered) std::setvbuf(stream, nullptr, _IONBF, 0);
+        std::fputc('x', stream);  // stdio sets its buffer up at the first write
+        int h = MFW_CreateRemoteCgmFile(stream, kBin);
+        ASSERT_GE(h, 0);
+        EXPECT_EQ(mfw::CountIsExact(RecordOf(h)), unbuffered);
+        EXPECT_EQ(MFW_CloseCgmFile(h), 0);
+        std::fclose(stream);
+    }
+    std::remove(own_path.str().c_str());
+    std::remove(caller_path.str().c_str());
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "frame/frame.h"
-#include "support/exports_registry.h"
+#include "check/exports_registry.h"
 #include "support/support.h"
 #include "support/temp_path.h"
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "frame/frame.h"
-#include "support/checker.h"
-#include "support/exports_registry.h"
+#include "check/checker.h"
+#include "check/exports_registry.h"
 #include "support/support.h"
 
 using namespace cgmtest;

@@ -9,7 +9,8 @@
 #include "elements/element_common.h"
 #include "encoding/sdr.h"
 #include "frame/frame.h"
-#include "support/checker.h"
+#include "check/checker.h"
+#include "support/sdr_text.h"
 #include "support/support.h"
 
 using namespace cgmtest;
@@ -258,6 +259,22 @@ TEST_F(SdrTest, ClearTextRecordBreaksItsStagedLinesLikeAnyTokens) {
     EXPECT_EQ(result.elements[0].tokens[0].text, " 6 20" + first + "\n" + second);
 }
 
+// A staged string is written by the text token's slow path (staging
+// forms nothing in place), which counts both of its quotes: 24 strings of
+// three letters take 6 columns each, and the lines break at 80.
+TEST_F(SdrTest, StagedStringsBreakTheirLinesCountingBothQuotes) {
+    std::vector<CgmString> strings(24, S("abc"));
+    SdrMember member = M(13, 24, strings.data());
+    std::string eleven, thirteen;
+    for (int i = 0; i < 11; ++i) eleven += " \"abc\"";
+    for (int i = 0; i < 13; ++i) thirteen += " \"abc\"";
+    // Staged from column 7 (APSATTR): 13 after the type and count, eleven
+    // strings to column 79, a line feed before the twelfth. The record's
+    // string, whose first line is 75 columns wide, starts a line itself.
+    const std::string out = Record(MFW_ENCODING_CLEARTEXT, &member, 1);
+    EXPECT_EQ(out, "APSATTR\n ' 13 24" + eleven + "\n" + thirteen + "';\n");
+}
+
 TEST_F(SdrTest, LengthPrefixesAtTheirLimits) {
     struct Case { int members_bytes; const char *prefix; } cases[] = {
         {254, "FE"}, {255, "FF 00 FF"}, {32704, "FF 7F C0"},
@@ -465,6 +482,70 @@ TEST_F(SdrTest, RecordIsRefusedWhileADefaultsReplacementIsStaged) {
     EXPECT_EQ(cursor.depth, 0);
     ASSERT_EQ(MFW_EndMFDefaults(), 0);
     EXPECT_EQ(Hex(Finish()), "11 82 31 40");
+}
+
+constexpr int kText = MFW_ENCODING_CLEARTEXT;
+
+// ---------------------------------------------------------------------------
+// Structured data records nested deep, read back from clear text.
+
+class NestedRecordTextTest : public LibraryTest {};
+
+// A chain of `depth` records, the innermost holding `leaf`: level k is a
+// data type 1 member whose one element is level k + 1.
+struct NestedChain {
+    NestedChain(int depth, const SdrMember &leaf) : levels(static_cast<size_t>(depth)) {
+        levels.back() = leaf;
+        for (int k = depth - 2; k >= 0; --k) levels[static_cast<size_t>(k)] = SdrMember{1, 1, 0, &levels[k + 1]};
+    }
+    std::vector<SdrMember> levels;
+};
+
+std::string AttributeLine(SdrMember *members, int count) {
+    return Capture(kText, [&] {
+        StructureAttributeRecord r{S("x"), count, members};
+        EXPECT_EQ(MFW_StructureAttribute(&r), 0) << MFW_GetLastError();
+    });
+}
+
+TEST_F(NestedRecordTextTest, RecordsNestedOneToEightDeepParseBack) {
+    static int numbers[] = {5, -7};
+    static CgmString texts[] = {S("it's \"both\""), S("''\"\""), S("")};
+    const SdrMember leaves[] = {{6, 2, 0, numbers}, {13, 3, 0, texts}};
+    for (const SdrMember &leaf : leaves) {
+        for (int depth = 1; depth <= 8; ++depth) {
+            SCOPED_TRACE(testing::Message() << "depth " << depth << ", leaf type " << leaf.data_type);
+            NestedChain chain(depth, leaf);
+            // A second member beside the chain, as the outermost record may
+            // hold several.
+            SdrMember members[2] = {chain.levels[0], {6, 1, 0, numbers}};
+            const std::string expected = DescribeMembers(members, 2);
+            const std::string line = AttributeLine(members, 2);
+            std::string type, parsed, error;
+            ASSERT_TRUE(ParseStructureAttribute(line, type, parsed, error)) << error << "\n" << line;
+            EXPECT_EQ(type, "x");
+            EXPECT_EQ(parsed, expected) << line;
+        }
+    }
+}
+
+// Up to three levels of numbers the bytes are what they always were; from
+// the fourth level on, a delimiter inside a nested string is doubled.
+TEST_F(NestedRecordTextTest, BytesOfShallowRecordsAndTheFourthLevel) {
+    static int values[] = {5};
+    struct Case {
+        int depth;
+        const char *line;
+    } cases[] = {
+        {1, "APSATTR \"x\" \" 6 1 5\";\n"},
+        {2, "APSATTR \"x\" ' 1 1 \" 6 1 5\"';\n"},
+        {3, "APSATTR \"x\" ' 1 1 \" 1 1 '' 6 1 5''\"';\n"},
+        {4, "APSATTR \"x\" ' 1 1 \" 1 1 '' 1 1 \"\" 6 1 5\"\"''\"';\n"},
+    };
+    for (const Case &c : cases) {
+        NestedChain chain(c.depth, SdrMember{6, 1, 0, values});
+        EXPECT_EQ(AttributeLine(chain.levels.data(), 1), c.line) << c.depth;
+    }
 }
 
 }  // namespace

@@ -10,15 +10,7 @@ namespace {
 
 // PrecisionCode of a width in bits, or -1 for a width the precision
 // elements do not select.
-int32_t PrecisionCodeOfBits(int32_t bits) {
-    switch (bits) {
-        case 8: return 0;
-        case 16: return 1;
-        case 24: return 2;
-        case 32: return 3;
-        default: return -1;
-    }
-}
+int32_t PrecisionCodeOfBits(int32_t bits) { return params::BytesOfBits(bits) - 1; }
 
 // PrecisionCode of a clear-text colour precision, given as the largest
 // value: 2^n-1 for n bits (4294967295 arrives as -1), or -1 for any other.
@@ -41,14 +33,6 @@ int32_t TruncateToInt32(double value) {
     return static_cast<int32_t>(value);
 }
 
-// RealPrecisionCode of a binary (form, width, fraction) triple, or -1.
-int32_t RealPrecisionCodeOf(int32_t form, int32_t width, int32_t fraction) {
-    if (form == 0 && width == 9 && fraction == 23) return kFloat32;
-    if (form == 0 && width == 12 && fraction == 52) return kFloat64;
-    if (form == 1 && width == 16 && fraction == 16) return kFixed32;
-    if (form == 1 && width == 32 && fraction == 32) return kFixed64;
-    return -1;
-}
 
 // Writes one element and reports whether its parameters were all written, so
 // that the caller can update the metafile's record after EndElement whatever
@@ -167,7 +151,7 @@ extern "C" MFW_API int MFW_CALL MFW_RealPrecision(int element, double a, double 
     });
     if (!written) return result;
     if (binary) {
-        int32_t code = RealPrecisionCodeOf(form, width, c);
+        int32_t code = params::RealCodeOfTriple(form, width, c);
         if (code >= 0 && element == MFW_EL_REALPREC) file->real_precision = code;
         if (code >= 0 && element == MFW_EL_VDCREALPREC) file->vdc_real_precision = code;
     } else {
@@ -305,7 +289,7 @@ extern "C" MFW_API int MFW_CALL MFW_EndMFDefaults(void) {
     // The staging buffer holds less than one partition, so the element has
     // one header.
     ElementContext ctx = MakeContext(*file, MFW_EL_BEGMFDEFAULTS, static_cast<int64_t>(staged));
-    uint8_t header[4];
+    uint8_t header[kHeaderStore];
     const size_t header_length = static_cast<size_t>(BuildHeader(ctx, header));
     static const uint8_t kPad = 0;
     struct Piece {

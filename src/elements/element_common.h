@@ -1,15 +1,15 @@
-// The one pattern every element export follows: find the active metafile,
-// check the arguments, describe the parameters once; WriteElement measures,
-// frames and writes them.
+// The checks every element export makes before its element is described:
+// find the active metafile, check the arguments. The description itself is
+// run by the run engine (encoding/element_run.h), included here for the
+// exports.
 #pragma once
 
 #include <cstdint>
 #include <limits>
 
+#include "encoding/element_run.h"
 #include "encoding/enum_lists.h"
-#include "encoding/framing.h"
 #include "encoding/tables.h"
-#include "encoding/writers.h"
 #include "frame/frame.h"
 
 namespace mfw {
@@ -36,10 +36,10 @@ inline int CheckList(int32_t count, const void *entries) {
     return count < 1 || !entries ? Fail(MFW_ERR_COUNT) : 0;
 }
 
-// 3016 for a string parameter the writers could not handle: a negative
-// length would become a bogus length (binary) or a huge copy (clear text),
-// and a missing text behind a length would be read through null.
-inline int CheckString(const CgmString &string) { return CheckArray(string.length, string.text); }
+// CheckString (writers.h) is the writers' own refusal of a string, asked
+// here of every string before the element is described: a negative length
+// would become a bogus length (binary) or a huge copy (clear text), and a
+// missing text behind a length would be read through null.
 
 // The check of an element index that comes from the caller: inside the
 // table and not an element-set name (3013), and an element of the metafile's
@@ -72,173 +72,6 @@ inline FileRecord *ActiveRecordForElement(int32_t element, const void *record) {
     FileRecord *file = ActiveRecordForElement(element);
     if (!file || CheckRecord(record)) return nullptr;
     return file;
-}
-
-// Refuses, before anything is written, a binary element whose length does
-// not fit the 32-bit declared length (3009), and one that the staging
-// buffer of a binary defaults replacement could not take whole (3014). The
-// measured length is never negative: counts and lengths are checked first.
-inline int CheckElementFits(const FileRecord &file, int64_t declared) {
-    if (declared > std::numeric_limits<int32_t>::max()) return Fail(MFW_ERR_LAYOUT);
-    if (file.staging &&
-        BinaryElementBytes(declared) > static_cast<int64_t>(file.staging_end - file.staging_pos))
-        return Fail(MFW_ERR_STAGING_FULL);
-    return 0;
-}
-
-// Writes the element to a probe copy of the record that keeps nothing, so
-// that a failure the arguments decide is found before any byte of the
-// element reaches the metafile. The copy (rather than a flag on the element)
-// lets a structured data record stage its bytes as it would for real. A
-// clear-text probe also finds the longest string copy the element needs
-// (`copy_bytes` grows to it).
-template <class Params>
-int ProbeElement(const FileRecord &file, int32_t element, int64_t declared, Params &params,
-                 int64_t *copy_bytes = nullptr) {
-    FileRecord probe = file;
-    probe.discard = 1;
-    probe.buffer_pos = probe.buffer_end;
-    ElementContext trial = MakeContext(probe, element, declared);
-    if (BeginElement(trial) || params(trial) || EndElement(trial)) return 1;
-    if (file.encoding == kBinary && trial.accounted != trial.declared_length) return Fail(MFW_ERR_LAYOUT);
-    if (copy_bytes && trial.quote_copy_size > *copy_bytes) *copy_bytes = trial.quote_copy_size;
-    return 0;
-}
-
-// The direct run of a short binary element that the buffer holds whole with
-// the flush margin to spare (see Direct in writers.h): the command header of
-// one partition (NextPartition) is stored here, the parameters by the
-// Direct writers.
-template <class Params>
-MFW_INLINE int WriteDirectElement(FileRecord &file, int32_t element, int32_t declared, Params &params) {
-    const uint32_t word = CommandWord(element);
-    uint8_t *out = file.buffer_pos;
-    if (declared <= 30) {
-        const uint32_t header = word | static_cast<uint32_t>(declared);
-        out[0] = static_cast<uint8_t>(header >> 8);
-        out[1] = static_cast<uint8_t>(header);
-        out += 2;
-    } else {
-        out[0] = static_cast<uint8_t>(word >> 8);
-        out[1] = static_cast<uint8_t>(word | 31);
-        out[2] = static_cast<uint8_t>(declared >> 8);
-        out[3] = static_cast<uint8_t>(declared);
-        out += 4;
-    }
-    FileRecord values = file;
-    Direct direct{&values, out, &file};
-    // The element counts as written only once it is whole: a writer that
-    // fails leaves nothing in the buffer.
-    if (params(direct)) return 1;
-    *direct.out = 0;  // the pad byte, kept by an odd length
-    file.buffer_pos = direct.out + (declared & 1);
-    return 0;
-}
-
-// A clear-text element that needs more than its tokens: a structured data
-// record, probed first (its staged text must fit the staging buffer), or a
-// copy of its strings with both kinds of quote, taken from the allocation
-// hook before the first byte, one block for the element as long as the
-// longest of them. Out of line: few elements need it.
-template <class Params>
-[[gnu::noinline]] int WriteTextElementWithCopy(FileRecord &file, int32_t element, Params &params,
-                                               const Screen &screen) {
-    int64_t copy_bytes = screen.copy_bytes;
-    if (screen.probe && ProbeElement(file, element, 0, params, &copy_bytes)) return 1;
-    ElementContext ctx = MakeContext(file, element);
-    if (copy_bytes > 0) {
-        ctx.quote_copy = static_cast<char *>(AllocBlock(static_cast<int32_t>(copy_bytes)));
-        if (!ctx.quote_copy) return 1;
-        ctx.quote_copy_size = copy_bytes;
-    }
-    const int result = text::BeginElement(ctx) || params(ctx) || text::EndElement(ctx);
-    // The release keeps the last-error code of a failure.
-    if (ctx.quote_copy) FreeBlock(ctx.quote_copy);
-    return result;
-}
-
-// A clear-text element. Whatever could refuse it is settled before its first
-// byte: the screening refuses the values no token can carry, and finds what
-// else the element needs first (see WriteTextElementWithCopy). Framed inline.
-template <class Params>
-int WriteTextElement(FileRecord &file, int32_t element, Params &params) {
-    Screen screen{&file};
-    if (params(screen)) return 1;
-    if (screen.copy_bytes | screen.probe) return WriteTextElementWithCopy(file, element, params, screen);
-    ElementContext ctx = MakeContext(file, element);
-    if (text::BeginElement(ctx)) return 1;
-    if (params(ctx)) return 1;
-    return text::EndElement(ctx);
-}
-
-// A binary element that does not take the direct run. Out of line, so that
-// a clear-text element's frame stays small enough for its writers to be
-// inlined in it.
-template <class Params>
-[[gnu::noinline]] int WriteBinaryElement(FileRecord &file, int32_t element, int64_t declared, Params &params) {
-    bool probe = declared > kPartitionMax;
-    if (CheckElementFits(file, declared)) return 1;
-    if (probe && ProbeElement(file, element, declared, params)) return 1;
-    ElementContext ctx = MakeContext(file, element, declared);
-    if (BeginElement(ctx)) return 1;
-    if (params(ctx)) return 1;
-    return EndElement(ctx);
-}
-
-// The general run of an element (see WriteElement): everything but the
-// direct run of a short binary element. Out of line, so that the direct run
-// does not carry its frame (a probe copy of the record, the accounting).
-//
-// Everything the arguments decide is refused before the element's first
-// byte; what can still fail is the stream, when the buffer is handed over.
-// A failure before the first byte leaves the output as it was. One after it
-// has cut the element short, and no later element could follow it: the
-// metafile is broken (see FileRecord::broken).
-template <class Params>
-[[gnu::noinline]] int WriteElementGeneral(FileRecord &file, int32_t element, int64_t declared, Params &params) {
-    const uint64_t mark = OutputMark(file);
-    const int result = file.encoding == kBinary ? WriteBinaryElement(file, element, declared, params)
-                                                : WriteTextElement(file, element, params);
-    if (result && OutputMark(file) != mark) file.broken = 1;
-    return result;
-}
-
-// Frames one element around `params`, the element's one description of its
-// parameters: a generic function `[&](auto &ctx) { ... }` over the writers
-// that returns 0, or 1 with the last-error code set. In binary it is first
-// run with a Measure, which gives the declared length (see writers.h).
-//
-// Two kinds of element are probed first (see ProbeElement). A binary element
-// longer than one partition is cut every 32704 bytes, and a value is never
-// split across a cut: whether every cut falls between two values depends on
-// the whole parameter list, and an element that could only be left
-// half-written is refused with 3009. In clear text only an element with a
-// structured data record is probed (see WriteTextElement).
-//
-// A short binary element that the buffer holds whole takes the direct run,
-// inline in the export.
-template <class Params>
-MFW_INLINE int WriteElement(FileRecord &file, int32_t element, Params &&params) {
-    int64_t declared = 0;
-    if (file.encoding == kBinary) {
-        Measure measure{&file, 0};
-        if (params(measure)) return 1;
-        declared = measure.bytes;
-        // The buffer holds the element with the flush margin to spare: room
-        // for the longest header (4 bytes), the parameters and a pad byte,
-        // which no element longer than one partition has. Tested at once.
-        const int64_t room = file.buffer_end - file.buffer_pos;
-        const bool direct = !measure.general & !file.staging & (declared + 5 + kFlushMargin <= room);
-        if (direct) return WriteDirectElement(file, element, static_cast<int32_t>(declared), params);
-    }
-    return WriteElementGeneral(file, element, declared, params);
-}
-
-// An element without parameters: one write in either encoding, so that it
-// is never cut.
-inline int WriteEmptyElement(FileRecord &file, int32_t element) {
-    if (file.encoding != kBinary) return text::WriteEmptyElement(file, element);
-    return WriteElement(file, element, [](auto &) { return 0; });
 }
 
 }  // namespace mfw

@@ -50,7 +50,7 @@ inline constexpr int32_t kViewportCoordinate = 15;
 // an integer of the integer precision in the other two modes.
 int32_t CategoryOf(const FileRecord &file, const SdrMember &member) {
     if (member.data_type == kViewportCoordinate)
-        return file.device_viewport_mode == 0 ? MFW_SDR_REAL : MFW_SDR_SIGNED;
+        return params::VcIsReal(file.device_viewport_mode) ? MFW_SDR_REAL : MFW_SDR_SIGNED;
     if (member.data_type >= 1 && member.data_type <= 22 && kDataTypes[member.data_type].category >= 0)
         return kDataTypes[member.data_type].category;
     return member.category;
@@ -70,9 +70,11 @@ void StoreCategory(const FileRecord &file, SdrMember &member, bool store) {
 
 bool WritesElements(int32_t category) { return category >= MFW_SDR_NESTED && category <= MFW_SDR_VDC; }
 
-bool BadString(const CgmString &s) { return s.length < 0 || (s.length > 0 && !s.text); }
+bool BadString(const CgmString &s) { return params::StringRefused(s.text, s.length); }
 
-int64_t PrefixedSize(int64_t n) { return n < 255 ? 1 + n : 3 + n; }
+// A record's members stay within one string's text (kMaxStringBytes), so no
+// member string or nested record is ever cut.
+int64_t PrefixedSize(int64_t n) { return params::StringBytes(n); }
 
 // 3012 for a real of `kind` the encoding has no form for: one that is not
 // finite in clear text, one outside its fixed-point form in binary.
@@ -235,7 +237,7 @@ int WriteValueElements(ElementContext &ctx, const SdrMember &member, int32_t cat
 }
 
 int WriteMemberBody(ElementContext &ctx, SdrCursor &cursor, SdrMember &member) {
-    FileRecord &file = *ctx.file;
+    FileRecord &file = *ctx.output;
     if (WriteInt(ctx, kIndexKind, member.data_type)) return 1;
     if (WriteInt(ctx, kIntegerKind, member.count)) return 1;
     if (member.count <= 0) return 0;
@@ -268,7 +270,7 @@ int WriteMemberBody(ElementContext &ctx, SdrCursor &cursor, SdrMember &member) {
 int64_t SdrMemberLength(const FileRecord &file, SdrMember &member) { return MemberLength(file, member, true); }
 
 int BeginSdr(ElementContext &ctx, SdrCursor &cursor) {
-    FileRecord &file = *ctx.file;
+    FileRecord &file = *ctx.output;
     if (cursor.depth <= 0) {
         // The staging buffer holds one collection at a time; a binary
         // defaults replacement in progress keeps it.
@@ -310,7 +312,7 @@ int WriteSdrMember(ElementContext &ctx, SdrCursor &cursor, SdrMember &member) {
 }
 
 int EndSdr(ElementContext &ctx, SdrCursor &cursor) {
-    FileRecord &file = *ctx.file;
+    FileRecord &file = *ctx.output;
     if (cursor.depth > 1) {
         int result = 0;
         if (file.encoding == kClearText) {
@@ -345,7 +347,7 @@ int EndSdr(ElementContext &ctx, SdrCursor &cursor) {
 
 void AbortSdr(ElementContext &ctx, SdrCursor &cursor) {
     if (cursor.depth <= 0) return;
-    FileRecord &file = *ctx.file;
+    FileRecord &file = *ctx.output;
     RestoreContext(ctx, cursor);
     file.staging = 0;
     file.staging_pos = cursor.record_start;
@@ -373,7 +375,7 @@ int PrepareSdrRecord(FileRecord &file, SdrMember *members, int32_t count, int64_
 }
 
 int WriteSdrRecord(ElementContext &ctx, SdrMember *members, int32_t count, int64_t members_bytes) {
-    FileRecord &file = *ctx.file;
+    FileRecord &file = *ctx.output;
     SdrCursor cursor{0, static_cast<int32_t>(members_bytes), nullptr, 0, 0, 0, 0, 0};
     if (BeginSdr(ctx, cursor)) return 1;
     for (int32_t i = 0; i < count; ++i) {

@@ -66,7 +66,7 @@ int WriteSdrRecord(ElementContext &ctx, SdrMember *members, int32_t count, int64
 // It stages its members, so its element is written the general way: the
 // direct form is never run.
 inline int WriteSdrRecord(Measure &m, SdrMember *, int32_t, int64_t members_bytes) {
-    m.bytes += StringSize(members_bytes);
+    m.bytes += params::StringBytes(members_bytes);
     m.general = 1;
     return 0;
 }

@@ -12,11 +12,7 @@ namespace mfw::text {
 
 namespace {
 
-// A token of width w (its blank included) starts a new line when it would
-// pass the line limit of a line that already holds something.
-inline bool BreaksLine(const ElementContext &ctx, int64_t width) {
-    return ctx.column > 0 && ctx.column + width > kLineLimit;
-}
+inline bool BreaksLine(const ElementContext &ctx, int64_t width) { return text::BreaksLine(int64_t{ctx.column}, width); }
 
 inline void Advance(ElementContext &ctx, int64_t by) { ctx.column = SaturatedColumn(ctx.column + by); }
 
@@ -31,28 +27,28 @@ int WriteNumberToken(ElementContext &ctx, char *token, size_t length) {
         ctx.column = 0;
     }
     token[1] = ' ';
-    if (WriteBytes(*ctx.file, start, static_cast<size_t>(token + 2 + length - start))) return 1;
+    if (WriteBytes(*ctx.output, start, static_cast<size_t>(token + 2 + length - start))) return 1;
     Advance(ctx, width);
     return 0;
 }
 
-// An integer token, formed in place when WriteBytes would copy it straight
-// in, so that the buffer flushes at the same bytes.
+// An integer token, formed in place where the in-place rule lets it, so
+// that the buffer flushes at the same bytes.
 inline int IntegerToken(ElementContext &ctx, int32_t value) {
-    FileRecord &file = *ctx.file;
+    FileRecord &file = *ctx.output;
     const size_t length = IntegerLength(value);
     const int64_t width = 1 + static_cast<int64_t>(length);
     const bool feed = BreaksLine(ctx, width);
     const size_t count = static_cast<size_t>(width) + feed;
-    if (!file.staging && HasRoom(file, count)) {
-        char *out = reinterpret_cast<char *>(file.buffer_pos);
+    if (uint8_t *at = Reserve(file, count)) {
+        char *out = reinterpret_cast<char *>(at);
         if (feed) {
             *out++ = '\n';
             ctx.column = 0;
         }
         *out++ = ' ';
         PutInteger(out, value, length);
-        file.buffer_pos += count;
+        Commit(file, at + count);
         Advance(ctx, width);
         return 0;
     }
@@ -63,7 +59,6 @@ inline int IntegerToken(ElementContext &ctx, int32_t value) {
 
 }  // namespace
 
-constexpr SmallDigitTable kSmallDigits;
 constexpr ByteTokenTable kByteTokens;
 
 LargeToken PutLargeToken(ElementContext &ctx, uint8_t *pos, int64_t column, uintptr_t last, int32_t value) {
@@ -72,19 +67,19 @@ LargeToken PutLargeToken(ElementContext &ctx, uint8_t *pos, int64_t column, uint
         // Five digits (the rest of 16-bit coordinates): the table's first
         // four and the last, with line feed, blank and sign in one store.
         const uint32_t tens = magnitude / 10;
-        const uint64_t digits = kSmallDigits.chars[tens] | uint64_t{'0' + (magnitude - 10 * tens)} << 32;
+        const uint64_t digits = SmallDigitsOf(tens).chars | uint64_t{'0' + (magnitude - 10 * tens)} << 32;
         const uint32_t negative = static_cast<uint32_t>(value) >> 31;
         const int64_t width = 6 + negative;
-        const bool feed = column + width > kLineLimit;
+        const bool feed = BreaksLine(column, width);
         StoreLittleEndian64(pos, HeadedDigits(digits, negative, feed));
         return LargeToken{pos + width + feed, feed ? width : column + width, 0};
     }
     // Longer, or at the flush margin: IntegerToken forms it in place when
     // the buffer has room, as the run would.
-    ctx.file->buffer_pos = pos;
+    ctx.output->buffer_pos = pos;
     ctx.column = SaturatedColumn(column);
     const int result = IntegerToken(ctx, value);
-    return LargeToken{ctx.file->buffer_pos, ctx.column, result};
+    return LargeToken{ctx.output->buffer_pos, ctx.column, result};
 }
 
 namespace {
@@ -117,9 +112,9 @@ int64_t TokenWidth(const char *text, int32_t length, int32_t quote) {
 
 // A text token through WriteBytes: line feed (when due), blank and opening
 // delimiter, the text, the closing delimiter.
-[[gnu::noinline]] int WriteTextToken(ElementContext &ctx, const char *text, int32_t length, int32_t quote,
+MFW_NOINLINE int WriteTextToken(ElementContext &ctx, const char *text, int32_t length, int32_t quote,
                                              bool feed) {
-    FileRecord &file = *ctx.file;
+    FileRecord &file = *ctx.output;
     const char delimiter = Delimiter(quote);
     char head[3];
     size_t k = 0;
@@ -142,23 +137,22 @@ int64_t TokenWidth(const char *text, int32_t length, int32_t quote) {
     return 0;
 }
 
-// A text token of `width` for the line-break test. When the buffer holds it
-// with the flush margin to spare after it, it is formed in place with one
-// check: each of the three writes of WriteTextToken would have been a
-// straight copy.
+// A text token of `width` for the line-break test. When the in-place rule
+// leaves room for it and the flush margin after it, it is formed in place
+// with one check: each of the three writes of WriteTextToken would have been
+// a straight copy.
 MFW_INLINE int TextToken(ElementContext &ctx, const char *text, int32_t length,
                                                     int32_t quote, int64_t width) {
     const bool feed = BreaksLine(ctx, width);
-    FileRecord &file = *ctx.file;
+    FileRecord &file = *ctx.output;
     const size_t n = static_cast<size_t>(length);
     // Each caller passes one quote code always: the delimiters are stored
     // and stepped over without a test of it.
     const size_t delimited = quote != 0;
     const size_t count = feed + 1 + 2 * delimited + n;
-    if (__builtin_expect(file.staging || !HasRoom(file, count + kFlushMargin), 0))
-        return WriteTextToken(ctx, text, length, quote, feed);
+    uint8_t *out = Reserve(file, count + kFlushMargin);
+    if (MFW_UNLIKELY(!out)) return WriteTextToken(ctx, text, length, quote, feed);
     const uint8_t delimiter = static_cast<uint8_t>(Delimiter(quote));
-    uint8_t *out = file.buffer_pos;
     *out = '\n';
     out += feed;
     *out++ = ' ';
@@ -168,7 +162,7 @@ MFW_INLINE int TextToken(ElementContext &ctx, const char *text, int32_t length,
     out += n;
     *out = delimiter;
     out += delimited;
-    file.buffer_pos = out;
+    Commit(file, out);
     if (feed) ctx.column = 0;
     Advance(ctx, static_cast<int64_t>(count - feed));
     return 0;
@@ -230,7 +224,9 @@ void DoubleDelimiter(char *copy, int32_t final_length, int32_t text_length, int3
 
 // A caller's text: a negative length, or no text behind a length, is refused
 // before anything is written.
-inline int CheckText(const char *text, int32_t length) { return TextRefused(text, length) ? Fail(MFW_ERR_COUNT) : 0; }
+inline int CheckText(const char *text, int32_t length) {
+    return params::StringRefused(text, length) ? Fail(MFW_ERR_COUNT) : 0;
+}
 
 // The delimiter of a string token that holds `a` apostrophes and `q` double
 // quotes: the double quote when it holds none of them; else the one of the
@@ -256,7 +252,7 @@ int64_t DoubledBeforeFeed(const char *text, int64_t before, int32_t quote) {
 // with WriteTextToken.
 int StageDoubledText(ElementContext &ctx, const char *text, int32_t length, int32_t quote, int64_t doubled,
                      int64_t width) {
-    FileRecord &file = *ctx.file;
+    FileRecord &file = *ctx.output;
     const char delimiter = Delimiter(quote);
     char head[3];
     size_t k = 0;
@@ -280,7 +276,6 @@ int StageDoubledText(ElementContext &ctx, const char *text, int32_t length, int3
 
 int TextCellRows(ElementContext &ctx, const uint8_t *data, uint32_t byte_count, int32_t value_bytes,
                  int32_t values_per_row, int32_t row_alignment_code) {
-    if (CheckCellRows(data, byte_count, value_bytes)) return 1;
     const bool bits = value_bytes == -1;
     const uint32_t step = bits ? 1 : static_cast<uint32_t>(value_bytes);
 
@@ -355,7 +350,7 @@ int WriteIntegerPoints(ElementContext &ctx, const VdcPoint *points, int32_t coun
 
 int WriteReal(ElementContext &ctx, int32_t kind, double value) {
     if (CheckReal(value)) return 1;
-    const FileRecord &file = *ctx.file;
+    const FileRecord &file = *ctx.output;
     int32_t digits = kind == kVdcRealKind ? file.vdc_real_digits : file.real_digits;
     // Sized for the longest text any value and digits setting can give, so
     // that a real always goes out whole and in one write.
@@ -392,7 +387,7 @@ int WriteString(ElementContext &ctx, const CgmString &string) {
     // doubled.
     const int64_t length = n + (quote == 1 ? a : q);
     if (length > std::numeric_limits<int32_t>::max()) return Fail(MFW_ERR_NO_MEMORY);
-    FileRecord &file = *ctx.file;
+    FileRecord &file = *ctx.output;
     if (file.staging || file.discard) {
         const int64_t width = TokenWidth(DoubledBeforeFeed(string.text, scan.before_feed, quote), length, quote);
         if (file.staging) return StageDoubledText(ctx, string.text, n, quote, length, width);
@@ -417,8 +412,8 @@ int WriteString(ElementContext &ctx, const CgmString &string) {
 
 int WriteCellData(ElementContext &ctx, const uint8_t *data, uint32_t byte_count, int32_t value_bytes,
                   int32_t values_per_row, int32_t row_alignment_code) {
+    if (CheckCellData(data, byte_count, value_bytes, values_per_row)) return 1;
     if (byte_count == 0) return 0;
-    if (values_per_row <= 0) return Fail(MFW_ERR_CELL_PRECISION);
     return TextCellRows(ctx, data, byte_count, value_bytes, values_per_row, row_alignment_code);
 }
 

@@ -7,11 +7,14 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#if defined(__SSE2__)
+#include "frame/compiler.h"
+#if MFW_HAVE_SSE2
 #include <emmintrin.h>
 #endif
 
+#include "encoding/element_context.h"
 #include "encoding/framing.h"
+#include "encoding/params.h"
 #include "encoding/text_tokens.h"
 
 namespace mfw {
@@ -39,8 +42,9 @@ struct EnumList {
     int32_t count;
 };
 
-// Bytes of an integer precision code, 0 for a code outside 0..3.
-inline int32_t PrecisionBytes(int32_t code) { return code >= 0 && code <= 3 ? code + 1 : 0; }
+// The sizes, storage and refusals of each kind of parameter come from the
+// table of the kinds shared with the reader (params.h); here they are read
+// off a metafile's record.
 
 // Binary width of an integer of `kind`, 0 for no valid width. Inline, so
 // that a kind known where it is written costs one load.
@@ -50,12 +54,12 @@ inline int32_t IntWidth(const FileRecord &file, int32_t kind) {
         case kU16: case kS16: case kEnumKind: return 2;
         case kU24: case kS24: return 3;
         case kU32: case kS32: return 4;
-        case kColourKind: return PrecisionBytes(file.colour_precision);
-        case kColourIndexKind: return PrecisionBytes(file.colour_index_precision);
-        case kIndexKind: return PrecisionBytes(file.index_precision);
-        case kIntegerKind: return PrecisionBytes(file.integer_precision);
-        case kVdcIntegerKind: return PrecisionBytes(file.vdc_integer_precision);
-        case kNameKind: return PrecisionBytes(file.name_precision);
+        case kColourKind: return params::BytesOfCode(file.colour_precision);
+        case kColourIndexKind: return params::BytesOfCode(file.colour_index_precision);
+        case kIndexKind: return params::BytesOfCode(file.index_precision);
+        case kIntegerKind: return params::BytesOfCode(file.integer_precision);
+        case kVdcIntegerKind: return params::BytesOfCode(file.vdc_integer_precision);
+        case kNameKind: return params::BytesOfCode(file.name_precision);
         default: return 0;
     }
 }
@@ -75,23 +79,11 @@ inline int32_t IntSize(const FileRecord &file, int32_t kind) {  // 1..4, or 0 wi
     return n;
 }
 inline int32_t RealSize(const FileRecord &file, int32_t kind) {  // 4 or 8, or 0 with 3010
-    switch (RealCode(file, kind)) {
-        case 0: case 2: return 4;
-        case 1: case 3: return 8;
-        default: return Fail(MFW_ERR_REAL_FORM), 0;
-    }
+    const int32_t n = params::RealBytes(RealCode(file, kind));
+    if (n == 0) Fail(MFW_ERR_REAL_FORM);
+    return n;
 }
-// Whether a binary real of RealPrecisionCode `code` holds `value`. The IEEE
-// forms hold every double, infinities and NaN included; a fixed-point form
-// only a finite value whose whole part, floor(value), fits its signed half:
-// -32768 <= value < 32768 for 16 + 16, -2^31 <= value < 2^31 for 32 + 32.
-// (NaN fails both comparisons.) No branch: it is asked of every real.
-inline bool RealFits(int32_t code, double value) {
-    static constexpr double kLow[4] = {-32768.0, -2147483648.0, 0.0, 0.0};
-    static constexpr double kHigh[4] = {32768.0, 2147483648.0, 0.0, 0.0};
-    const uint32_t c = static_cast<uint32_t>(code) & 3;  // any other code has no size (RealSize)
-    return (c >= kFloat32) | ((value >= kLow[c]) & (value < kHigh[c]));
-}
+using params::RealFits;
 // 3012 for a real of `kind` that its binary form cannot hold.
 inline int CheckReal(const FileRecord &file, int32_t kind, double value) {
     return RealFits(RealCode(file, kind), value) ? 0 : Fail(MFW_ERR_FORMAT_REAL);
@@ -113,16 +105,37 @@ inline int CheckVdc(const FileRecord &file, const VdcValue &value) {
     return FixedRealVdcs(file) ? CheckReal(file, kVdcRealKind, value.real) : 0;
 }
 
+// 0 (with 3008 or 3010) for a precision code no element sets. The width
+// of the kind a VDC is of is read alone (params::VdcBytes, one kind at a
+// time): an element of points asks it of each value.
 inline int32_t VdcSize(const FileRecord &file) {
-    return file.vdc_type == 0 ? IntSize(file, kVdcIntegerKind) : RealSize(file, kVdcRealKind);
+    const bool integer = params::VdcIsInteger(file.vdc_type);
+    const int32_t n = integer ? IntWidth(file, kVdcIntegerKind) : params::RealBytes(file.vdc_real_precision);
+    if (MFW_UNLIKELY(n == 0)) Fail(integer ? MFW_ERR_VALUE_KIND : MFW_ERR_REAL_FORM);
+    return n;
 }
+// The width of the kind a colour is of is read alone: an element of
+// colours asks it of each.
 inline int32_t ColourSize(const FileRecord &file, int32_t is_direct) {
-    return is_direct ? 3 * IntSize(file, kColourKind) : IntSize(file, kColourIndexKind);
+    const int32_t n = is_direct ? params::DirectColourBytes(3, IntWidth(file, kColourKind))
+                                : IntWidth(file, kColourIndexKind);
+    if (MFW_UNLIKELY(n == 0)) Fail(MFW_ERR_VALUE_KIND);
+    return n;
 }
-inline constexpr int32_t kMaxStringBytes = 32704;  // longest binary string text
-inline int64_t StringSize(int64_t n) {
-    if (n < 0) n = 0;
-    return n < 255 ? 1 + n : 3 + (n < kMaxStringBytes ? n : kMaxStringBytes);
+using params::kMaxStringBytes;
+
+// 3016 for a string whose text cannot be read, in either encoding.
+inline int CheckString(const CgmString &string) {
+    return params::StringRefused(string.text, string.length) ? Fail(MFW_ERR_COUNT) : 0;
+}
+// The octets of text a binary string keeps (params::StringTextBytes): the
+// long form's continuation flag is never used, the rest of a longer text is
+// dropped, and the caller sees the length written once `keep` (the element
+// is really being written: a probe changes no caller record).
+MFW_INLINE int32_t CutString(CgmString &string, bool keep) {
+    const int32_t n = static_cast<int32_t>(params::StringTextBytes(string.length));
+    if (keep && n != string.length) string.length = n;
+    return n;
 }
 
 namespace binary {
@@ -133,25 +146,21 @@ int WriteIntegerPoints(ElementContext &ctx, const VdcPoint *points, int32_t coun
 int WriteReal(ElementContext &ctx, int32_t kind, double value);
 int WriteString(ElementContext &ctx, CgmString &string);
 int WriteCellData(ElementContext &ctx, const uint8_t *data, uint32_t byte_count);
-// The bytes of a real of RealPrecisionCode `code` (0..3), in the low 4 or 8
-// bytes of the result.
-uint64_t RealBits(int32_t code, double value);
 }  // namespace binary
 
 namespace text {
 // The refusals of the clear-text writers that the value alone decides,
 // shared with the screening run (see Screen).
-inline bool TextRefused(const char *text, int32_t length) { return length < 0 || (length > 0 && !text); }
-// 3016 for a string whose text cannot be read.
-inline int CheckString(const CgmString &string) {
-    return TextRefused(string.text, string.length) ? Fail(MFW_ERR_COUNT) : 0;
-}
 // The clear text has no token for an infinity or a NaN (3012).
 inline int CheckReal(double value) { return std::isfinite(value) ? 0 : Fail(MFW_ERR_FORMAT_REAL); }
-// Cell data the rows of TextCellRows cannot be read from: a value size
-// other than 1 to 4 bytes or one bit (3018), a byte count that is not a
-// whole number of values (3009), no data (3016).
-inline int CheckCellRows(const uint8_t *data, uint32_t byte_count, int32_t value_bytes) {
+// The clear-text refusals of cell data, one rule for the cell exports, the
+// screening run and the writer: cell data (any but none) that make no rows,
+// since no values fill a row (3018), a value size other than 1 to 4 bytes or
+// one bit (3018), a byte count that is not a whole number of values (3009),
+// no data (3016).
+inline int CheckCellData(const uint8_t *data, uint32_t byte_count, int32_t value_bytes, int32_t values_per_row) {
+    if (byte_count == 0) return 0;
+    if (values_per_row <= 0) return Fail(MFW_ERR_CELL_PRECISION);
     const bool bits = value_bytes == -1;
     if (!bits && (value_bytes < 1 || value_bytes > 4)) return Fail(MFW_ERR_CELL_PRECISION);
     const uint32_t step = bits ? 1 : static_cast<uint32_t>(value_bytes);
@@ -283,7 +292,7 @@ inline int WriteCellData(ElementContext &ctx, const uint8_t *data, uint32_t byte
 // check. The overloads add their refusals without a branch of their own:
 // they are inlined into every export.
 struct Measure {
-    FileRecord *file;
+    const FileRecord *file;
     int64_t bytes;
     // Set by a parameter that only the general path writes (a structured
     // data record stages its members): the element takes no Direct run.
@@ -329,8 +338,8 @@ MFW_INLINE int WriteEnum(Measure &m, const EnumList &, int32_t) {
     return 0;
 }
 MFW_INLINE int WriteString(Measure &m, const CgmString &string) {
-    m.bytes += StringSize(string.length);
-    return text::CheckString(string);
+    m.bytes += params::StringBytes(string.length);
+    return CheckString(string);
 }
 MFW_INLINE int WriteCellData(Measure &m, const uint8_t *, uint32_t byte_count, int32_t, int32_t, int32_t) {
     m.bytes += byte_count;
@@ -339,7 +348,7 @@ MFW_INLINE int WriteCellData(Measure &m, const uint8_t *, uint32_t byte_count, i
 // Whether a run of an element's description writes to `file` itself: not a
 // measuring run, and not a probe run on a copy of the record (see
 // WriteElement). State that follows from an element is updated only then.
-inline bool WritesTo(const ElementContext &ctx, const FileRecord &file) { return ctx.file == &file; }
+inline bool WritesTo(const ElementContext &ctx, const FileRecord &file) { return ctx.output == &file; }
 inline bool WritesTo(const Measure &, const FileRecord &) { return false; }
 
 namespace binary {
@@ -362,7 +371,7 @@ MFW_INLINE int WriteKeyword(Measure &, const char *, int32_t) { return 0; }
 inline uint8_t *StoreIntegerPoints(uint8_t *out, const VdcPoint *points, int64_t count, int32_t n) {
     if (n == 2) {
         int64_t i = 0;
-#if defined(__SSE2__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#if MFW_HAVE_SSE2 && MFW_BYTE_ORDER == 1
         // Four points to a 16-byte store: the low 16 bits of each coordinate
         // (the integer member starts each 8-byte VdcValue), byte-swapped.
         for (; i + 4 <= count; i += 4) {
@@ -407,12 +416,12 @@ inline uint8_t *StoreIntegerPoints(uint8_t *out, const VdcPoint *points, int64_t
 // write of the element would have found it short. A failing writer stops
 // where the general run would have, so the same prefix is left.
 struct Direct {
-    // A copy of the metafile's record, read by the writers for its
-    // precisions: a store into the buffer could alias the record itself,
-    // and every value would load them again.
-    FileRecord *file;
-    uint8_t *out;          // next byte of the element in the main buffer
-    FileRecord *target;    // the metafile written to
+    // A read-only copy of the metafile's record, read by the writers for
+    // its precisions: a store into the buffer could alias the record
+    // itself, and every value would load them again.
+    const FileRecord *file;
+    uint8_t *out;                // next byte of the element in the main buffer
+    const FileRecord *target;    // the metafile written to (WritesTo)
 };
 
 // The direct writers cannot fail: the measuring run has refused whatever
@@ -425,10 +434,9 @@ MFW_INLINE int WriteInt(Direct &d, int32_t kind, int32_t value) {
     return 0;
 }
 MFW_INLINE int WriteReal(Direct &d, int32_t kind, double value) {
-    static constexpr int32_t kBytes[4] = {4, 8, 4, 8};  // by RealPrecisionCode
-    const int32_t code = RealCode(*d.file, kind);    // 0..3
-    const int32_t n = kBytes[code];
-    StoreBigEndian64(d.out, binary::RealBits(code, value) << (64 - 8 * n));
+    const int32_t code = RealCode(*d.file, kind);  // 0..3
+    const int32_t n = params::RealBytes(code);
+    StoreBigEndian64(d.out, params::RealBits(code, value) << (64 - 8 * n));
     d.out += n;
     return 0;
 }
@@ -452,16 +460,11 @@ MFW_INLINE int WriteColour(Direct &d, int32_t is_direct, int32_t index, int32_t 
 }
 MFW_INLINE int WriteEnum(Direct &d, const EnumList &, int32_t value) { return WriteInt(d, kEnumKind, value); }
 MFW_INLINE int WriteString(Direct &d, CgmString &string) {
-    int32_t n = string.length;  // the text is there (see Measure)
-    if (n < 255) {
+    const int32_t n = CutString(string, true);  // the text is there (see Measure)
+    if (params::StringPrefixBytes(n) == 1) {
         *d.out++ = static_cast<uint8_t>(n);
     } else {
-        if (n > kMaxStringBytes) {
-            // As binary::WriteString: the rest of the text is dropped.
-            string.length = kMaxStringBytes;
-            n = kMaxStringBytes;
-        }
-        d.out[0] = 255;
+        d.out[0] = params::kLongStringMark;
         d.out[1] = static_cast<uint8_t>(n >> 8);
         d.out[2] = static_cast<uint8_t>(n);
         d.out += 3;
@@ -499,7 +502,7 @@ inline bool WritesTo(const Direct &d, const FileRecord &file) { return d.target 
 // writers can tell, so such an element is probed first (see
 // WriteTextElement).
 struct Screen {
-    FileRecord *file;
+    const FileRecord *file;
     int64_t copy_bytes = 0;  // the longest copy a string of the element needs
     int32_t probe = 0;       // the element holds a structured data record
 };
@@ -519,7 +522,7 @@ inline int WriteEnum(Screen &, const EnumList &keywords, int32_t value) {
     return text::EnumKeyword(keywords, value) < 0 ? Fail(MFW_ERR_RANGE) : 0;
 }
 inline int WriteString(Screen &s, const CgmString &string) {
-    if (text::TextRefused(string.text, string.length)) return Fail(MFW_ERR_COUNT);
+    if (CheckString(string)) return 1;
     const int64_t copy = text::QuotedCopyLength(string.text, string.length);
     // The hook takes a 32-bit size.
     if (copy > std::numeric_limits<int32_t>::max()) return Fail(MFW_ERR_NO_MEMORY);
@@ -528,9 +531,7 @@ inline int WriteString(Screen &s, const CgmString &string) {
 }
 inline int WriteCellData(Screen &, const uint8_t *data, uint32_t byte_count, int32_t value_bytes,
                          int32_t values_per_row, int32_t) {
-    if (byte_count == 0) return 0;
-    if (values_per_row <= 0) return Fail(MFW_ERR_CELL_PRECISION);
-    return text::CheckCellRows(data, byte_count, value_bytes);
+    return text::CheckCellData(data, byte_count, value_bytes, values_per_row);
 }
 namespace binary {
 inline int WriteInt(Screen &, int32_t, int32_t) { return 0; }
@@ -538,7 +539,7 @@ inline int WriteCellData(Screen &, const uint8_t *, uint32_t) { return 0; }
 }  // namespace binary
 namespace text {
 inline int WriteKeyword(Screen &, const char *keyword, int32_t length) {
-    return TextRefused(keyword, length) ? Fail(MFW_ERR_COUNT) : 0;
+    return params::StringRefused(keyword, length) ? Fail(MFW_ERR_COUNT) : 0;
 }
 }  // namespace text
 inline bool WritesTo(const Screen &, const FileRecord &) { return false; }

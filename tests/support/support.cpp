@@ -1,10 +1,12 @@
 #include "support/support.h"
 
-#include "support/checker.h"
+#include "check/checker.h"
 #include "support/readback.h"
 #include "convert.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <cstring>
 #include <set>
 
@@ -314,6 +316,34 @@ void MetafileTest::ExpectRefused(const RefusedCase &c) {
         });
         EXPECT_EQ(out, "") << c.name << " in encoding " << encoding;
     }
+}
+
+std::string ProjectFile(const std::string &relative) {
+    std::ifstream in(std::string(CGMW_SOURCE_DIR) + "/" + relative, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::pair<int, std::string>> HeaderErrorCodes() {
+    const std::string text = ProjectFile("include/cgmwriter.h");
+    const std::string prefix = "#define MFW_ERR_";
+    std::vector<std::pair<int, std::string>> codes;
+    for (size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at + 1)) {
+        const size_t name_end = text.find_first_of(" \t", at + 8);
+        const std::string name = text.substr(at + 8, name_end - at - 8);
+        codes.emplace_back(std::stoi(text.substr(text.find_first_not_of(" \t", name_end))), name);
+    }
+    return codes;
+}
+
+CellArrayRecord DirectCell(const std::string &data) {
+    CellArrayRecord r{};
+    r.colour_mode = 1;
+    r.p = P(0, 0), r.q = P(1, 1), r.r = P(1, 0);
+    r.nx = 1, r.ny = 1, r.precision = 0, r.representation_mode = 1;
+    r.byte_count = static_cast<int>(data.size());
+    r.data = reinterpret_cast<const unsigned char *>(data.data());
+    r.row_alignment = 0;
+    return r;
 }
 
 }  // namespace cgmtest

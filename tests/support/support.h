@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cgmwriter.h"
@@ -187,6 +188,18 @@ protected:
     int handle_ = -1;
     std::unique_ptr<MemStream> stream_;
 };
+
+// The record of an open metafile, by handle.
+inline mfw::FileRecord &RecordOf(int handle) { return *mfw::g_state.handle_table[handle]; }
+
+// One direct cell of three components with local colour precision 0: the
+// precision the file holds decides how `data` is read.
+CellArrayRecord DirectCell(const std::string &data);
+
+// The error codes the public header defines (`#define MFW_ERR_x code`), by
+// code, and a text file of the project (README.md) whole.
+std::vector<std::pair<int, std::string>> HeaderErrorCodes();
+std::string ProjectFile(const std::string &relative);
 
 // `cgm convert` of a metafile's bytes into `encoding`, through the
 // library's writer (on a metafile of its own, the active one afterwards).

@@ -1,4 +1,4 @@
-#include "support/exports_registry.h"
+#include "check/exports_registry.h"
 
 #include <cstring>
 

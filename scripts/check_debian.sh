@@ -14,6 +14,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+# cgm-tools' dependencies besides the packages, so that apt-get adds none.
+bash scripts/setup.sh python3-svgelements python3-pil
 packages=(libcgmwriter6 libcgmwriter-dev cgm-tools python3-cgmwriter cgmwriter-doc)
 for p in "${packages[@]}"; do
   if dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed'; then
@@ -96,6 +98,12 @@ print("python3-cgmwriter %s: figure.cgm (%d bytes) through %s" % (cgmwriter.__ve
 EOF
 ) || { rm -rf "$outside"; exit 1; }
 /usr/bin/cgm check "$outside/figure.cgm" --profile libreoffice || { rm -rf "$outside"; exit 1; }
+# cgm-tools' converter, on a drawing with links, into a WebCGM metafile.
+man -w cgm-from-svg >/dev/null || { echo "man finds no page for cgm-from-svg"; rm -rf "$outside"; exit 1; }
+cp python/tests/svg/wiring.svg "$outside/"
+(cd "$outside" && env -i PATH=/usr/bin:/bin HOME="$outside" LANG=C.UTF-8 \
+   /usr/bin/cgm-from-svg wiring.svg wiring.cgm --profile webcgm-2.1 --quiet &&
+ /usr/bin/cgm check wiring.cgm --profile webcgm-2.1) || { rm -rf "$outside"; exit 1; }
 rm -rf "$outside"
 
 trap - EXIT

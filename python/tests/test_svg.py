@@ -5,6 +5,7 @@ nothing fetched)."""
 
 import gzip
 import os
+import re
 import socket
 import struct
 import subprocess
@@ -303,6 +304,28 @@ def test_the_command_writes_the_metafile_and_prints_warnings(tmp_path):
         run_ = subprocess.run([script, src, str(tmp_path / "s.cgm"), "--quiet"], capture_output=True, text=True,
                               env=env)
         assert run_.returncode == 0 and run_.stderr == "" and (tmp_path / "s.cgm").exists()
+
+
+ROOT = os.path.join(os.path.dirname(__file__), "..", "..")
+
+
+def test_the_launcher_and_its_manual_page_keep_up_with_the_command(tmp_path):
+    # System packages ship tools/svg/cgm-from-svg (beside cgm) in place of the
+    # console script; its page must describe every option --help prints.
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path))
+    launcher = os.path.join(ROOT, "tools", "svg", "cgm-from-svg")
+    usage = subprocess.run([sys.executable, launcher, "--help"], capture_output=True, text=True, env=env)
+    assert usage.returncode == 0 and usage.stdout.startswith("usage: cgm-from-svg")
+    with open(os.path.join(ROOT, "docs", "man", "cgm-from-svg.1.in"), encoding="utf-8") as f:
+        page = f.read()
+    options = set(re.findall(r"(?<![\w-])--[a-z][a-z-]*", usage.stdout))
+    assert len(options) >= 7, options
+    missing = [o for o in sorted(options) if not re.search(re.escape(o.replace("-", "\\-")) + r"(?![a-z-])", page)]
+    assert not missing, "docs/man/cgm-from-svg.1.in lacks " + ", ".join(missing)
+    src = write(tmp_path, '<rect width="9" height="9" fill="red"/>')
+    run_ = subprocess.run([sys.executable, launcher, src, str(tmp_path / "l.cgm"), "--quiet"], capture_output=True,
+                          text=True, env=env)
+    assert run_.returncode == 0 and cgmwriter.check(str(tmp_path / "l.cgm")).status == 0
 
 
 # ---- hostile files

@@ -21,7 +21,16 @@ inline constexpr int64_t kLineLimit = 80;
 // blank included) starts a new line when it would pass column 80 on a line
 // that holds something already. A text wider than a line is left whole on
 // a line of its own.
-MFW_INLINE bool BreaksLine(int64_t column, int64_t width) { return column + width > kLineLimit && column > 0; }
+//
+// A writer whose token is never wider than `kMaxWidth` columns says so: a
+// token no wider than a line passes column 80 only on a line that holds
+// something, so the rule is then one comparison (the short integer and byte
+// tokens of a run, where every instruction shows in a polyline).
+template <int64_t kMaxWidth = std::numeric_limits<int64_t>::max()>
+MFW_INLINE bool BreaksLine(int64_t column, int64_t width) {
+    if constexpr (kMaxWidth <= kLineLimit) return column + width > kLineLimit;
+    return column + width > kLineLimit && column > 0;
+}
 
 // `n` bytes copied without a call for the short texts of most tokens: two
 // overlapping loads and stores.
@@ -135,24 +144,22 @@ public:
             return 0;
         }
         uint32_t negative[N];
-        SmallDigits digits[N];
         int64_t width[N], total = 0;
         for (int i = 0; i < N; ++i) {
             negative[i] = static_cast<uint32_t>(values[i]) >> 31;
-            digits[i] = SmallDigitsOf(magnitude[i]);
-            width[i] = 1 + negative[i] + digits[i].count;
+            width[i] = 1 + negative[i] + SmallDigitsOf(magnitude[i]).count;
             total += width[i];
         }
-        if (MFW_UNLIKELY(BreaksLine(column_, total))) {
-            // Looked up again rather than kept: kept, the group's digits
-            // would hold registers through the common path, which then
-            // spills.
+        if (MFW_UNLIKELY(BreaksLine<N * kSmallTokenWidth>(column_, total))) {
             for (int i = 0; i < N; ++i) PutSmall(values[i], SmallDigitsOf(magnitude[i]));
             return 0;
         }
+        // The digits are looked up where they are stored rather than kept
+        // from the widths: kept, they hold registers through the common
+        // path, which then spills.
         uint8_t *out = pos_;
         for (int i = 0; i < N; ++i) {
-            StoreLittleEndian64(out, HeadedDigits(digits[i].chars, negative[i], 0));
+            StoreLittleEndian64(out, HeadedDigits(SmallDigitsOf(magnitude[i]).chars, negative[i], 0));
             out += width[i];
         }
         pos_ = out;
@@ -167,7 +174,7 @@ public:
         const int64_t w0 = kByteTokens.width[values[0]], w1 = kByteTokens.width[values[1]];
         const int64_t w2 = kByteTokens.width[values[2]], w3 = kByteTokens.width[values[3]];
         const int64_t total = w0 + w1 + w2 + w3;
-        if (MFW_UNLIKELY(reinterpret_cast<uintptr_t>(pos_) + 3 * 4 > last_ || BreaksLine(column_, total)))
+        if (MFW_UNLIKELY(reinterpret_cast<uintptr_t>(pos_) + 3 * 4 > last_ || BreaksLine<4 * kByteTokenWidth>(column_, total)))
             return PutByte(values[0]) || PutByte(values[1]) || PutByte(values[2]) || PutByte(values[3]);
         uint8_t *out = pos_;
         StoreLittleEndian64(out, kByteTokens.chars[values[0]]);
@@ -195,6 +202,10 @@ private:
     // included, are at most kSmallWidth bytes.
     static constexpr uint32_t kSmallLimit = 10000;
     static constexpr uintptr_t kSmallWidth = 7;
+    // The widest short token in columns (blank, sign, four digits), and the
+    // widest token of a byte value (blank, three digits).
+    static constexpr int64_t kSmallTokenWidth = 6;
+    static constexpr int64_t kByteTokenWidth = 4;
 
     // A token of up to 4 digits, where the buffer holds it.
     MFW_INLINE void PutSmall(int32_t value, SmallDigits digits) {
@@ -209,7 +220,7 @@ private:
     // moves the column past it. A token that does not start a line follows
     // one of at most 80 columns, so the column stays far from saturating.
     MFW_INLINE bool Feed(int64_t width) {
-        const bool feed = BreaksLine(column_, width);
+        const bool feed = BreaksLine<kSmallTokenWidth>(column_, width);
         column_ = feed ? width : column_ + width;
         return feed;
     }

@@ -218,8 +218,9 @@ void AppendUtf8(std::string &out, const char *bytes, size_t n, Charset charset) 
         const uint8_t c = p[i];
         if (c < 0x80 || charset == Charset::kLatin1) {
             ++i;
-            const uint32_t cp = c >= 0x80 && c < 0xA0 ? kWindows1252[c - 0x80] : c;
-            AppendShown(out, cp ? cp : 0xFFFD);
+            uint32_t cp = c;
+            if (c >= 0x80 && c < 0xA0) cp = kWindows1252[c - 0x80] ? kWindows1252[c - 0x80] : 0xFFFD;
+            AppendShown(out, cp);
             continue;
         }
         // UTF-8: a whole, shortest sequence, else U+FFFD for its first byte.

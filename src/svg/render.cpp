@@ -1394,6 +1394,10 @@ void Renderer::Markers(size_t first, size_t count, bool incremental) {
         };
         auto rel = [&](char command, double dx, double dy) {
             out_.Ch(command);
+            if (command == 'h' || command == 'v') {
+                out_.Num(command == 'h' ? dx : dy);
+                return;
+            }
             out_.Num(dx);
             out_.Ch(',');
             out_.Num(dy);
@@ -2169,6 +2173,7 @@ void Renderer::ApsBody() {
     const PendingAps &s = aps_;
     const bool layer = s.type == "layer";
     const bool pick = !s.link.empty() || !s.region.empty();
+    const bool tip = !s.tip.empty() || !s.link_title.empty();
     std::string id = s.id;
     if (id.empty() || id.compare(0, 7, "cgmsvg-") == 0) id = "aps-" + id;
     out_.Raw("<g id=\"");
@@ -2176,6 +2181,7 @@ void Renderer::ApsBody() {
     out_.Raw("\" class=\"");
     out_.Raw(layer ? "cgm-layer" : "cgm-aps");
     if (pick) out_.Raw(" cgm-pick");
+    else if (tip) out_.Raw(" cgm-tip");
     out_.Raw("\" cgm:type=\"");
     out_.Esc(s.type);
     out_.Ch('"');
@@ -2193,7 +2199,7 @@ void Renderer::ApsBody() {
     else if (s.visibility == "on") out_.Raw(" visibility=\"visible\"");
     if (s.interactivity == "off") out_.Raw(" pointer-events=\"none\"");
     else if (!s.region.empty()) out_.Raw(" pointer-events=\"none\"");  // picked in its region alone
-    else if (pick) out_.Raw(" pointer-events=\"visiblePainted\"");
+    else if (pick || tip) out_.Raw(" pointer-events=\"visiblePainted\"");
     out_.Raw(">\n");
     open_.push_back(Group::kAps);
     if (!s.tip.empty()) {

@@ -12,7 +12,7 @@ build="${1:-build/test}"
 bash scripts/setup.sh python3-matplotlib python3-numpy python3-pytest python3-venv python3-setuptools python3-wheel \
   python3-pip python3-pil libreoffice-impress libreoffice-draw poppler-utils fonts-liberation2 fonts-dejavu-core
 
-cmake --build "$build" -j"$(nproc)" --target cgmwriter cgmreader cgm_check cgm_gallery >/dev/null
+cmake --build "$build" -j"$(nproc)" --target cgmwriter cgmreader cgm cgm_check cgm_gallery >/dev/null
 library="$(ls "$build"/libcgmwriter.so.* 2>/dev/null | head -n1)"
 [ -n "$library" ] || library="$build/libcgmwriter.so"
 
@@ -31,7 +31,7 @@ fi
 export CGMWRITER_LIBRARY="$PWD/$library"
 reader="$(ls "$build"/libcgmreader.so.* 2>/dev/null | head -n1)"
 export CGMREADER_LIBRARY="$PWD/${reader:-$build/libcgmreader.so}"
-export CGMWRITER_CHECKER="$PWD/$build/tests/cgm_check"
+export CGMWRITER_CHECKER="$PWD/$build/tests/cgm_check" CGMWRITER_TOOL="$PWD/$build/tools/cgm/cgm"
 export CGMWRITER_GALLERY="$PWD/$build/examples/cgm_gallery" CGMWRITER_VIEWER=required
 export PYTHONDONTWRITEBYTECODE=1 MPLBACKEND=Agg MPLCONFIGDIR="$PWD/$venv/mplconfig"
 status=0

@@ -200,7 +200,9 @@ TEST(Reader, OtherWritersFilesRead) {
     int files = 0;
     for (const auto &entry : std::filesystem::directory_iterator(dir)) {
         const std::string name = entry.path().filename().string();
-        if (name == "make.sh") continue;
+        // The scripts that make the files and the pictures their writers draw.
+        if (name.size() > 3 && (name.compare(name.size() - 3, 3, ".sh") == 0 || name.compare(name.size() - 4, 4, ".png") == 0))
+            continue;
         MFR_Summary summary;
         std::vector<std::string> warnings;
         auto collect = [](const MFR_Fault *f, void *user) {

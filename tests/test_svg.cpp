@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -427,6 +430,36 @@ TEST(SvgRenderer, DrawsCellArraysAsImagesOneCellAPixel) {
     // An indexed transparent cell colour: its palette entry clear.
     const Png clear = ImageOf(Draw(ClearText("TRANSPCELLCOLR ON 1; CELLARRAY 0 0 20 10 20 0 2 1 0 0 1;")).svg);
     EXPECT_EQ(clear.alpha, (std::vector<uint8_t>{255, 0}));
+}
+
+// A file is hostile: cells it declares but does not hold, or more than a
+// picture can take, are not drawn (the SVG stays the size of the file's
+// content); the reader's fuzz corpus draws, in both encodings and as a page.
+TEST(SvgRenderer, DrawsNoImageLargerThanTheFileHolds) {
+    const Drawn missing = Draw(ClearText("CELLARRAY 0 0 100 100 100 0 10000 10000 0 1 2 3 4;"));
+    EXPECT_EQ(Body(missing.svg), "");
+    EXPECT_EQ(Joined(missing.warnings), "a cell array or tile whose data is shorter than its cells is not drawn\n");
+    const Drawn huge = Draw(ClearText("CELLARRAY 0 0 100 100 100 0 20000 20000 0 1 2 3 4;"));
+    EXPECT_EQ(Body(huge.svg), "");
+    EXPECT_EQ(Joined(huge.warnings), "images past 2^27 cells, or past 2^28 in a picture, are not drawn\n");
+    for (const auto &entry : std::filesystem::directory_iterator(std::filesystem::path(CGMW_SOURCE_DIR) / "fuzz" /
+                                                                 "reader-corpus")) {
+        SCOPED_TRACE(entry.path().filename().string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (int html : {0, 1}) {
+            MFR_SvgOptions options{};
+            options.html = html;
+            const Drawn d = Draw(data, &options);
+            if (d.status == MFR_SVG_OK || d.status == MFR_SVG_FAULTS) {
+                // Whole, and no larger than what the file holds accounts for.
+                const std::string end = html ? "</html>\n" : "</svg>\n";
+                ASSERT_GE(d.svg.size(), end.size());
+                EXPECT_EQ(d.svg.substr(d.svg.size() - end.size()), end);
+                EXPECT_LT(d.svg.size(), 64 * data.size() + 65536);
+            }
+        }
+    }
 }
 
 TEST(SvgRenderer, DrawsTilesAsImagesInPathOrder) {

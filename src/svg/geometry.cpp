@@ -29,6 +29,7 @@ void Arc(Out &out, const Map &map, Pt c, Pt a, Pt b, double t0, double t1, bool 
     out.Ch(move ? 'M' : 'L');
     Point(out, map, at(t0));
     const double span = t1 - t0;
+    if (!std::isfinite(span)) return;  // an angle of no number (a file's NaN or infinity)
     const int pieces = std::max(1, static_cast<int>(std::ceil(std::fabs(span) / (kPi / 2) - 1e-9)));
     const double step = span / pieces;
     const double k = 4.0 / 3.0 * std::tan(step / 4);

@@ -47,6 +47,8 @@ constexpr size_t kMaxSparseColours = 1 << 16;   // colour table entries at indic
 constexpr size_t kMaxTableEntries = 4096;       // bundles, hatch and line type definitions, contexts
 constexpr size_t kMaxSegments = 1 << 16;
 constexpr size_t kMaxWarnings = 200;
+constexpr uint64_t kMaxImageCells = uint64_t{1} << 27;
+constexpr uint64_t kMaxPictureCells = uint64_t{1} << 28;
 
 // ---------------------------------------------------------------------------
 // Values of the current element
@@ -379,6 +381,7 @@ private:
     int32_t tiles_path_ = 0, tiles_line_ = 0, cells_path_ = 0, cells_line_ = 0, tile_next_ = 0;
     double cell_path_ = 0, cell_line_ = 0;
 
+    uint64_t cells_ = 0;  // image cells drawn in the picture
     std::vector<int32_t> missing_;  // colour indices drawn but not in the table
     size_t missing_count_ = 0;
     // Warnings, each once with its count.
@@ -1115,6 +1118,12 @@ void Renderer::Start() {
         p.ext0 = {0, 0};
         p.ext1 = vdc_type_ == 1 ? Pt{1, 1} : Pt{32767, 32767};
     }
+    if (!std::isfinite(p.ext0.x) || !std::isfinite(p.ext0.y) || !std::isfinite(p.ext1.x) || !std::isfinite(p.ext1.y) ||
+        std::fabs(p.ext1.x - p.ext0.x) > 1e300 || std::fabs(p.ext1.y - p.ext0.y) > 1e300) {
+        Warn("a VDC extent of no finite numbers: the default extent is drawn");
+        p.ext0 = {0, 0};
+        p.ext1 = vdc_type_ == 1 ? Pt{1, 1} : Pt{32767, 32767};
+    }
     map_.sx = p.ext1.x < p.ext0.x ? -1 : 1;
     map_.sy = p.ext1.y < p.ext0.y ? -1 : 1;
     ext_lo_ = {std::min(p.ext0.x, p.ext1.x), std::min(p.ext0.y, p.ext1.y)};
@@ -1184,7 +1193,9 @@ void Renderer::Start() {
     // The fonts of FONT LIST, one class each: the family, the style, and
     // the cap height the size is measured by, so that a browser's font makes
     // its capitals CHARACTER HEIGHT tall whatever font it finds.
-    out_.Raw("<style type=\"text/css\">");
+    // Blanks kept as they stand (xml:space on the root says so to SVG 1.1
+    // readers; browsers heed it on a text element alone).
+    out_.Raw("<style type=\"text/css\">svg text{white-space:pre}");
     for (size_t k = 0; k <= fonts_.size(); ++k) {
         int family = 0;
         bool bold = false, italic = false;
@@ -1520,6 +1531,7 @@ void Renderer::PolygonSet(bool incremental) {
 }
 
 void Renderer::Bezier() {
+    if (v_.size() < 2) return;
     const int32_t continuity = v_.Int(0, 1);
     const size_t n = v_.size() - 1;
     auto outline = [&] {
@@ -1560,8 +1572,16 @@ void Renderer::Bezier() {
 void Renderer::Image(Pt origin, Pt across, Pt down, uint32_t nx, uint32_t ny, const uint8_t *cells, size_t length,
                      int bits, bool direct, int32_t, bool run_length, int32_t row_padding, const Colour *bitonal) {
     if (nx == 0 || ny == 0) return;
-    if (static_cast<uint64_t>(nx) * ny > (static_cast<uint64_t>(1) << 28)) {
-        Warn("an image of more than 2^28 cells is not drawn");
+    if ((bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) ||
+        (direct && bits < 8)) {
+        Warn("cells of a colour precision of " + std::to_string(bits) + " bits are not drawn");
+        return;
+    }
+    // Images of run-length or missing cells can be far larger than the
+    // file: a picture draws 2^28 cells at most, an image 2^27.
+    const uint64_t cells_drawn = static_cast<uint64_t>(nx) * ny;
+    if (cells_drawn > kMaxImageCells || cells_ + cells_drawn > kMaxPictureCells) {
+        Warn("images past 2^27 cells, or past 2^28 in a picture, are not drawn");
         return;
     }
     const int components = direct ? (colour_model_ == 4 ? 4 : 3) : 1;
@@ -1569,6 +1589,11 @@ void Renderer::Image(Pt origin, Pt across, Pt down, uint32_t nx, uint32_t ny, co
     uint64_t row_bytes = (row_bits + 15) / 16 * 2;  // packed rows: 16-bit aligned (ISO/IEC 8632-3)
     if (row_padding > 0) row_bytes = (row_bits + static_cast<uint64_t>(row_padding) - 1) / row_padding * row_padding / 8;
     else if (row_padding == 0 && bitonal) row_bytes = (row_bits + 7) / 8;
+    if (!run_length && cells && (ny - 1) * row_bytes + (row_bits + 7) / 8 > length) {
+        Warn("a cell array or tile whose data is shorter than its cells is not drawn");
+        return;
+    }
+    cells_ += cells_drawn;
     const Attributes &a = pic_.a;
     // Indexed cells of up to 8 bits as a palette image; the rest as RGB(A).
     const bool palette = !direct && bits <= 8 && !bitonal;
@@ -1659,7 +1684,7 @@ void Renderer::Image(Pt origin, Pt across, Pt down, uint32_t nx, uint32_t ny, co
             p[3] = clear ? 0 : 255;
         }
     };
-    for (uint32_t y = 0; y < ny; ++y) {
+    for (uint32_t y = 0; y < ny && !out_.failed(); ++y) {
         if (!run_length) {
             const uint64_t start = static_cast<uint64_t>(y) * row_bytes;
             if (start + (row_bits + 7) / 8 > length) {
@@ -1786,6 +1811,10 @@ void Renderer::Tile(bool bitonal) {
     switch (compression) {
         case 0: case 1: {  // null background, null foreground: the tile in one colour
             if (!bitonal) break;
+            if (static_cast<uint64_t>(cells_path_) * static_cast<uint64_t>(cells_line_) > kMaxImageCells) {
+                Warn("images past 2^27 cells, or past 2^28 in a picture, are not drawn");
+                break;
+            }
             const uint8_t one = compression == 1 ? 0xFF : 0;
             std::vector<uint8_t> cells(static_cast<size_t>((cells_path_ + 7) / 8) * static_cast<size_t>(cells_line_), one);
             Image(origin, across, down, static_cast<uint32_t>(cells_path_),

@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # The Python package and its matplotlib backend: installs them with pip,
-# offline, into a virtual environment that sees Debian's matplotlib, NumPy and
-# pytest, and runs their tests against the shared library of a build; the
-# viewer test among them converts the Python and C galleries with
-# LibreOffice (headless) and poppler.
+# offline, into a virtual environment that sees Debian's matplotlib, NumPy,
+# pytest and selenium, and runs their tests against the shared libraries of a
+# build; the viewer test among them converts the Python and C galleries with
+# LibreOffice (headless) and poppler, and the browser test draws their SVG in
+# headless Chromium (through chromium-driver).
 # Usage: scripts/test_python.sh [BUILD_DIR]   (default build/test)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build/test}"
 
 bash scripts/setup.sh python3-matplotlib python3-numpy python3-pytest python3-venv python3-setuptools python3-wheel \
-  python3-pip python3-pil libreoffice-impress libreoffice-draw poppler-utils fonts-liberation2 fonts-dejavu-core
+  python3-pip python3-pil libreoffice-impress libreoffice-draw poppler-utils fonts-liberation2 fonts-dejavu-core \
+  chromium chromium-driver python3-selenium
 
 cmake --build "$build" -j"$(nproc)" --target cgmwriter cgmreader cgm cgm_check cgm_gallery >/dev/null
 library="$(ls "$build"/libcgmwriter.so.* 2>/dev/null | head -n1)"

@@ -218,6 +218,11 @@ const Case kCases[] = {
      "<text class=\"cgmsvg-t0\" font-size=\"13.928\" fill=\"#000000\" x=\"50\" y=\"-50\" textLength=\"8\" "
      "lengthAdjust=\"spacingAndGlyphs\">Hello</text>\n",
      ""},
+    {"restricted text, boxed-cap: its capitals the box's height, its length the box's", "",
+     "RESTRTEXTTYPE 2; CHARHEIGHT 10; RESTRTEXT 40 5 50 50 FINAL \"Hello\";",
+     "<text class=\"cgmsvg-t0\" font-size=\"6.964\" fill=\"#000000\" x=\"50\" y=\"-50\" textLength=\"40\" "
+     "lengthAdjust=\"spacingAndGlyphs\">Hello</text>\n",
+     ""},
     {"a clip rectangle: a clip path and a group, closed when clipping ends", "",
      "CLIPRECT 10 10 50 50; LINE 0 0 1 1; LINE 1 1 2 2; CLIP OFF; LINE 2 2 3 3;",
      "<clipPath id=\"cgmsvg-c1\"><rect x=\"10\" y=\"-50\" width=\"40\" height=\"40\"/></clipPath>\n"
@@ -252,6 +257,7 @@ TEST(SvgRenderer, DrawsEachElementAsTheStandardDefinesInBothEncodings) {
         EXPECT_EQ(Joined(t.warnings), *c.warning ? std::string(c.warning) + "\n" : "");
         // The binary file the writer makes of the same elements draws the same.
         const bool text_only = std::strstr(c.body, "LINECAP") || std::strstr(c.body, "LINEJOIN") ||
+                               std::strstr(c.body, "RESTRTEXTTYPE") ||
                                std::strstr(c.body, "BEGSEG") || std::strstr(c.body, "BEGFIGURE") ||
                                std::strstr(c.body, "PARABARC") || std::strstr(c.body, "GDP");
         if (!text_only) {

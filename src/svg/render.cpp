@@ -471,7 +471,8 @@ void Renderer::Dispatch(const MFR_Element &e) {
             if (in_picture_ && !started_) Start();
             return;
         case MFW_EL_ENDPIC:
-            if (in_picture_ && started_) {
+            if (in_picture_) {
+                if (!started_) Start();  // a picture without a body: drawn empty
                 Finish();
                 done_ = true;
             }
@@ -904,7 +905,11 @@ void Renderer::WriteStroke(const Stroke &s) {
     }
     // Caps and joins: 1 is the device's choice (SVG's butt and miter).
     if (s.cap == 3) out_.Raw(" stroke-linecap=\"round\"");
-    else if (s.cap == 4 || s.cap == 5) out_.Raw(" stroke-linecap=\"square\"");
+    else if (s.cap == 4) out_.Raw(" stroke-linecap=\"square\"");
+    else if (s.cap == 5) {
+        Warn("triangle line caps are drawn square");
+        out_.Raw(" stroke-linecap=\"square\"");
+    }
     if (s.join == 3) out_.Raw(" stroke-linejoin=\"round\"");
     else if (s.join == 4) out_.Raw(" stroke-linejoin=\"bevel\"");
     if (pic_.a.mitre_limit != 32 && pic_.a.mitre_limit >= 1) {
@@ -1935,6 +1940,11 @@ void Renderer::FlushText() {
         lu = lb = 1;
     }
     const double expansion = pieces[0].expansion > 0 ? pieces[0].expansion : 1;
+    for (const TextPiece &p : pieces)
+        if (p.expansion != pieces[0].expansion || p.spacing != pieces[0].spacing) {
+            Warn("appended text takes the character expansion and spacing of its first piece");
+            break;
+        }
     double stretch = lb / lu * expansion;
     const Pt ub = (1 / lu) * up, bb = (stretch / lb) * base;
     const double gap = pieces[0].spacing * spacing_height / stretch;  // CHARACTER SPACING, in the frame
@@ -1942,14 +1952,25 @@ void Renderer::FlushText() {
     const bool vertical = path == 2 || path == 3;
     if (vertical) width = widest;
     else width += gap * static_cast<double>(chars - 1);
-    // Restricted text: the box it must fit.
+    // Restricted text: the box it must fit (RESTRICTED TEXT TYPE: 1 basic,
+    // 2 boxed-cap, 3 boxed-all, 4 isotropic-cap, 5 isotropic-all, 6
+    // justified). The boxed and isotropic types scale the characters to the
+    // box's height (cap height, or top to bottom); the isotropic ones keep
+    // their shape, the others are pressed or stretched to the box's width.
     bool fit = false;
     double box_w = width;
     if (text_restricted_ && !vertical && text_box_w_ > 0) {
         box_w = text_box_w_ / stretch;
         const int32_t type = a.restricted_type;
-        fit = width > box_w || (type >= 2 && type != 4 && type != 5);
-        if (type == 4 || type == 5) fit = width > box_w;
+        double k = 1;
+        if (text_box_h_ > 0 && cap > 0 && (type == 2 || type == 4)) k = text_box_h_ / cap;
+        if (text_box_h_ > 0 && top + bottom > 0 && (type == 3 || type == 5)) k = text_box_h_ / (top + bottom);
+        if ((type == 4 || type == 5) && width * k > box_w && width > 0) k = box_w / width;
+        if (k != 1 && std::isfinite(k) && k > 0) {
+            for (Laid &l : laid) l.size *= k;
+            width *= k, cap *= k, top *= k, bottom *= k, body *= k, widest *= k;
+        }
+        fit = width > box_w * (1 + 1e-9) || type == 2 || type == 3 || type == 6;
     }
     // Alignment: NORMAL first, then the offsets of the text extent.
     int32_t h = a.halign, v = a.valign;

@@ -11,8 +11,6 @@
 // (the best time counts), and prints the time, the elements a second, the
 // SVG's size and the peak resident memory of a render alone (in a child
 // process), of N elements and of N / 10: the two are about the same.
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -23,6 +21,7 @@
 
 #include "cgmreader.h"
 #include "cgmwriter.h"
+#include "process.h"
 
 namespace {
 
@@ -105,15 +104,6 @@ bool WriteFile(const std::string &path, int encoding, long long elements) {
     return failed == 0;
 }
 
-long long FileSize(const std::string &path) {
-    FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f) return 0;
-    std::fseek(f, 0, SEEK_END);
-    const long long n = std::ftell(f);
-    std::fclose(f);
-    return n;
-}
-
 int MFR_CALL Count(const char *, size_t n, void *user) {
     *static_cast<unsigned long long *>(user) += n;
     return 1;
@@ -130,15 +120,10 @@ int Render(const std::string &path, unsigned long long &bytes) {
 
 // Peak resident memory of a render alone, in a child process.
 long PeakKilobytes(const std::string &path) {
-    const pid_t child = fork();
-    if (child == 0) {
+    return cgmbench::PeakKilobytes([&] {
         unsigned long long bytes = 0;
-        _exit(Render(path, bytes) == MFR_SVG_OK ? 0 : 1);
-    }
-    int status = 0;
-    struct rusage usage {};
-    wait4(child, &status, 0, &usage);
-    return usage.ru_maxrss;
+        Render(path, bytes);
+    });
 }
 
 }  // namespace
@@ -168,7 +153,7 @@ int main(int argc, char **argv) {
         }
         const long peak = PeakKilobytes(path), peak_small = PeakKilobytes(small);
         std::printf("%-10s %10lld %9.1f %9.3f %12.0f %9.1f %16.1f %16.1f\n",
-                    encoding == MFW_ENCODING_BINARY ? "binary" : "clear text", elements, FileSize(path) / 1e6, best,
+                    encoding == MFW_ENCODING_BINARY ? "binary" : "clear text", elements, cgmbench::FileSize(path) / 1e6, best,
                     static_cast<double>(elements) / best, static_cast<double>(bytes) / 1e6, peak / 1024.0,
                     peak_small / 1024.0);
         if (status != MFR_SVG_OK) {

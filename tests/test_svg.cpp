@@ -413,8 +413,8 @@ TEST(SvgRenderer, DrawsCellArraysAsImagesOneCellAPixel) {
     for (const std::string &file : {indexed, Binary(indexed)}) {
         const Drawn d = Draw(file);
         EXPECT_NE(d.svg.find("<image x=\"0\" y=\"0\" width=\"1\" height=\"1\" preserveAspectRatio=\"none\" "
-                             "image-rendering=\"optimizeSpeed\" style=\"image-rendering:pixelated\" "
-                             "transform=\"matrix(30 0 0 -20 0 0)\""),
+                             "transform=\"matrix(30 0 0 -20 0 0)\" image-rendering=\"optimizeSpeed\" "
+                             "style=\"image-rendering:pixelated\" xlink:href=\"data:image/png;base64,"),
                   std::string::npos)
             << d.svg;
         const Png png = ImageOf(d.svg);
@@ -501,7 +501,9 @@ TEST(SvgRenderer, DrawsTilesAsImagesInPathOrder) {
     bytes[at + 3] = 9;
     const Drawn d = Draw(bytes);
     // The first tile at (0, 100), 8 across and 2 down.
-    EXPECT_NE(d.svg.find("transform=\"matrix(8 0 0 2 0 -100)\" xlink:href=\"data:image/png;base64,"), std::string::npos)
+    EXPECT_NE(d.svg.find("transform=\"matrix(8 0 0 2 0 -100)\" image-rendering=\"optimizeSpeed\" "
+                         "style=\"image-rendering:pixelated\" xlink:href=\"data:image/png;base64,"),
+              std::string::npos)
         << d.svg;
     const Png first = ImageOf(d.svg);
     EXPECT_EQ(first.width, 8u);

@@ -105,6 +105,24 @@ void Out::Esc(std::string_view s) {
     Raw(s.substr(start));
 }
 
+void Out::Attr(std::string_view name, std::string_view utf8) {
+    Ch(' ');
+    Raw(name);
+    Raw("=\"");
+    Esc(utf8);
+    Ch('"');
+}
+
+void Out::Element(std::string_view tag, std::string_view utf8) {
+    Ch('<');
+    Raw(tag);
+    Ch('>');
+    Esc(utf8);
+    Raw("</");
+    Raw(tag);
+    Raw(">\n");
+}
+
 void Out::Hex(uint32_t rgb) {
     static const char kDigits[] = "0123456789abcdef";
     char text[7] = {'#'};

@@ -292,8 +292,12 @@ private:
     uint32_t DirectRgb(const int32_t *c) const;
     uint32_t Background() const;
     double Size(double value, SizeKind kind) const;
-    Stroke LineStroke() const;
-    Stroke EdgeStroke() const;
+    Stroke StrokeOf(bool edge);
+    void Matrix(Pt column_x, Pt column_y, Pt origin);
+    void RectPath(Pt a, Pt b);
+    template <class At> void Curves(size_t n, At at);
+    void ImageHead(Pt origin, Pt across, Pt down);
+    void CloseGroup();
     void WriteStroke(const Stroke &s);
     Paint PrepareFill();
     void WritePaint(const Paint &p);
@@ -830,34 +834,74 @@ double Renderer::Size(double value, SizeKind kind) const {
     }
 }
 
-Stroke Renderer::LineStroke() const {
+// A line or an edge: its individual attributes, or its bundle's where the
+// aspect source flags say bundled (line and edge have the same three).
+Stroke Renderer::StrokeOf(bool edge) {
     const Attributes &a = pic_.a;
+    const std::map<int32_t, LineBundle> &bundles = edge ? pic_.edge_bundles : pic_.line_bundles;
+    const LineBundle &own = edge ? a.edge : a.line;
+    const Aspect first = edge ? kEdgeTypeAsf : kLineTypeAsf;
+    auto it = bundles.find(edge ? a.edge_index : a.line_index);
+    const LineBundle *b = it != bundles.end() ? &it->second : nullptr;
+    auto bundled = [&](int aspect) { return b && Bundled(static_cast<Aspect>(first + aspect)); };
     Stroke s;
-    const LineBundle *b = nullptr;
-    auto it = pic_.line_bundles.find(a.line_index);
-    if (it != pic_.line_bundles.end()) b = &it->second;
-    s.type = Bundled(kLineTypeAsf) && b ? b->type : a.line.type;
-    s.width = Size(Bundled(kLineWidthAsf) && b ? b->width : a.line.width, kLineSize);
-    s.rgb = const_cast<Renderer *>(this)->Rgb(Bundled(kLineColourAsf) && b ? b->colour : a.line.colour);
-    s.cap = a.line_cap;
-    s.join = a.line_join;
-    s.offset = a.line_offset;
+    s.type = bundled(0) ? b->type : own.type;
+    s.width = Size(bundled(1) ? b->width : own.width, edge ? kEdgeSize : kLineSize);
+    s.rgb = Rgb(bundled(2) ? b->colour : own.colour);
+    s.cap = edge ? a.edge_cap : a.line_cap;
+    s.join = edge ? a.edge_join : a.line_join;
+    s.offset = edge ? a.edge_offset : a.line_offset;
     return s;
 }
 
-Stroke Renderer::EdgeStroke() const {
-    const Attributes &a = pic_.a;
-    Stroke s;
-    const LineBundle *b = nullptr;
-    auto it = pic_.edge_bundles.find(a.edge_index);
-    if (it != pic_.edge_bundles.end()) b = &it->second;
-    s.type = Bundled(kEdgeTypeAsf) && b ? b->type : a.edge.type;
-    s.width = Size(Bundled(kEdgeWidthAsf) && b ? b->width : a.edge.width, kEdgeSize);
-    s.rgb = const_cast<Renderer *>(this)->Rgb(Bundled(kEdgeColourAsf) && b ? b->colour : a.edge.colour);
-    s.cap = a.edge_cap;
-    s.join = a.edge_join;
-    s.offset = a.edge_offset;
-    return s;
+// "matrix(a b c d e f)": the linear part to 6 decimals at least.
+void Renderer::Matrix(Pt column_x, Pt column_y, Pt origin) {
+    const double m[6] = {column_x.x, column_x.y, column_y.x, column_y.y, origin.x, origin.y};
+    out_.Raw("matrix(");
+    for (int k = 0; k < 6; ++k) {
+        if (k) out_.Ch(' ');
+        out_.Num(m[k], k < 4 ? std::max(out_.decimals, 6) : out_.decimals);
+    }
+    out_.Ch(')');
+}
+
+// Path data of a rectangle of corners a and b.
+void Renderer::RectPath(Pt a, Pt b) {
+    out_.Ch('M');
+    Point(out_, map_, a);
+    out_.Ch('L');
+    Point(out_, map_, {b.x, a.y});
+    out_.Ch('L');
+    Point(out_, map_, b);
+    out_.Ch('L');
+    Point(out_, map_, {a.x, b.y});
+    out_.Ch('Z');
+}
+
+// Cubic pieces "C p1 p2 p3" of the points 1 .. n-1 (point 0 is where the
+// curve begins), whole pieces only.
+template <class At> void Renderer::Curves(size_t n, At at) {
+    for (size_t k = 1; k + 3 <= n; k += 3) {
+        out_.Ch('C');
+        for (size_t j = 0; j < 3; ++j) {
+            if (j) out_.Ch(' ');
+            Point(out_, map_, at(k + j));
+        }
+    }
+}
+
+// The opening of an image over the parallelogram origin, origin + across,
+// origin + down: the unit square mapped onto it.
+void Renderer::ImageHead(Pt origin, Pt across, Pt down) {
+    out_.Raw("<image x=\"0\" y=\"0\" width=\"1\" height=\"1\" preserveAspectRatio=\"none\" transform=\"");
+    Matrix(map_(across) - map_(Pt{0, 0}), map_(down) - map_(Pt{0, 0}), map_(origin));
+    out_.Ch('"');
+}
+
+void Renderer::CloseGroup() {
+    const Group g = open_.back();
+    open_.pop_back();
+    out_.Raw(g == Group::kLink ? "</a>\n" : "</g>\n");
 }
 
 void Renderer::WriteStroke(const Stroke &s) {
@@ -1099,13 +1143,9 @@ int Renderer::TablePattern(int32_t index) {
     const Pt across = map_(w), down = map_(Pt{0, 0} - h), origin = map_(ref + h);
     out_.Raw("<defs><pattern id=\"cgmsvg-f");
     out_.Int(id);
-    out_.Raw("\" patternUnits=\"userSpaceOnUse\" width=\"1\" height=\"1\" patternTransform=\"matrix(");
-    const double m[6] = {across.x, across.y, down.x, down.y, origin.x, origin.y};
-    for (int k = 0; k < 6; ++k) {
-        if (k) out_.Ch(' ');
-        out_.Num(m[k], k < 4 ? 6 : out_.decimals);
-    }
-    out_.Raw(")\">");
+    out_.Raw("\" patternUnits=\"userSpaceOnUse\" width=\"1\" height=\"1\" patternTransform=\"");
+    Matrix(across, down, origin);
+    out_.Raw("\">");
     Image(Pt{0, 0}, Pt{1, 0}, Pt{0, 1}, static_cast<uint32_t>(pattern.nx), static_cast<uint32_t>(pattern.ny),
           reinterpret_cast<const uint8_t *>(pattern.cells.data()), pattern.cells.size(), pattern.bits,
           pattern.direct, 0, false, 0, nullptr);
@@ -1185,16 +1225,8 @@ void Renderer::Start() {
     out_.Ch(' ');
     out_.Num(h);
     out_.Raw("\" preserveAspectRatio=\"xMidYMid meet\" xml:space=\"preserve\">\n");
-    if (!title.empty()) {
-        out_.Raw("<title>");
-        out_.Esc(title);
-        out_.Raw("</title>\n");
-    }
-    if (!description_.empty()) {
-        out_.Raw("<desc>");
-        out_.Esc(description_);
-        out_.Raw("</desc>\n");
-    }
+    if (!title.empty()) out_.Element("title", title);
+    if (!description_.empty()) out_.Element("desc", description_);
     // The fonts of FONT LIST, one class each: the family, the style, and
     // the cap height the size is measured by, so that a browser's font makes
     // its capitals CHARACTER HEIGHT tall whatever font it finds.
@@ -1238,21 +1270,14 @@ void Renderer::Finish() {
         out_.Capture(nullptr);
     }
     CloseClip();
-    while (!open_.empty()) {
-        const Group g = open_.back();
-        open_.pop_back();
-        out_.Raw(g == Group::kLink ? "</a>\n" : "</g>\n");
-    }
-    if (aps_pending_) aps_pending_ = false;
+    while (!open_.empty()) CloseGroup();
+    aps_pending_ = false;
     out_.Raw("</g>\n</svg>\n");
     if (options_.html) PageTail(out_, !picture_name_.empty() ? picture_name_ : metafile_name_);
 }
 
 void Renderer::CloseClip() {
-    if (!open_.empty() && open_.back() == Group::kClip) {
-        out_.Raw("</g>\n");
-        open_.pop_back();
-    }
+    if (!open_.empty() && open_.back() == Group::kClip) CloseGroup();
     clip_id_ = 0;
 }
 
@@ -1260,10 +1285,9 @@ void Renderer::CloseTo(Group kind) {
     CloseClip();
     if (std::find(open_.begin(), open_.end(), kind) == open_.end()) return;
     while (!open_.empty()) {
-        const Group g = open_.back();
-        open_.pop_back();
-        out_.Raw(g == Group::kLink ? "</a>\n" : "</g>\n");
-        if (g == kind) break;
+        const bool last = open_.back() == kind;
+        CloseGroup();
+        if (last) break;
     }
 }
 
@@ -1342,7 +1366,7 @@ template <class Outline> void Renderer::Area(Outline outline, bool edges) {
     out_.Ch('"');
     WritePaint(paint);
     if (edge) {
-        WriteStroke(EdgeStroke());
+        WriteStroke(StrokeOf(true));
     } else if (paint.kind == Paint::kHollow) {
         // HOLLOW: the boundary in the fill colour.
         Stroke s;
@@ -1362,7 +1386,7 @@ template <class Outline> void Renderer::Line(Outline outline) {
         return;
     }
     Ready();
-    const Stroke s = LineStroke();
+    const Stroke s = StrokeOf(false);
     if (!pic_.a.transparency && s.type != 1) {
         Stroke under = s;
         under.type = 1;
@@ -1531,7 +1555,7 @@ void Renderer::PolygonSet(bool incremental) {
     }
     (void)previous;
     out_.Ch('"');
-    WriteStroke(EdgeStroke());
+    WriteStroke(StrokeOf(true));
     out_.Raw("/>\n");
 }
 
@@ -1545,22 +1569,12 @@ void Renderer::Bezier() {
             if (n < 4) return;
             out_.Ch(first);
             Point(out_, map_, v_.Point(1));
-            for (size_t k = 1; k + 3 <= n; k += 3) {
-                out_.Ch('C');
-                for (size_t j = 0; j < 3; ++j) {
-                    if (j) out_.Ch(' ');
-                    Point(out_, map_, v_.Point(1 + k + j));
-                }
-            }
+            Curves(n, [&](size_t k) { return v_.Point(1 + k); });
         } else {
             for (size_t k = 0; k + 4 <= n; k += 4) {
                 out_.Ch(k == 0 ? first : 'M');
                 Point(out_, map_, v_.Point(1 + k));
-                out_.Ch('C');
-                for (size_t j = 1; j < 4; ++j) {
-                    if (j > 1) out_.Ch(' ');
-                    Point(out_, map_, v_.Point(1 + k + j));
-                }
+                Curves(4, [&](size_t j) { return v_.Point(1 + k + j); });
             }
         }
     };
@@ -1617,15 +1631,8 @@ void Renderer::Image(Pt origin, Pt across, Pt down, uint32_t nx, uint32_t ny, co
         return Rgb(c, quiet);
     };
     bool used[256] = {};
-    out_.Raw("<image x=\"0\" y=\"0\" width=\"1\" height=\"1\" preserveAspectRatio=\"none\" "
-             "image-rendering=\"optimizeSpeed\" style=\"image-rendering:pixelated\" transform=\"matrix(");
-    const Pt o = map_(origin), u = map_(across) - map_(Pt{0, 0}), w = map_(down) - map_(Pt{0, 0});
-    const double m[6] = {u.x, u.y, w.x, w.y, o.x, o.y};
-    for (int k = 0; k < 6; ++k) {
-        if (k) out_.Ch(' ');
-        out_.Num(m[k], k < 4 ? std::max(out_.decimals, 6) : out_.decimals);
-    }
-    out_.Raw(")\" xlink:href=\"data:image/png;base64,");
+    ImageHead(origin, across, down);
+    out_.Raw(" image-rendering=\"optimizeSpeed\" style=\"image-rendering:pixelated\" xlink:href=\"data:image/png;base64,");
     if (palette) {
         uint8_t plte[768], alpha[256];
         const int entries = 1 << bits;
@@ -1767,14 +1774,8 @@ void Renderer::CellArray() {
 }
 
 void Renderer::EmbeddedImage(Pt origin, Pt across, Pt down, const char *mime, std::string_view data) {
-    out_.Raw("<image x=\"0\" y=\"0\" width=\"1\" height=\"1\" preserveAspectRatio=\"none\" transform=\"matrix(");
-    const Pt o = map_(origin), u = map_(across) - map_(Pt{0, 0}), w = map_(down) - map_(Pt{0, 0});
-    const double m[6] = {u.x, u.y, w.x, w.y, o.x, o.y};
-    for (int k = 0; k < 6; ++k) {
-        if (k) out_.Ch(' ');
-        out_.Num(m[k], k < 4 ? std::max(out_.decimals, 6) : out_.decimals);
-    }
-    out_.Raw(")\" xlink:href=\"data:");
+    ImageHead(origin, across, down);
+    out_.Raw(" xlink:href=\"data:");
     out_.Raw(mime);
     out_.Raw(";base64,");
     out_.Base64(reinterpret_cast<const uint8_t *>(data.data()), data.size());
@@ -2010,13 +2011,9 @@ void Renderer::FlushText() {
     const bool plain = std::fabs(cx.x - 1) < 1e-12 && std::fabs(cx.y) < 1e-12 && std::fabs(cy.x) < 1e-12 &&
                        std::fabs(cy.y - 1) < 1e-12;
     if (!plain) {
-        out_.Raw(" transform=\"matrix(");
-        const double m[6] = {cx.x, cx.y, cy.x, cy.y, o.x, o.y};
-        for (int k = 0; k < 6; ++k) {
-            if (k) out_.Ch(' ');
-            out_.Num(m[k], k < 4 ? 6 : out_.decimals);
-        }
-        out_.Raw(")\"");
+        out_.Raw(" transform=\"");
+        Matrix(cx, cy, o);
+        out_.Ch('"');
     }
     const double ox = plain ? o.x : 0, oy = plain ? o.y : 0;
     // One class and size on the text when every piece shares them.
@@ -2149,21 +2146,20 @@ void Renderer::ApsAttribute() {
         aps_.link = Decode(safe, 0);
         if (strings.size() > 1) aps_.link_title = Decode(strings[1], 0);
         if (strings.size() > 2) aps_.target = LinkTarget(strings[2]);
-    } else if (name == "screentip") {
-        aps_.tip = first();
-    } else if (name == "name") {
-        aps_.name = first();
-    } else if (name == "layername") {
-        aps_.layer = first();
-    } else if (name == "layerdesc") {
-        aps_.layer_description = first();
-    } else if (name == "visibility") {
-        aps_.visibility = first();
-    } else if (name == "interactivity") {
-        aps_.interactivity = first();
-    } else if (name == "content") {
-        aps_.content = first();
-    } else if (name == "region") {
+        return;
+    }
+    // The attributes of one string.
+    static const std::pair<const char *, std::string PendingAps::*> kStrings[] = {
+        {"screentip", &PendingAps::tip},          {"name", &PendingAps::name},
+        {"layername", &PendingAps::layer},        {"layerdesc", &PendingAps::layer_description},
+        {"visibility", &PendingAps::visibility},  {"interactivity", &PendingAps::interactivity},
+        {"content", &PendingAps::content}};
+    for (const auto &attribute : kStrings)
+        if (name == attribute.first) {
+            aps_.*attribute.second = first();
+            return;
+        }
+    if (name == "region") {
         // A shape index, then its points: 1 rectangle (2 corners), 2 ellipse
         // (centre and two conjugate diameter ends), 3 polygon, 4 polybezier.
         if (numbers.size() < 5) return;
@@ -2173,16 +2169,7 @@ void Renderer::ApsAttribute() {
         std::string d;
         out_.Capture(&d);
         if (type == 1 && pts.size() >= 2) {
-            const Pt a = pts[0], b = pts[1];
-            out_.Ch('M');
-            Point(out_, map_, a);
-            out_.Ch('L');
-            Point(out_, map_, {b.x, a.y});
-            out_.Ch('L');
-            Point(out_, map_, b);
-            out_.Ch('L');
-            Point(out_, map_, {a.x, b.y});
-            out_.Ch('Z');
+            RectPath(pts[0], pts[1]);
         } else if (type == 2 && pts.size() >= 3) {
             Arc(out_, map_, pts[0], pts[1] - pts[0], pts[2] - pts[0], 0, 2 * kPi, true);
             out_.Ch('Z');
@@ -2195,13 +2182,7 @@ void Renderer::ApsAttribute() {
         } else if (type == 4 && pts.size() >= 4) {
             out_.Ch('M');
             Point(out_, map_, pts[0]);
-            for (size_t k = 1; k + 3 <= pts.size(); k += 3) {
-                out_.Ch('C');
-                for (size_t j = 0; j < 3; ++j) {
-                    if (j) out_.Ch(' ');
-                    Point(out_, map_, pts[k + j]);
-                }
-            }
+            Curves(pts.size(), [&](size_t k) { return pts[k]; });
             out_.Ch('Z');
         } else {
             Warn("a region of shape " + std::to_string(type) + " is left out");
@@ -2226,25 +2207,18 @@ void Renderer::ApsBody() {
     const bool tip = !s.tip.empty() || !s.link_title.empty();
     std::string id = s.id;
     if (id.empty() || id.compare(0, 7, "cgmsvg-") == 0) id = "aps-" + id;
-    out_.Raw("<g id=\"");
-    out_.Esc(id);
-    out_.Raw("\" class=\"");
+    out_.Raw("<g");
+    out_.Attr("id", id);
+    out_.Raw(" class=\"");
     out_.Raw(layer ? "cgm-layer" : "cgm-aps");
     if (pick) out_.Raw(" cgm-pick");
     else if (tip) out_.Raw(" cgm-tip");
-    out_.Raw("\" cgm:type=\"");
-    out_.Esc(s.type);
     out_.Ch('"');
+    out_.Attr("cgm:type", s.type);
     const std::pair<const char *, const std::string *> data[] = {
         {"name", &s.name}, {"layername", &s.layer}, {"layerdesc", &s.layer_description}, {"content", &s.content}};
     for (const auto &d : data)
-        if (!d.second->empty()) {
-            out_.Raw(" cgm:");
-            out_.Raw(d.first);
-            out_.Raw("=\"");
-            out_.Esc(*d.second);
-            out_.Ch('"');
-        }
+        if (!d.second->empty()) out_.Attr(std::string("cgm:") + d.first, *d.second);
     if (s.visibility == "off") out_.Raw(" visibility=\"hidden\"");
     else if (s.visibility == "on") out_.Raw(" visibility=\"visible\"");
     if (s.interactivity == "off") out_.Raw(" pointer-events=\"none\"");
@@ -2252,29 +2226,12 @@ void Renderer::ApsBody() {
     else if (pick || tip) out_.Raw(" pointer-events=\"visiblePainted\"");
     out_.Raw(">\n");
     open_.push_back(Group::kAps);
-    if (!s.tip.empty()) {
-        out_.Raw("<title>");
-        out_.Esc(s.tip);
-        out_.Raw("</title>\n");
-    } else if (!s.link_title.empty()) {
-        out_.Raw("<title>");
-        out_.Esc(s.link_title);
-        out_.Raw("</title>\n");
-    }
+    if (tip) out_.Element("title", !s.tip.empty() ? s.tip : s.link_title);
     if (!s.link.empty()) {
-        out_.Raw("<a xlink:href=\"");
-        out_.Esc(s.link);
-        out_.Ch('"');
-        if (!s.link_title.empty()) {
-            out_.Raw(" xlink:title=\"");
-            out_.Esc(s.link_title);
-            out_.Ch('"');
-        }
-        if (!s.target.empty()) {
-            out_.Raw(" target=\"");
-            out_.Esc(s.target);
-            out_.Ch('"');
-        }
+        out_.Raw("<a");
+        out_.Attr("xlink:href", s.link);
+        if (!s.link_title.empty()) out_.Attr("xlink:title", s.link_title);
+        if (!s.target.empty()) out_.Attr("target", s.target);
         out_.Raw(">\n");
         open_.push_back(Group::kLink);
     }
@@ -2318,15 +2275,11 @@ void Renderer::Segment(int32_t el) {
             // The copy transformation, taken to SVG user units (the map turns y).
             const double a = v_.Num(1, 1), b = v_.Num(2), c = v_.Num(3), d = v_.Num(4), e = v_.Num(5), f = v_.Num(6);
             const double s = map_.sx * map_.sy;
-            const double m[6] = {a, -b * s, -c * s, d, map_.sx * e, -map_.sy * f};
             out_.Raw("<use xlink:href=\"#cgmsvg-s");
             out_.Int(name);
-            out_.Raw("\" transform=\"matrix(");
-            for (int k = 0; k < 6; ++k) {
-                if (k) out_.Ch(' ');
-                out_.Num(m[k], k < 4 ? 6 : out_.decimals);
-            }
-            out_.Raw(")\"/>\n");
+            out_.Raw("\" transform=\"");
+            Matrix({a, -b * s}, {-c * s, d}, {map_.sx * e, -map_.sy * f});
+            out_.Raw("\"/>\n");
             break;
         }
         default: Warn("segment attributes (highlighting, priorities, filters, transformations) are not drawn");
@@ -2370,17 +2323,7 @@ void Renderer::Body(int32_t el) {
         case MFW_EL_POLYGONSET: case MFW_EL_INCRPOLYGONSET: PolygonSet(el == MFW_EL_INCRPOLYGONSET); return;
         case MFW_EL_RECT: {
             const Pt a = v.Point(0), b = v.Point(1);
-            Area([&] {
-                out_.Ch('M');
-                Point(out_, map_, a);
-                out_.Ch('L');
-                Point(out_, map_, {b.x, a.y});
-                out_.Ch('L');
-                Point(out_, map_, b);
-                out_.Ch('L');
-                Point(out_, map_, {a.x, b.y});
-                out_.Ch('Z');
-            });
+            Area([&] { RectPath(a, b); });
             return;
         }
         case MFW_EL_CIRCLE: {

@@ -40,6 +40,10 @@ public:
     void Num(double v, int decimals);
     // Text for XML content or a double-quoted attribute, already UTF-8.
     void Esc(std::string_view utf8);
+    // ` name="text"`, the text escaped.
+    void Attr(std::string_view name, std::string_view utf8);
+    // `<tag>text</tag>` and a line feed, the text escaped.
+    void Element(std::string_view tag, std::string_view utf8);
     // "#rrggbb".
     void Hex(uint32_t rgb);
     // Bytes as base64, in pieces; End writes the final group.

@@ -152,9 +152,10 @@ def collect(folder):
         if "binary" in name:
             binary = os.path.join(folder, "other-" + name + ".cgm")
             shutil.copyfile(source, binary)
-        elif "clear_text" in name and tool:
-            # LibreOffice reads binary only: the same elements through the
-            # library's writer (elements it has no call for are left out).
+        elif tool:
+            # LibreOffice reads plain binary only: clear text and NCAR's
+            # records as the same elements through the library's writer
+            # (elements it has no call for are left out).
             binary = os.path.join(folder, "other-" + name + ".cgm")
             subprocess.run([tool, "convert", source, binary, "--encoding", "binary"], capture_output=True)
         pictures.other[name] = (source, binary, reference if os.path.exists(reference) else None)

@@ -459,11 +459,12 @@ def test_chromium_draws_each_figure_as_libreoffice_does_where_it_keeps_to_the_st
 def test_chromium_draws_each_other_writers_file_as_its_writer_and_libreoffice_do(pictures, browser, name):
     source, binary, reference = pictures.other[name]
     stem = os.path.splitext(os.path.basename(binary))[0] if binary else None
-    if stem in pictures.pages:
+    if name.startswith("ncl"):
+        assert stem not in pictures.pages, "%s: LibreOffice now reads it: compare with it" % name
+    elif binary:
         # The part of the square on LibreOffice's page.
+        assert stem in pictures.pages, "%s: LibreOffice drew no page" % name
         compare_with_libreoffice(pictures, browser, name, source, stem, ["restricted"])
-    else:
-        assert name.startswith("ncl"), "%s: LibreOffice drew no page" % name
     assert reference, "%s: no picture of its writer's (tests/data/other-writers/references.sh)" % name
     ref = np.asarray(Image.open(reference).convert("RGB"))
     path, drawn = svg_of(source, pictures.folder, "whole-" + name)

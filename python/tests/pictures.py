@@ -9,8 +9,8 @@ pixels (glyph shapes and widths differ between fonts, thin lines between
 rasterisers, dash patterns between viewers), then the mean colour difference
 of each of 16 x 9 tiles; the worst tile decides.
 
-The pictures: the Python gallery's figures (binary, with matplotlib's PNG at
-60 dpi), the C gallery's binary pictures (CGMWRITER_GALLERY names its
+The pictures: the Python gallery's figures (binary, in the portable and the
+full profile, with matplotlib's PNG at 60 dpi), the C gallery's binary pictures (CGMWRITER_GALLERY names its
 program), and the other writers' files of tests/data/other-writers, each with
 the binary file LibreOffice reads (clear text converted by the cgm tool,
 which CGMWRITER_TOOL names) and the picture the writer's own software draws
@@ -122,7 +122,8 @@ class Collection:
 
     def __init__(self, folder):
         self.folder = folder
-        self.figures = {}     # name: binary metafile
+        self.figures = {}     # name: binary metafile (the portable profile)
+        self.full = {}        # name: binary metafile of the full profile (for strict readers)
         self.c = {}           # name: binary metafile
         self.other = {}       # name: (the file, the binary file LibreOffice is given or None, reference PNG or None)
         self.pages = {}       # stem of a binary file: LibreOffice's page, pixels at RASTER_DPI
@@ -133,9 +134,10 @@ def collect(folder):
     into `folder`, then has LibreOffice draw every binary file in one run."""
     soffice, pdftoppm = tools()
     pictures = Collection(folder)
-    written = gallery.render(folder, png=True, png_dpi=AGG_DPI)
+    written = gallery.render(folder, png=True, full=True, png_dpi=AGG_DPI)
     for name in FIGURES:
         pictures.figures[name] = os.path.join(folder, name + "-binary.cgm")
+        pictures.full[name] = os.path.join(folder, name + "-full.cgm")
     assert all(p in written for p in pictures.figures.values())
     program = os.environ.get("CGMWRITER_GALLERY")
     if program:

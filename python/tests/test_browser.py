@@ -12,7 +12,9 @@ instead, on Chromium's pixels, from the file's own elements as the reader
 decodes them (class Standard): text placed by its alignment with its capitals
 CHARACTER HEIGHT tall, markers drawn, dashed lines broken, hatches running
 their index's way. A file LibreOffice refuses or cuts off is compared with the
-picture its writer's own software draws (tests/data/other-writers).
+picture its writer's own software draws (tests/data/other-writers). And the
+full profile's figures, whose text stands where matplotlib puts it when drawn
+as the standard says, are compared with matplotlib's own PNGs.
 
 Then the HTML page of each WebCGM picture: the pointer over each object
 highlights it and shows its tip, a click follows its link; the page loads
@@ -453,6 +455,21 @@ def test_chromium_draws_each_c_picture_as_libreoffice_does_where_it_keeps_to_the
 def test_chromium_draws_each_figure_as_libreoffice_does_where_it_keeps_to_the_standard(pictures, browser, name):
     compare_with_libreoffice(pictures, browser, "py-" + name, pictures.figures[name], name + "-binary",
                              FIGURE_DEVIATIONS)
+
+
+@pytest.mark.parametrize("name", shared.FIGURES)
+def test_chromium_draws_each_full_profile_figure_as_matplotlib_does(pictures, browser, name):
+    """The full profile writes text at matplotlib's anchor with the standard's
+    cap height: drawn as the standard says, the figure is matplotlib's own."""
+    reference = np.asarray(Image.open(os.path.join(pictures.folder, name + ".png")).convert("RGB"))
+    path, drawn = svg_of(pictures.full[name], pictures.folder, "full-" + name)
+    rows, cols = reference.shape[:2]
+    chrome = shoot(browser, path, cols * RASTER_DPI // shared.AGG_DPI, rows * RASTER_DPI // shared.AGG_DPI)
+    tiles = tile_differences(chrome, reference)
+    probe("full-" + name + " vs matplotlib", tiles)
+    value, c, r = worst(tiles)
+    assert value < TILE_LIMIT, "%s: tile (column %d, row %d) differs from matplotlib's by %.3f (mean %.3f)" % (
+        name, c, r, value, tiles.mean())
 
 
 @pytest.mark.parametrize("name", shared.OTHER_WRITERS)

@@ -1,7 +1,7 @@
 """The pictures as users see them: LibreOffice (headless, one run for all
-files) converts the Python gallery's figures and the C gallery's binary
-pictures to PDF, poppler turns each page into pixels, and each is compared
-with what it should show.
+files, shared with the browser test: pictures.py) converts the Python
+gallery's figures and the C gallery's binary pictures to PDF, poppler turns
+each page into pixels, and each is compared with what it should show.
 
 - A matplotlib figure against matplotlib's own Agg PNG of it at 60 dpi: both
   blurred by 4 pixels (glyph shapes and widths differ between the fonts,

@@ -21,9 +21,21 @@ install(FILES ${PROJECT_SOURCE_DIR}/include/cgmreader.h ${PROJECT_SOURCE_DIR}/in
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 if(TARGET cgm)
   install(TARGETS cgm RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # Its manual page, which names the release.
+  configure_file(${PROJECT_SOURCE_DIR}/docs/man/cgm.1.in ${CMAKE_CURRENT_BINARY_DIR}/man/cgm.1 @ONLY)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/man/cgm.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+# cgm-from-svg runs the converter of the Python package cgmwriter, which pip
+# installs with a command of its own; a system package that ships the Python
+# package beside cgm installs this launcher instead.
+if(CGMW_INSTALL_SVG_COMMAND)
+  install(PROGRAMS ${PROJECT_SOURCE_DIR}/tools/svg/cgm-from-svg DESTINATION ${CMAKE_INSTALL_BINDIR})
+  configure_file(${PROJECT_SOURCE_DIR}/docs/man/cgm-from-svg.1.in ${CMAKE_CURRENT_BINARY_DIR}/man/cgm-from-svg.1 @ONLY)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/man/cgm-from-svg.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 # The header-only C++ wrapper goes beside the C header.
-install(FILES ${PROJECT_SOURCE_DIR}/include/cgmwriter.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/include/cgmwriter.hpp ${PROJECT_SOURCE_DIR}/include/cgmwriter_webcgm.hpp
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(EXPORT cgmwriterTargets
   NAMESPACE cgmwriter::
   DESTINATION ${CGMW_CMAKE_DIR})

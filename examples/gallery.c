@@ -132,5 +132,9 @@ int main(int argc, char **argv) {
             sprintf(file, "%s-%s.cgm", kPictures[i].name, kSuffix[e]);
             list_file(dir, file, kEncodings[e], kPictures[i].shows);
         }
+    /* Written before by pump.cpp, when the folder has them. */
+    list_file(dir, "pump-webcgm.cgm", MFW_ENCODING_BINARY,
+              "pump.cpp: exploded pump, 24 WebCGM 2.1 hotspots on 2 layers; .xcf, .json, .cgz beside");
+    list_file(dir, "pump-s1000d.cgm", MFW_ENCODING_BINARY, "pump.cpp: the same under S1000D (the ICN as its name)");
     return 0;
 }

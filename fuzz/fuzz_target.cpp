@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "driver.h"
+#include "check/driver.h"
 
 // A smaller quarantine of released blocks than AddressSanitizer's 256 MB: a
 // use after release within an input is still caught, and a worker neither

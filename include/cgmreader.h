@@ -35,9 +35,9 @@
  * MAJOR (libcgmreader.so.6), as cgmwriter's does.
  * @{ */
 #define CGMR_VERSION_MAJOR 6         /**< incompatible changes */
-#define CGMR_VERSION_MINOR 0         /**< compatible additions */
+#define CGMR_VERSION_MINOR 1         /**< compatible additions */
 #define CGMR_VERSION_PATCH 0         /**< fixes */
-#define CGMR_VERSION_STRING "6.0.0"  /**< "MAJOR.MINOR.PATCH" */
+#define CGMR_VERSION_STRING "6.1.0"  /**< "MAJOR.MINOR.PATCH" */
 /** @} */
 
 /** @def MFR_API
@@ -326,7 +326,7 @@ typedef void (MFR_CALL *MFR_FaultCallback)(const MFR_Fault *fault, void *user);
  * structures closed) and the rules of a profile.
  * @param path     the file
  * @param profile  NULL or "" for the consistency rules alone, else one of
- *                 "version1", "libreoffice", "webcgm-1.0", "webcgm-2.0", "webcgm-2.1"
+ *                 "version1", "libreoffice", "webcgm-1.0", "webcgm-2.0", "webcgm-2.1", "s1000d"
  * @param options  NULL for the defaults (values are never kept)
  * @param callback NULL, or called with each fault
  * @param user     handed to the callback
@@ -372,6 +372,7 @@ MFR_API int MFR_CALL MFR_CheckMemory(const void *bytes, size_t size, const char 
 #define MFR_PROFILE_WEBCGM10    8  /**< "webcgm-1.0" */
 #define MFR_PROFILE_WEBCGM20    16 /**< "webcgm-2.0" */
 #define MFR_PROFILE_WEBCGM21    32 /**< "webcgm-2.1" */
+#define MFR_PROFILE_S1000D      64 /**< "s1000d": WebCGM 2.1 and the ICN (MFR_ProfileBit sets both bits) */
 /** @} */
 
 /** One rule of the table every check (and any writer-side gate) consults. */
@@ -403,14 +404,167 @@ MFR_API int MFR_CALL MFR_RuleCount(void);
 MFR_API const MFR_Rule *MFR_CALL MFR_GetRule(int index);
 
 /**
- * @brief The MFR_PROFILE_ bit of a profile name.
- * @param name "version1", "libreoffice", "webcgm-1.0", "webcgm-2.0" or "webcgm-2.1"
- * @return its bit, 0 for an unknown name
+ * @brief The MFR_PROFILE_ bits of a profile name.
+ * @param name "version1", "libreoffice", "webcgm-1.0", "webcgm-2.0", "webcgm-2.1" or "s1000d"
+ * @return its bit (s1000d: MFR_PROFILE_S1000D | MFR_PROFILE_WEBCGM21), 0 for an unknown name
  * @code
  * MFR_ProfileBit("webcgm-2.1");   // MFR_PROFILE_WEBCGM21
  * @endcode
  */
 MFR_API int MFR_CALL MFR_ProfileBit(const char *name);
+
+/** @name Tables of profile values
+ * The lists MFR_ProfileValue reads: the names the profile rules take.
+ * @{ */
+#define MFR_VALUES_PROFILES   1 /**< the profile names of MFR_Check ("version1", ..., "s1000d") */
+#define MFR_VALUES_APS_TYPES  2 /**< WebCGM application structure types ("layer", "grobject", ...) */
+#define MFR_VALUES_ATTRIBUTES 3 /**< WebCGM structure attributes ("region", "viewcontext", ...) */
+#define MFR_VALUES_BEHAVIOURS 4 /**< the named link behaviours ("_blank", ...); a frame name is a letter, then letters, digits, '_' or '-' */
+#define MFR_VALUES_FONTS      5 /**< the 13 core fonts, spelt as WebCGM lists them */
+#define MFR_VALUES_PHRASES    6 /**< the keys of the METAFILE DESCRIPTION phrases ("ProfileId", ...) */
+#define MFR_VALUES_UNICODE    7 /**< CHARACTER SET LIST tails (COMPLETECODE) declaring UTF-8, then UTF-16 */
+#define MFR_VALUES_REGIONS    8 /**< region shapes, in the order of their index 1..4 ("rectangle", ...) */
+#define MFR_VALUES_EDITIONS   9 /**< the WebCGM edition of each profile of MFR_VALUES_PROFILES ("" for none) */
+/** @} */
+
+/**
+ * @brief One name of a table of profile values.
+ * @param table an MFR_VALUES_ table
+ * @param index 0, 1, ... (NULL past the last)
+ * @return the name (static), or NULL
+ * @code
+ * for (i = 0; MFR_ProfileValue(MFR_VALUES_FONTS, i); ++i) puts(MFR_ProfileValue(MFR_VALUES_FONTS, i));
+ * @endcode
+ */
+MFR_API const char *MFR_CALL MFR_ProfileValue(int table, int index);
+
+/**
+ * @brief The five phrases of a WebCGM METAFILE DESCRIPTION, each quoted,
+ * separated by commas: `"ProfileId:WebCGM","ProfileEd:2.1","ColourClass:colour","Source:...","Date:YYYYMMDD"`.
+ * @param profile      a profile with a WebCGM edition ("webcgm-2.1", "s1000d", ...)
+ * @param source       the Source phrase's value (the program that wrote the file); NULL or "" for "cgmwriter"
+ * @param date         the Date phrase's value, YYYYMMDD
+ * @param monochrome   nonzero for ColourClass:monochrome, else colour
+ * @param out          receives the text, NUL-terminated
+ * @param size         bytes at out
+ * @return the length of the text, or 0 for a profile without a WebCGM edition, a date not of 8 digits, a
+ *         value holding a double quote, or an `out` too small
+ * @code
+ * char d[256];
+ * MFR_ProfileDescription("webcgm-2.1", "pump.c", "20240131", 0, d, sizeof d);
+ * @endcode
+ */
+MFR_API size_t MFR_CALL MFR_ProfileDescription(const char *profile, const char *source, const char *date, int monochrome,
+                                               char *out, size_t size);
+
+/* ------------------------------------------------------------------------
+ * The gate: the profile's rules applied to a writer's calls before they are made
+ * ---------------------------------------------------------------------- */
+
+/** One call of a cgmwriter.h function, as the gate sees it before it is made.
+ * Argument k of the function is in ints[k], reals[k] or pointers[k], as its
+ * type is int, double or a pointer (records are read, never changed). */
+typedef struct MFR_Call {
+    const char *function;    /**< the function's name: "MFW_Text" */
+    int ints[4];             /**< the int arguments, at their places */
+    double reals[4];         /**< the double arguments, at their places */
+    const void *pointers[4]; /**< the pointer arguments (records of cgmwriter.h), at their places */
+} MFR_Call;
+
+/** The gate of one metafile being written. */
+typedef struct MFR_Gate MFR_Gate;
+
+/**
+ * @brief A gate for a metafile to be written under a profile.
+ *
+ * Every call for the metafile goes to MFR_GateCall before it is made. The
+ * gate runs the checker of MFR_Check on the element the call would write,
+ * against what the calls admitted so far wrote, and refuses the call when
+ * the element breaks a rule of the profile (or one of the consistency rules
+ * every metafile is held to): errors always, warnings unless MFR_GateAllow
+ * let that rule through. The rules are the table's (MFR_GetRule).
+ * @param profile  a profile name of MFR_Check; NULL or "" for the consistency rules alone
+ * @param encoding MFR_ENCODING_BINARY or MFR_ENCODING_CLEARTEXT (the metafile's)
+ * @return the gate, or NULL for an unknown profile or encoding (or no memory)
+ * @code
+ * MFR_Gate *gate = MFR_GateOpen("webcgm-2.1", MFR_ENCODING_BINARY);
+ * @endcode
+ */
+MFR_API MFR_Gate *MFR_CALL MFR_GateOpen(const char *profile, int encoding);
+
+/**
+ * @brief Lets the faults of one warning rule through the gate.
+ * @param gate the gate
+ * @param rule a rule id ("L15")
+ * @return 1, or 0 when the rule is no warning of the gate's profile (errors cannot be let through)
+ * @code
+ * MFR_GateAllow(gate, "L15");   // text alignment: placed for the viewer by hand
+ * @endcode
+ */
+MFR_API int MFR_CALL MFR_GateAllow(MFR_Gate *gate, const char *rule);
+
+/**
+ * @brief Judges one call before it is made.
+ * @param gate    the gate
+ * @param call    the function and its arguments
+ * @param refusal filled when the call is refused: the rule (MFR_Fault.rule) and what is wrong; its texts last
+ *                until the next call on the gate (may be NULL)
+ * @return 0 admitted (make the call now; if the library then refuses it, MFR_GateRollback),
+ *         1 refused (make no call), -1 a function the gate does not know (admitted unjudged)
+ * @code
+ * MFR_Call c = { "MFW_Term", { MFW_EL_BEGSEG } };
+ * MFR_Fault why;
+ * if (MFR_GateCall(gate, &c, &why) == 1) printf("%s: %s
+", why.rule, why.message);   // M10: ...
+ * @endcode
+ */
+MFR_API int MFR_CALL MFR_GateCall(MFR_Gate *gate, const MFR_Call *call, MFR_Fault *refusal);
+
+/**
+ * @brief Remembers where the admitted calls have brought the metafile, for MFR_GateRollback.
+ * @param gate the gate
+ * @return nothing
+ * @code
+ * MFR_GateMark(gate);
+ * if (MFR_GateCall(gate, &c, NULL) == 0 && MFW_Term(c.ints[0]) != 0) MFR_GateRollback(gate);
+ * @endcode
+ */
+MFR_API void MFR_CALL MFR_GateMark(MFR_Gate *gate);
+
+/**
+ * @brief Forgets the calls admitted since MFR_GateMark: they were not written
+ * (the library refused one), or were only tried (to judge a group of calls
+ * before any is made).
+ * @param gate the gate
+ * @return nothing
+ * @code
+ * MFR_GateRollback(gate);
+ * @endcode
+ */
+MFR_API void MFR_CALL MFR_GateRollback(MFR_Gate *gate);
+
+/**
+ * @brief The rules that judge a whole file, at its end (END METAFILE written, pictures closed, ...).
+ * @param gate    the gate
+ * @param gzip    nonzero when the file is to be gzip-compressed
+ * @param refusal filled with the first fault (may be NULL)
+ * @return 0 clean, 1 a rule is broken
+ * @code
+ * if (MFR_GateFinish(gate, 0, &why)) printf("%s: %s
+", why.rule, why.message);
+ * @endcode
+ */
+MFR_API int MFR_CALL MFR_GateFinish(MFR_Gate *gate, int gzip, MFR_Fault *refusal);
+
+/**
+ * @brief Releases the gate.
+ * @param gate the gate, or NULL
+ * @return nothing
+ * @code
+ * MFR_GateClose(gate);
+ * @endcode
+ */
+MFR_API void MFR_CALL MFR_GateClose(MFR_Gate *gate);
 
 /**
  * @brief The MFW_EL_ index of a binary class and id.
@@ -551,7 +705,8 @@ MFR_API int MFR_CALL MFR_RenderSvg(MFR_Reader *reader, const MFR_SvgOptions *opt
 
 /**
  * @brief The library's version.
- * @return "6.0.0"
+ * @return "MAJOR.MINOR.PATCH" of the library loaded: CGMR_VERSION_STRING of
+ *         the header it was built with
  * @code
  * puts(MFR_Version());
  * @endcode

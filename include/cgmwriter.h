@@ -24,39 +24,57 @@
  *  - Element calls take no handle: they write to the metafile made active
  *    last with MFW_SetActiveHandle. With none active, or before
  *    MFW_Initialize, they write nothing and fail with MFW_ERR_NOT_OPEN.
- *  - Arguments are checked before anything is written: a call refused for
- *    its arguments (enumerated value out of range, bad count, null record,
- *    bad element index) writes nothing. A call that fails later, for lack
- *    of a resource (stream, memory, staging room) may leave its own element
- *    unfinished; nothing written before it is touched.
+ *  - Arguments are checked before anything is written, and so is every
+ *    resource a call asks for (memory, staging room): a call refused for its
+ *    arguments or resources writes nothing (see "After a failure").
  *  - Output is buffered (32767 bytes per metafile) and handed to the stream,
  *    one fwrite at a time, when the buffer fills, after MFW_EL_ENDMF and at
- *    close. When fwrite takes fewer bytes than offered, the call fails with
- *    MFW_ERR_WRITE and the bytes it did not take stay buffered: no byte is
- *    handed to the stream twice. While the stream's error indicator is set,
- *    nothing more is handed to it. What the file holds after such a failure
- *    depends on the stream's own buffering:
- *    - Unbuffered stream (`setvbuf(stream, NULL, _IONBF, 0)` before its first
- *      write; MFW_CreateCgmFile opens its files so): fwrite's count is what
- *      the file took, and the file holds an exact prefix of the metafile. A
- *      caller who has mended the cause may clearerr() the stream: the bytes
- *      still buffered then follow exactly after the last byte the file took,
- *      at the next flush. So a failed MFW_Term(MFW_EL_ENDMF) (its element is
- *      buffered whole: do not repeat it) followed by MFW_CloseCgmFile, or a
- *      failed MFW_EndMFDefaults followed by its retry, gives the same file
- *      as a run without the failure. Any other element call that fails may
- *      have left its element unfinished. When stdio counts every byte taken
- *      yet sets the error indicator (a write that failed outright), the
- *      stream is given nothing more at all: the file stays an exact prefix
- *      and every later flush fails with MFW_ERR_WRITE.
- *    - Buffered stream (stdio's default for streams the caller opens):
- *      fwrite counts bytes copied into stdio's own buffer as taken, and
- *      stdio drops them when it fails to write that buffer out. The failure
- *      is still reported, by the call whose flush met it or at the latest by
- *      MFW_CloseCgmFile, and while the error indicator stays set the file
- *      holds an exact prefix of the metafile. After clearerr() writing
- *      resumes, but the bytes stdio dropped are missing from the file: the
- *      metafile has to be written again from its start.
+ *    close.
+ *  - After a failure (an element call or MFW_CloseCgmFile returning 1), a
+ *    caller may rely on this, and on nothing more:
+ *    1. An element call that fails with any code but MFW_ERR_WRITE has
+ *       written, staged and changed nothing, caller records included: the
+ *       metafile is as it was before the call, and takes the next one as if
+ *       the call had not been made. MFW_CloseCgmFile refused with
+ *       MFW_ERR_BAD_HANDLE or MFW_ERR_NOT_OPEN changes nothing; failing with
+ *       any other code it has released the metafile all the same.
+ *    2. MFW_ERR_WRITE: the stream took fewer bytes than offered. No byte is
+ *       handed to a stream twice: what it did not take stays buffered. If
+ *       the flush that failed came before the call's element began, nothing
+ *       of the element was written (MFW_Term(MFW_EL_ENDMF) writes its
+ *       element whole before its flush: there the element is buffered). If
+ *       it came inside the element, the element is cut short, and the
+ *       metafile is broken.
+ *    3. A broken metafile takes no more elements: every element call on it
+ *       fails with MFW_ERR_BROKEN and writes nothing, and MFW_CloseCgmFile
+ *       hands what is buffered to a stream that still takes bytes (4, 5),
+ *       releases the metafile and fails with MFW_ERR_BROKEN. One call may go
+ *       on where its failure left off: a binary MFW_EndMFDefaults that failed
+ *       part-way, made again, writes the rest of its element; until it has,
+ *       every other element call and the close fail with MFW_ERR_BROKEN.
+ *    4. On an unbuffered stream (`setvbuf(stream, NULL, _IONBF, 0)` before
+ *       its first write; MFW_CreateCgmFile opens its files so) fwrite's
+ *       count is what the file took: the file holds exactly the first bytes
+ *       of the metafile, and while the stream's error indicator is set it is
+ *       given nothing. To go on, mend the cause, clearerr() the stream and
+ *       make the failed call again (after MFW_EL_ENDMF, call
+ *       MFW_CloseCgmFile instead): the file then comes out byte for byte as
+ *       without the failure, unless the failure broke the metafile, which the
+ *       repeated call reports (MFW_ERR_BROKEN). When stdio counts every byte
+ *       taken yet sets the error indicator (a write that failed outright),
+ *       the count cannot be trusted, and the failure is as on a buffered
+ *       stream (5).
+ *    5. On a buffered stream (stdio's default for streams the caller opens)
+ *       stdio counts bytes copied into its own buffer as taken, and drops
+ *       them when it fails to write them out: after a failure bytes may be
+ *       missing from the file. The failure is reported by the call whose
+ *       flush met it, or at the latest by MFW_CloseCgmFile (MFW_ERR_WRITE).
+ *       It breaks the metafile, even when met before an element began, and
+ *       the stream is given nothing more, even once its error indicator is
+ *       cleared: the file holds a prefix of the metafile, and the metafile
+ *       has to be written again. The library tells a caller's unbuffered
+ *       stream with glibc, musl and Windows' msvcrt; with other C libraries
+ *       it takes every caller's stream to be buffered.
  *  - Binary elements longer than 32767 parameter bytes are cut into
  *    partitions of 32704 bytes, and a value is never split across a cut. An
  *    element whose cuts would fall inside a value (24-bit precisions, a long
@@ -86,9 +104,9 @@
  * record layout, element index and written byte.
  * @{ */
 #define CGMW_VERSION_MAJOR 6         /**< incompatible changes */
-#define CGMW_VERSION_MINOR 0         /**< compatible additions */
+#define CGMW_VERSION_MINOR 1         /**< compatible additions */
 #define CGMW_VERSION_PATCH 0         /**< fixes */
-#define CGMW_VERSION_STRING "6.0.0"  /**< "MAJOR.MINOR.PATCH" */
+#define CGMW_VERSION_STRING "6.1.0"  /**< "MAJOR.MINOR.PATCH" */
 /** @} */
 
 #include <stdio.h>
@@ -136,13 +154,14 @@ extern "C" {
 #define MFW_ERR_LAYOUT           3009 /**< parameter data do not fit the element's layout */
 #define MFW_ERR_REAL_FORM        3010 /**< internal: real form code out of range */
 #define MFW_ERR_FORMAT_INTEGER   3011 /**< formatting an integer produced no text */
-#define MFW_ERR_FORMAT_REAL      3012 /**< a real has no clear-text form: not finite (checked before writing) */
+#define MFW_ERR_FORMAT_REAL      3012 /**< a real the metafile cannot hold: not finite in clear text; not finite or outside a binary fixed-point form (checked before writing) */
 #define MFW_ERR_RANGE            3013 /**< an enumerated or selector argument outside its range */
 #define MFW_ERR_STAGING_FULL     3014 /**< the staging buffer cannot take the bytes */
 #define MFW_ERR_CLEARTEXT_ONLY   3015 /**< a clear-text-only element (incremental forms, ENDMFDEFAULTS) asked of a binary metafile */
 #define MFW_ERR_COUNT            3016 /**< a list with fewer than one entry, a negative count, or a null record */
 #define MFW_ERR_SDR_TYPE         3017 /**< a structured data member type not in 1..6, 8..22 */
 #define MFW_ERR_CELL_PRECISION   3018 /**< cell colour data the clear-text encoding cannot express */
+#define MFW_ERR_BROKEN           3019 /**< an earlier failure cut an element short: the metafile takes no more elements */
 
 /* ------------------------------------------------------------------------
  * Element indices. They are part of the interface: functions that take an
@@ -586,12 +605,22 @@ typedef struct CgmString {
  *   5 CgmString         6 VdcValue
  * The library writes `category` for data types 1..6 and 8..22; for data type
  * 7 (and any type outside 1..22) the caller sets it. Member arrays must
- * therefore be writable. */
+ * therefore be writable.
+ *
+ * Two data types take their form from the metafile, as ISO/IEC 8632-3 has
+ * it. A name (4) is an int written at the name precision (16 bits, or what
+ * MFW_IntPrec(MFW_EL_NAMEPREC, ...) last set). A viewport coordinate (15)
+ * follows the device viewport specification mode: while it is fraction of
+ * the drawing surface (the default, and after MFW_Mode(MFW_EL_DEVVPMODE, 0))
+ * each element is a double, written as a real of the real precision
+ * (category 4); after MFW_Mode(MFW_EL_DEVVPMODE, 1) (millimetres) each is
+ * an int, written at the integer precision (category 1). Lay `data` out as
+ * the mode makes it: `double vc[2] = { 0.25, 0.5 };` under the default. */
 typedef struct SdrMember {
     int data_type; /**< ISO/IEC 8632-1 data type: 1 SDR, 2 colour index, 3 direct colour, 4 name, 5 enumerated,
                         6 integer, 8..10 signed 8/16/32-bit, 11 index, 12 real, 13 string, 14 fixed string,
-                        15 viewport coordinate, 16 VDC, 17 colour component, 18/19/22 unsigned 8/32/16-bit,
-                        20 bit stream, 21 colour list */
+                        15 viewport coordinate (double or int, see above), 16 VDC, 17 colour component,
+                        18/19/22 unsigned 8/32/16-bit, 20 bit stream, 21 colour list */
     int count;     /**< data elements at `data`; negative counts are refused (MFW_ERR_COUNT) */
     int category;  /**< MFW_SDR_ layout of `data`; written by the library for data types 1..6 and 8..22 */
     void *data;    /**< `count` elements of the category's C type */
@@ -712,6 +741,10 @@ MFW_API int MFW_CALL MFW_CreateRemoteCgmFile(FILE *stream, int encoding);
  *   - MFW_ERR_NOT_OPEN: no metafile on the handle (nothing changes)
  *   - MFW_ERR_WRITE: the last write, the flush or the close of the stream
  *     failed: the handle is released all the same, but the file is incomplete
+ *   - MFW_ERR_BROKEN: an earlier failure cut an element short (or lost bytes
+ *     in stdio's buffer; see "After a failure" at the top): what was
+ *     buffered is handed to the stream if it still takes bytes, the handle
+ *     is released, and the file ends inside an element
  *
  * @code
  * MFW_CloseCgmFile(h);   // 0
@@ -738,7 +771,7 @@ MFW_API int MFW_CALL MFW_SetActiveHandle(int handle);
  *
  * Does not change the code, and may be called before MFW_Initialize.
  *
- * @return an MFW_ERR_ code (3000..3018), or MFW_NO_ERROR (-1) when the last
+ * @return an MFW_ERR_ code (3000..3019), or MFW_NO_ERROR (-1) when the last
  *         call succeeded.
  *
  * @code
@@ -751,15 +784,17 @@ MFW_API int MFW_CALL MFW_GetLastError(void);
 /**
  * @brief The library's version, "MAJOR.MINOR" of the library loaded.
  *
- * Copies the four bytes "6.0\0" to the 4-byte cell at `version`. Leaves the
- * last-error code alone, and may be called before MFW_Initialize.
+ * Copies four bytes to the cell at `version`: the digits of MAJOR and MINOR
+ * of the header the library was built with, a period between them, and a
+ * zero byte. Leaves the last-error code alone, and may be called before
+ * MFW_Initialize.
  *
  * @param version a cell of at least 4 bytes
  * @return 0, or 1 for a NULL address.
  *
  * @code
  * char v[4];
- * MFW_GetVersion(v);   // 0; v holds "6.0"
+ * MFW_GetVersion(v);   // 0; v holds "6.1"
  * @endcode
  */
 MFW_API int MFW_CALL MFW_GetVersion(void *version);
@@ -790,16 +825,27 @@ MFW_API int MFW_CALL MFW_SetDebug(int level);
  *                         form or MFW_EL_ENDMFDEFAULTS on a binary metafile
  *   MFW_ERR_LAYOUT        the binary element would have a value cut by a
  *                         partition, or more than 2^31-1 parameter bytes
- *   MFW_ERR_FORMAT_REAL   a real argument that is not finite, on a clear-text metafile
+ *   MFW_ERR_FORMAT_REAL   a real argument the metafile cannot hold: one that
+ *                         is not finite, in clear text; in binary, one that
+ *                         its fixed-point form cannot hold (not finite, or
+ *                         outside -32768 <= x < 32768 for 16 + 16, the
+ *                         default, or -2^31 <= x < 2^31 for 32 + 32), real
+ *                         VDCs and the reals of structured data records
+ *                         included; the IEEE forms write every value
  *   MFW_ERR_STAGING_FULL  the element does not fit what is left of a binary
  *                         defaults replacement (32767 bytes)
- *   MFW_ERR_WRITE         the stream took fewer bytes than offered when the
- *                         buffer was handed over (the element is kept)
  *   MFW_ERR_NO_MEMORY     (functions writing strings) a clear-text string
  *                         holding both ' and " needs a copy, and the
- *                         allocation hook gave none
- * All but MFW_ERR_WRITE and MFW_ERR_NO_MEMORY are found before anything is
- * written. Examples show the bytes (hex) each writes on a fresh binary
+ *                         allocation hook gave none: the element takes one
+ *                         block, as long as the longest such string with its
+ *                         delimiter doubled, before its first byte, and
+ *                         gives it back before the call returns
+ *   MFW_ERR_WRITE         the stream took fewer bytes than offered when the
+ *                         buffer was handed over
+ *   MFW_ERR_BROKEN        an earlier write failure cut an element short: the
+ *                         metafile takes no more elements
+ * All but MFW_ERR_WRITE are found before anything is written; what each
+ * failure leaves is said under "After a failure" at the top. Examples show the bytes (hex) each writes on a fresh binary
  * metafile with the default precisions (16-bit integers, indices and integer
  * VDCs, 8-bit colours and colour indices, 32-bit fixed-point reals), and the
  * line it writes on a fresh clear-text one.
@@ -816,8 +862,10 @@ MFW_API int MFW_CALL MFW_SetDebug(int level);
  *
  * @param element the element index
  * @return 0, or 1 with the element-call codes; MFW_ERR_WRITE also when only
- *         the flush after ENDMF failed (the element's bytes then stay
- *         buffered and go out at the next successful flush).
+ *         the flush after ENDMF failed (the element is then buffered whole:
+ *         once the stream is mended MFW_CloseCgmFile writes it; do not
+ *         repeat the call). An element without parameters is handed over in
+ *         one write, so a failure never cuts it.
  *
  * @code
  * MFW_Term(MFW_EL_ENDPIC);
@@ -919,13 +967,14 @@ MFW_API int MFW_CALL MFW_StringList(int element, StringListRecord *list);
 MFW_API int MFW_CALL MFW_Integer(int element, int value);
 
 /**
- * @brief MFW_EL_INTEGERPREC or MFW_EL_VDCINTEGERPREC.
+ * @brief Sets the precision of integers, integer VDCs or names: MFW_EL_INTEGERPREC, MFW_EL_VDCINTEGERPREC or MFW_EL_NAMEPREC.
  *
  * Binary: `first` is the width in bits (8, 16, 24 or 32 set the precision of
- * later integers or integer VDCs; `second` is ignored). Clear text: the
- * smallest and largest value, both written.
+ * later integers, integer VDCs or the names of structured data records;
+ * `second` is ignored). Clear text: the smallest and largest value, both
+ * written.
  *
- * @param element MFW_EL_INTEGERPREC or MFW_EL_VDCINTEGERPREC
+ * @param element MFW_EL_INTEGERPREC, MFW_EL_VDCINTEGERPREC or MFW_EL_NAMEPREC
  * @param first   binary: bits; clear text: smallest value
  * @param second  clear text: largest value
  * @return 0, or 1 with an element-call code.
@@ -939,7 +988,7 @@ MFW_API int MFW_CALL MFW_Integer(int element, int value);
 MFW_API int MFW_CALL MFW_IntPrec(int element, int first, int second);
 
 /**
- * @brief MFW_EL_INDEXPREC, with the arguments of MFW_IntPrec.
+ * @brief Sets the precision of indices (MFW_EL_INDEXPREC), with the arguments of MFW_IntPrec.
  *
  * @param first  binary: bits (8, 16, 24, 32 set the precision of later indices); clear text: smallest value
  * @param second clear text: largest value
@@ -954,7 +1003,7 @@ MFW_API int MFW_CALL MFW_IntPrec(int element, int first, int second);
 MFW_API int MFW_CALL MFW_IndexPrec(int first, int second);
 
 /**
- * @brief MFW_EL_REALPREC or MFW_EL_VDCREALPREC.
+ * @brief Sets the form of reals or of real VDCs: MFW_EL_REALPREC or MFW_EL_VDCREALPREC.
  *
  * Binary: a is the form (0 floating, 1 fixed), b the exponent or whole-part
  * width, c the fraction width, in bits, a and b truncated toward zero
@@ -978,7 +1027,7 @@ MFW_API int MFW_CALL MFW_IndexPrec(int first, int second);
 MFW_API int MFW_CALL MFW_RealPrecision(int element, double a, double b, int c);
 
 /**
- * @brief MFW_EL_VDCTYPE: 0 integer, 1 real.
+ * @brief Says whether VDCs are integers or reals from then on (MFW_EL_VDCTYPE: 0 integer, 1 real).
  *
  * From then on VdcValue cells are read as `integer` or as `real`.
  *
@@ -997,9 +1046,13 @@ MFW_API int MFW_CALL MFW_VdcType(int type);
  *
  * MFW_EL_COLRMODE (0 indexed, 1 direct), MFW_EL_LINEWIDTHMODE,
  * MFW_EL_MARKERSIZEMODE, MFW_EL_EDGEWIDTHMODE (0 absolute, 1 scaled); the
- * mode decides how later colours and widths are written.
+ * mode decides how later colours and widths are written. MFW_EL_DEVVPMODE
+ * (0 fraction of the drawing surface, 1 millimetres) is written the same
+ * way, its VC specifier alone (the clear-text keyword is the width modes',
+ * and no metric scale factor follows); it decides how later viewport
+ * coordinates of structured data records are written (see SdrMember).
  *
- * @param element one of the four
+ * @param element one of the five
  * @param value   0 or 1
  * @return 0, or 1 with MFW_ERR_RANGE (value other than 0 or 1) or an element-call code.
  *
@@ -1011,7 +1064,7 @@ MFW_API int MFW_CALL MFW_VdcType(int type);
 MFW_API int MFW_CALL MFW_Mode(int element, int value);
 
 /**
- * @brief MFW_EL_SCALEMODE.
+ * @brief Says whether VDCs are abstract or a metric scale, and its factor (MFW_EL_SCALEMODE).
  *
  * @param mode   0 abstract, 1 metric
  * @param factor millimetres per VDC unit (metric), written as a 32-bit floating-point real in binary
@@ -1025,7 +1078,7 @@ MFW_API int MFW_CALL MFW_Mode(int element, int value);
 MFW_API int MFW_CALL MFW_ScaleMode(int mode, double factor);
 
 /**
- * @brief MFW_EL_CHARCODING: the character coding announcer.
+ * @brief Announces the character coding of the metafile's text (MFW_EL_CHARCODING).
  *
  * @param code 0 BASIC7BIT, 1 BASIC8BIT, 2 EXTD7BIT, 3 EXTD8BIT
  * @return 0, or 1 with MFW_ERR_RANGE (code outside 0..3) or an element-call code.
@@ -1038,7 +1091,7 @@ MFW_API int MFW_CALL MFW_ScaleMode(int mode, double factor);
 MFW_API int MFW_CALL MFW_CharCodeAnnounce(int code);
 
 /**
- * @brief MFW_EL_CHARSETLIST.
+ * @brief Names the character sets the text of the metafile may use (MFW_EL_CHARSETLIST).
  *
  * @param list the types and designation tails
  * @return 0, or 1 with MFW_ERR_COUNT (NULL record or arrays, count below 1,
@@ -1056,7 +1109,7 @@ MFW_API int MFW_CALL MFW_CharCodeAnnounce(int code);
 MFW_API int MFW_CALL MFW_CharSetList(CharSetListRecord *list);
 
 /**
- * @brief MFW_EL_MFELEMLIST.
+ * @brief Lists the elements and element sets the metafile uses (MFW_EL_MFELEMLIST).
  *
  * Entries are element indices 0..187, element-set names included. The binary
  * list leaves MFW_EL_ENDMFDEFAULTS out, since that element has no binary form.
@@ -1083,8 +1136,9 @@ MFW_API int MFW_CALL MFW_MFElementList(ElementListRecord *list);
  * and written by MFW_EndMFDefaults as one BEGMFDEFAULTS element. Clear text:
  * writes BEGMFDEFAULTS; the elements that follow are written as usual. In
  * binary a replacement cannot begin while another is open, or while the
- * elements of one whose MFW_EndMFDefaults failed still wait:
- * MFW_ERR_STAGING_FULL, and the collected elements stay as they are.
+ * elements of one whose MFW_EndMFDefaults failed before writing any of them
+ * still wait: MFW_ERR_STAGING_FULL, and the collected elements stay as they
+ * are (one that failed part-way: MFW_ERR_BROKEN, see MFW_EndMFDefaults).
  * Structure attributes and tiles are refused inside a binary replacement
  * (MFW_ERR_STAGING_FULL).
  *
@@ -1105,9 +1159,11 @@ MFW_API int MFW_CALL MFW_BeginMFDefaults(void);
  *
  * Binary: writes BEGMFDEFAULTS holding the collected elements; when that
  * fails they stay collected and the next MFW_EndMFDefaults writes them,
- * continuing exactly where the failed call stopped (write nothing else to
- * the metafile in between); with none collected and none open it writes an
- * empty BEGMFDEFAULTS. Clear text: writes ENDMFDEFAULTS.
+ * continuing exactly where the failed call stopped. Once part of the
+ * element is out, every other element call, and the close, fail with
+ * MFW_ERR_BROKEN until that retry has written the rest. With none collected
+ * and none open it writes an empty BEGMFDEFAULTS. Clear text: writes
+ * ENDMFDEFAULTS.
  *
  * @return 0, or 1 with an element-call code.
  *
@@ -1243,7 +1299,7 @@ typedef struct GdpRecord {
 MFW_API int MFW_CALL MFW_Poly(int element, const PointListRecord *points);
 
 /**
- * @brief MFW_EL_POLYGONSET; in clear text also MFW_EL_INCRPOLYGONSET.
+ * @brief A set of polygons drawn as one area, each vertex with its edge flag (MFW_EL_POLYGONSET; in clear text also MFW_EL_INCRPOLYGONSET).
  *
  * @param element the element index
  * @param set     the vertices and their edge flags
@@ -1262,7 +1318,7 @@ MFW_API int MFW_CALL MFW_Poly(int element, const PointListRecord *points);
 MFW_API int MFW_CALL MFW_PolySet(int element, const PolySetRecord *set);
 
 /**
- * @brief MFW_EL_POLYBEZIER.
+ * @brief A curve of cubic Bezier segments through its control points (MFW_EL_POLYBEZIER).
  *
  * @param curve the continuity and the control points
  * @return 0, or 1 with MFW_ERR_COUNT or an element-call code (the continuity
@@ -1296,7 +1352,7 @@ MFW_API int MFW_CALL MFW_PolyBezier(const PolyBezierRecord *curve);
 MFW_API int MFW_CALL MFW_Rect(int element, const VdcPoint *corners);
 
 /**
- * @brief MFW_EL_CIRCLE.
+ * @brief A circle of a centre and a radius (MFW_EL_CIRCLE).
  *
  * @param circle the centre and radius
  * @return 0, or 1 with MFW_ERR_COUNT (NULL) or an element-call code.
@@ -1324,7 +1380,7 @@ MFW_API int MFW_CALL MFW_Circle(const CircleRecord *circle);
 MFW_API int MFW_CALL MFW_Arc3Pt(const VdcPoint *points);
 
 /**
- * @brief MFW_EL_ARC3PTCLOSE.
+ * @brief A closed circular arc through three points, as a pie or a chord (MFW_EL_ARC3PTCLOSE).
  *
  * @param arc the three points and the close type
  * @return 0, or 1 with MFW_ERR_COUNT (NULL), MFW_ERR_RANGE (close type
@@ -1340,7 +1396,7 @@ MFW_API int MFW_CALL MFW_Arc3Pt(const VdcPoint *points);
 MFW_API int MFW_CALL MFW_Arc3PtClose(const Arc3PtCloseRecord *arc);
 
 /**
- * @brief MFW_EL_ARCCTR.
+ * @brief A circular arc of a centre, two direction vectors and a radius (MFW_EL_ARCCTR).
  *
  * @param arc centre, start and end vectors, radius
  * @return 0, or 1 with MFW_ERR_COUNT (NULL) or an element-call code.
@@ -1354,7 +1410,7 @@ MFW_API int MFW_CALL MFW_Arc3PtClose(const Arc3PtCloseRecord *arc);
 MFW_API int MFW_CALL MFW_ArcCenter(const ArcCenterRecord *arc);
 
 /**
- * @brief MFW_EL_ARCCTRCLOSE.
+ * @brief A closed circular arc of a centre, two direction vectors and a radius, as a pie or a chord (MFW_EL_ARCCTRCLOSE).
  *
  * @param arc centre, start and end vectors, radius, close type
  * @return 0, or 1 with MFW_ERR_COUNT (NULL), MFW_ERR_RANGE (close type
@@ -1370,7 +1426,7 @@ MFW_API int MFW_CALL MFW_ArcCenter(const ArcCenterRecord *arc);
 MFW_API int MFW_CALL MFW_ArcCenterClose(const ArcCenterCloseRecord *arc);
 
 /**
- * @brief MFW_EL_ELLIPSE.
+ * @brief An ellipse of a centre and two conjugate diameter end points (MFW_EL_ELLIPSE).
  *
  * @param points three consecutive points: the centre and the end points of
  *               the two conjugate diameters
@@ -1385,7 +1441,7 @@ MFW_API int MFW_CALL MFW_ArcCenterClose(const ArcCenterCloseRecord *arc);
 MFW_API int MFW_CALL MFW_Ellipse(const VdcPoint *points);
 
 /**
- * @brief MFW_EL_ELLIPARC.
+ * @brief An elliptical arc between two direction vectors (MFW_EL_ELLIPARC).
  *
  * @param points five consecutive points: those of MFW_Ellipse, then the
  *               start and end vectors
@@ -1401,7 +1457,7 @@ MFW_API int MFW_CALL MFW_Ellipse(const VdcPoint *points);
 MFW_API int MFW_CALL MFW_EllipticalArc(const VdcPoint *points);
 
 /**
- * @brief MFW_EL_ELLIPARCCLOSE.
+ * @brief A closed elliptical arc, as a pie or a chord (MFW_EL_ELLIPARCCLOSE).
  *
  * @param arc the ellipse, the start and end vectors, the close type
  * @return 0, or 1 with MFW_ERR_COUNT (NULL), MFW_ERR_RANGE (close type
@@ -1417,7 +1473,7 @@ MFW_API int MFW_CALL MFW_EllipticalArc(const VdcPoint *points);
 MFW_API int MFW_CALL MFW_EllipticalArcClose(const EllipticalArcCloseRecord *arc);
 
 /**
- * @brief MFW_EL_TEXT.
+ * @brief A string of text at a point, final or to be continued (MFW_EL_TEXT).
  *
  * In binary a text longer than 32704 bytes is cut, and its length field set
  * to 32704.
@@ -1435,7 +1491,7 @@ MFW_API int MFW_CALL MFW_EllipticalArcClose(const EllipticalArcCloseRecord *arc)
 MFW_API int MFW_CALL MFW_Text(TextRecord *text);
 
 /**
- * @brief MFW_EL_APNDTEXT.
+ * @brief Text that continues the string of the last TEXT element (MFW_EL_APNDTEXT).
  *
  * @param text final flag and string (binary: cut to 32704 bytes in place)
  * @return 0, or 1 with MFW_ERR_COUNT, MFW_ERR_RANGE (final flag outside 0..1)
@@ -1450,7 +1506,7 @@ MFW_API int MFW_CALL MFW_Text(TextRecord *text);
 MFW_API int MFW_CALL MFW_AppendText(AppendTextRecord *text);
 
 /**
- * @brief MFW_EL_RESTRTEXT.
+ * @brief Text at a point, fitted into a box of a given width and height (MFW_EL_RESTRTEXT).
  *
  * @param text the box, position, final flag and string (binary: cut to
  *             32704 bytes in place)
@@ -1467,7 +1523,7 @@ MFW_API int MFW_CALL MFW_AppendText(AppendTextRecord *text);
 MFW_API int MFW_CALL MFW_RestrictedText(RestrictedTextRecord *text);
 
 /**
- * @brief MFW_EL_GDP.
+ * @brief A generalized drawing primitive: an identifier, its points and a data string (MFW_EL_GDP).
  *
  * The point count is written in the binary encoding only.
  *
@@ -1565,7 +1621,7 @@ MFW_API int MFW_CALL MFW_Color(int element, const ColourValue *colour);
 MFW_API int MFW_CALL MFW_ColorExtent(const RgbValue *minimum, const RgbValue *maximum);
 
 /**
- * @brief MFW_EL_COLRTABLE.
+ * @brief Sets direct colours of the colour table from a starting index on (MFW_EL_COLRTABLE).
  *
  * @param table start index and entries
  * @return 0, or 1 with MFW_ERR_COUNT (NULL record, negative count, NULL
@@ -1633,7 +1689,7 @@ MFW_API int MFW_CALL MFW_Real(int element, double value);
 MFW_API int MFW_CALL MFW_OffOn(int element, int value);
 
 /**
- * @brief MFW_EL_CHARORI or MFW_EL_SYMBOLORI.
+ * @brief The up and base vectors that orient characters or symbols: MFW_EL_CHARORI or MFW_EL_SYMBOLORI.
  *
  * @param element the element index
  * @param vectors two consecutive vectors: up, then base
@@ -1648,7 +1704,7 @@ MFW_API int MFW_CALL MFW_OffOn(int element, int value);
 MFW_API int MFW_CALL MFW_Orient(int element, const VdcPoint *vectors);
 
 /**
- * @brief MFW_EL_INTSTYLE.
+ * @brief How the interior of filled areas is drawn: hollow, solid, pattern, hatch or empty (MFW_EL_INTSTYLE).
  *
  * @param style 0 HOLLOW, 1 SOLID, 2 PAT, 3 HATCH, 4 EMPTY
  * @return 0, or 1 with MFW_ERR_RANGE (style outside 0..4) or an element-call code.
@@ -1661,7 +1717,7 @@ MFW_API int MFW_CALL MFW_Orient(int element, const VdcPoint *vectors);
 MFW_API int MFW_CALL MFW_InteriorStyle(int style);
 
 /**
- * @brief MFW_EL_TEXTALIGN.
+ * @brief Where text stands against its point, horizontally and vertically (MFW_EL_TEXTALIGN).
  *
  * @param align horizontal and vertical alignment, continuous fractions
  * @return 0, or 1 with MFW_ERR_COUNT (NULL), MFW_ERR_RANGE (horizontal
@@ -1676,7 +1732,7 @@ MFW_API int MFW_CALL MFW_InteriorStyle(int style);
 MFW_API int MFW_CALL MFW_TextAlign(const TextAlignRecord *align);
 
 /**
- * @brief MFW_EL_TEXTPATH.
+ * @brief The direction in which the characters of a string follow each other (MFW_EL_TEXTPATH).
  *
  * @param path 0 RIGHT, 1 LEFT, 2 UP, 3 DOWN
  * @return 0, or 1 with MFW_ERR_RANGE (path outside 0..3) or an element-call code.
@@ -1689,7 +1745,7 @@ MFW_API int MFW_CALL MFW_TextAlign(const TextAlignRecord *align);
 MFW_API int MFW_CALL MFW_TextPath(int path);
 
 /**
- * @brief MFW_EL_TEXTPREC.
+ * @brief How closely text is to be drawn as its attributes say: string, character or stroke (MFW_EL_TEXTPREC).
  *
  * @param precision 0 STRING, 1 CHAR, 2 STROKE
  * @return 0, or 1 with MFW_ERR_RANGE (outside 0..2) or an element-call code.
@@ -1702,7 +1758,7 @@ MFW_API int MFW_CALL MFW_TextPath(int path);
 MFW_API int MFW_CALL MFW_TextPrec(int precision);
 
 /**
- * @brief MFW_EL_CHARHEIGHT.
+ * @brief The height of characters, in VDC (MFW_EL_CHARHEIGHT).
  *
  * @param height the character height, a VDC
  * @return 0, or 1 with MFW_ERR_COUNT (NULL) or an element-call code.
@@ -1716,7 +1772,7 @@ MFW_API int MFW_CALL MFW_TextPrec(int precision);
 MFW_API int MFW_CALL MFW_CharHeight(const VdcValue *height);
 
 /**
- * @brief MFW_EL_FILLREFPT.
+ * @brief The point patterns and hatches of filled areas are laid out from (MFW_EL_FILLREFPT).
  *
  * @param point the fill reference point
  * @return 0, or 1 with MFW_ERR_COUNT (NULL) or an element-call code.
@@ -1730,7 +1786,7 @@ MFW_API int MFW_CALL MFW_CharHeight(const VdcValue *height);
 MFW_API int MFW_CALL MFW_FillRefPoint(const VdcPoint *point);
 
 /**
- * @brief MFW_EL_ASF: aspect source flags.
+ * @brief Says for each attribute whether it is taken individually or from a bundle (MFW_EL_ASF, aspect source flags).
  *
  * In binary the group types 18..23 are written as the single flags they
  * stand for; a list may have any length.
@@ -1750,7 +1806,7 @@ MFW_API int MFW_CALL MFW_FillRefPoint(const VdcPoint *point);
 MFW_API int MFW_CALL MFW_AsfList(const AsfListRecord *list);
 
 /**
- * @brief MFW_EL_TRANSPCELLCOLR.
+ * @brief Names the colour of cells that are to be drawn transparent, and switches it on or off (MFW_EL_TRANSPCELLCOLR).
  *
  * @param colour indicator and colour
  * @return 0, or 1 with MFW_ERR_COUNT (NULL), MFW_ERR_RANGE (indicator
@@ -1863,7 +1919,7 @@ typedef struct TileRecord {
 } TileRecord;
 
 /**
- * @brief MFW_EL_CELLARRAY.
+ * @brief A raster image: a grid of cells of colours placed by three corner points (MFW_EL_CELLARRAY).
  *
  * @param cells the corners, dimensions, precision and data
  * @return 0, or 1 with MFW_ERR_COUNT, MFW_ERR_LAYOUT, MFW_ERR_CELL_PRECISION
@@ -1881,7 +1937,7 @@ typedef struct TileRecord {
 MFW_API int MFW_CALL MFW_CellArray(const CellArrayRecord *cells);
 
 /**
- * @brief MFW_EL_PATTABLE.
+ * @brief Defines a fill pattern of the pattern table as a grid of colours (MFW_EL_PATTABLE).
  *
  * @param pattern index, dimensions, precision and data
  * @return 0, or 1 with MFW_ERR_COUNT, MFW_ERR_LAYOUT, MFW_ERR_CELL_PRECISION
@@ -1913,7 +1969,7 @@ MFW_API int MFW_CALL MFW_PatternTable(const PatternTableRecord *pattern);
 MFW_API int MFW_CALL MFW_BeginTileArray(const BeginTileArrayRecord *array);
 
 /**
- * @brief MFW_EL_BITONALTILE.
+ * @brief One tile of a tile array whose cells are of two colours (MFW_EL_BITONALTILE).
  *
  * Writes the record's byte_count (0 for compression types 0 and 1) and the
  * parameter members' categories. While a binary defaults replacement is
@@ -1935,7 +1991,7 @@ MFW_API int MFW_CALL MFW_BeginTileArray(const BeginTileArrayRecord *array);
 MFW_API int MFW_CALL MFW_BitonalTile(BitonalTileRecord *tile);
 
 /**
- * @brief MFW_EL_TILE.
+ * @brief One tile of a tile array, its cells of the colour precision given (MFW_EL_TILE).
  *
  * While a binary defaults replacement is being collected the call is refused
  * with MFW_ERR_STAGING_FULL before anything is written.
@@ -1963,7 +2019,7 @@ MFW_API int MFW_CALL MFW_Tile(TileRecord *tile);
 typedef struct BeginStructureRecord {
     CgmString identifier; /**< the structure's identifier */
     CgmString type;       /**< the structure's type, e.g. "grobject" */
-    int inheritance;      /**< 0 STLIST, 1 PIC */
+    int inheritance;      /**< 0 STLIST, 1 APS (the clear-text keywords of ISO/IEC 8632-4) */
 } BeginStructureRecord;
 
 /** A structure attribute (MFW_StructureAttribute). */
@@ -1986,9 +2042,12 @@ typedef struct MessageRecord {
 } MessageRecord;
 
 /**
- * @brief MFW_EL_BEGAPS.
+ * @brief Opens an application structure of an identifier and a type (MFW_EL_BEGAPS).
  *
  * Continue with MFW_Term(MFW_EL_BEGAPSBODY), close with MFW_Term(MFW_EL_ENDAPS).
+ * The inheritance flag is written STLIST (0) or APS (1) in clear text, the
+ * keywords of ISO/IEC 8632-4 (releases before 6.1 wrote PIC for 1, which
+ * strict readers refuse; cgmreader reads it with a warning).
  *
  * @param structure identifier, type, inheritance
  * @return 0, or 1 with MFW_ERR_COUNT, MFW_ERR_RANGE (inheritance outside 0..1)
@@ -2017,9 +2076,10 @@ MFW_API int MFW_CALL MFW_BeginStructure(BeginStructureRecord *structure);
  * record that cannot fit the 32767-byte staging buffer, and any record while
  * a binary defaults replacement is being collected (MFW_ERR_STAGING_FULL:
  * records are not nested in a replacement; the bytes collected for it stay
- * as they were). A clear-text record whose text turns out longer than the
- * staging buffer fails with MFW_ERR_STAGING_FULL after the attribute type;
- * the record is dropped and later elements are written normally.
+ * as they were). A clear-text record is staged as text, whose length only
+ * the writing tells: it is written once to nowhere before the element
+ * begins, and one whose text turns out longer than the staging buffer is
+ * refused then (MFW_ERR_STAGING_FULL), nothing written.
  *
  * @param attribute the attribute type and members
  * @return 0, or 1 with the codes above or an element-call code.
@@ -2053,7 +2113,7 @@ MFW_API int MFW_CALL MFW_StructureAttribute(StructureAttributeRecord *attribute)
 MFW_API int MFW_CALL MFW_EscAppl(int element, EscApplRecord *record);
 
 /**
- * @brief MFW_EL_MESSAGE.
+ * @brief A message for the reader of the metafile, with or without an action asked of it (MFW_EL_MESSAGE).
  *
  * @param message action flag and text (binary: cut to 32704 bytes in place)
  * @return 0, or 1 with MFW_ERR_COUNT, MFW_ERR_RANGE (action outside 0..1) or

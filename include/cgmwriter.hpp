@@ -31,6 +31,9 @@
  * - The library is initialised (with the C heap) by the first Metafile when
  *   nobody has done so; it is never terminated by the wrapper, so a program
  *   that installed its own hooks with MFW_Initialize keeps them.
+ * - A CallGate set with set_gate() sees every element call before it is
+ *   made and may refuse it by throwing (cgmwriter_webcgm.hpp holds one that
+ *   applies a profile's rules).
  * - Like the library, the wrapper is for one thread at a time.
  */
 #ifndef CGMWRITER_HPP
@@ -261,7 +264,8 @@ enum class VerticalAlign : int { Normal = 0, Top = 1, Cap = 2, Half = 3, Base = 
 enum class Continuity : int { Discontinuous = 1, Continuous = 2 };
 enum class CloseType : int { Pie = 0, Chord = 1 };
 enum class EdgeOut : int { Invisible = 0, Visible = 1, CloseInvisible = 2, CloseVisible = 3 };
-enum class Inheritance : int { StateList = 0, Picture = 1 };
+// Picture is the name earlier releases gave Aps.
+enum class Inheritance : int { StateList = 0, Aps = 1, Picture = Aps };
 
 /* The name of an MFW_ERR_ code ("MFW_ERR_RANGE"), or "MFW_NO_ERROR". */
 inline const char *error_name(int code) noexcept {
@@ -270,8 +274,8 @@ inline const char *error_name(int code) noexcept {
         "MFW_ERR_ENCODING", "MFW_ERR_NO_HANDLE", "MFW_ERR_BAD_HANDLE", "MFW_ERR_NOT_OPEN",
         "MFW_ERR_VALUE_KIND", "MFW_ERR_LAYOUT", "MFW_ERR_REAL_FORM", "MFW_ERR_FORMAT_INTEGER",
         "MFW_ERR_FORMAT_REAL", "MFW_ERR_RANGE", "MFW_ERR_STAGING_FULL", "MFW_ERR_CLEARTEXT_ONLY",
-        "MFW_ERR_COUNT", "MFW_ERR_SDR_TYPE", "MFW_ERR_CELL_PRECISION"};
-    if (code >= MFW_ERR_DEBUG_LEVEL && code <= MFW_ERR_CELL_PRECISION) return names[code - MFW_ERR_DEBUG_LEVEL];
+        "MFW_ERR_COUNT", "MFW_ERR_SDR_TYPE", "MFW_ERR_CELL_PRECISION", "MFW_ERR_BROKEN"};
+    if (code >= MFW_ERR_DEBUG_LEVEL && code <= MFW_ERR_BROKEN) return names[code - MFW_ERR_DEBUG_LEVEL];
     return "MFW_NO_ERROR";
 }
 
@@ -405,7 +409,32 @@ struct CellArray {
     int row_alignment = 0;         // rows aligned to 8, 16, 24, 32 bits as 0..3
 };
 
+/* One call of the C API as a gate sees it before it is made: the function's
+ * name, and argument k in ints[k], reals[k] or pointers[k] as its type is
+ * int, double or a pointer (the layout of cgmreader.h's MFR_Call). */
+struct Call {
+    const char *function = nullptr;
+    int ints[4] = {};
+    double reals[4] = {};
+    const void *pointers[4] = {};
+};
+
+/* Sees every element call of the Metafiles it is set on before the call is
+ * made. admit() throws to refuse the call, which is then not made (nothing
+ * is written); mark() comes before admit(), and rollback() after an admitted
+ * call the library refused. */
+class CallGate {
+public:
+    virtual ~CallGate() = default;
+    virtual void mark() = 0;
+    virtual void admit(const Call &call) = 0;
+    virtual void rollback() = 0;
+};
+
 namespace detail {
+inline void put(Call &c, int k, int v) noexcept { c.ints[k] = v; }
+inline void put(Call &c, int k, double v) noexcept { c.reals[k] = v; }
+inline void put(Call &c, int k, const void *v) noexcept { c.pointers[k] = v; }
 inline int count(std::size_t n) {
     // A count the C API cannot take is refused as it refuses a bad count.
     if (n > static_cast<std::size_t>(INT_MAX)) throw Error(MFW_ERR_COUNT, "cgm");
@@ -437,16 +466,25 @@ public:
     Metafile(const Metafile &) = delete;
     Metafile &operator=(const Metafile &) = delete;
     Metafile(Metafile &&other) noexcept
-        : handle_(std::exchange(other.handle_, -1)), encoding_(other.encoding_), reads_(other.reads_) {}
+        : handle_(std::exchange(other.handle_, -1)),
+          encoding_(other.encoding_),
+          reads_(other.reads_),
+          gate_(std::exchange(other.gate_, nullptr)) {}
     Metafile &operator=(Metafile &&other) noexcept {
         if (this != &other) {
             if (handle_ >= 0) MFW_CloseCgmFile(handle_);
             handle_ = std::exchange(other.handle_, -1);
             encoding_ = other.encoding_;
             reads_ = other.reads_;
+            gate_ = std::exchange(other.gate_, nullptr);
         }
         return *this;
     }
+
+    /* Every element call from now on passes `gate` first (nullptr: none).
+     * The gate is not owned and must outlive its use. */
+    void set_gate(CallGate *gate) noexcept { gate_ = gate; }
+    CallGate *gate() const noexcept { return gate_; }
 
     /* Writes out what is buffered and releases the handle; throws when the
      * last write, flush or close failed (the handle is released anyway). */
@@ -778,7 +816,22 @@ private:
     template <class F, class... Args>
     void run(F function, const char *call, Args... args) {
         activate();
-        check(function(args...), call);
+        if (!gate_) {
+            check(function(args...), call);
+            return;
+        }
+        Call c;
+        c.function = call;
+        int k = 0;
+        (detail::put(c, k++, args), ...);
+        (void)k;
+        gate_->mark();
+        gate_->admit(c);
+        if (function(args...) != 0) {
+            const int code = MFW_GetLastError();
+            gate_->rollback();
+            throw Error(code, call);
+        }
     }
 
     // What the library reads a VDC cell as: the VDC type, and whether each
@@ -827,9 +880,10 @@ private:
     int handle_ = -1;
     Encoding encoding_ = Encoding::Binary;
     Reads reads_;
+    CallGate *gate_ = nullptr;
 };
 
-/* The library's version text ("6.0"). */
+/* The loaded library's version text, "MAJOR.MINOR" (MFW_GetVersion). */
 inline std::string version() {
     char v[4] = {};
     MFW_GetVersion(v);

@@ -2,14 +2,16 @@
 # Regenerates the README's pictures in docs/pictures/: every binary picture
 # of the C gallery as LibreOffice draws it, and one matplotlib figure twice,
 # as matplotlib draws it (its Agg PNG) and as LibreOffice draws the CGM the
-# backend writes for it. One headless LibreOffice run converts every file;
+# backend writes for it; and an SVG drawing (the exploded view of the SVG
+# converter's tests) as Inkscape draws it and as LibreOffice draws the
+# metafile cgm-from-svg writes for it. One headless LibreOffice run converts every file;
 # pages are taken at 40 dpi and reduced to at most 256 colours.
 #
 # Usage: bash scripts/pictures.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh cmake g++ python3-matplotlib python3-numpy python3-pil libreoffice-impress \
-  libreoffice-draw poppler-utils fonts-liberation2 fonts-dejavu-core
+bash scripts/setup.sh cmake g++ python3-matplotlib python3-numpy python3-pil python3-svgelements inkscape \
+  libreoffice-impress libreoffice-draw poppler-utils fonts-liberation2 fonts-dejavu-core fonts-urw-base35
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -30,7 +32,14 @@ fig.savefig(os.path.join(work, "matplotlib-contour.cgm"))
 fig.savefig(os.path.join(work, "matplotlib-contour-agg.png"), dpi=55)
 ' "$work"
 
-files=("$work"/c/*-binary.cgm "$work/c/hello.cgm" "$work/matplotlib-contour.cgm")
+# The SVG drawing: its metafile (the default, portable profile) and Inkscape's PNG of it.
+CGMWRITER_LIBRARY="$PWD/$library" PYTHONPATH="$PWD/python" /usr/bin/python3 -m cgmwriter.svg --quiet \
+  python/tests/svg/exploded.svg "$work/svg-exploded.cgm"
+inkscape --export-type=png --export-width=448 --export-background=white --export-background-opacity=1 \
+  --export-filename="$work/svg-exploded-inkscape.png" python/tests/svg/exploded.svg 2>/dev/null
+
+files=("$work"/c/*-binary.cgm "$work/c/hello.cgm" "$work/c/pump-webcgm.cgm" "$work/matplotlib-contour.cgm"
+       "$work/svg-exploded.cgm")
 soffice -env:UserInstallation="file://$work/lo-profile" --headless --convert-to pdf --outdir "$work/pdf" \
   "${files[@]}" >/dev/null 2>&1
 for f in "${files[@]}"; do
@@ -44,8 +53,9 @@ import os, sys
 from PIL import Image
 work = sys.argv[1]
 pictures = {name: name + "-binary" for name in ("line-chart", "drawing", "heat-map", "real-vdc", "hotspot")}
-pictures.update({"hello": "hello", "matplotlib-contour-libreoffice": "matplotlib-contour",
-                 "matplotlib-contour-matplotlib": "matplotlib-contour-agg"})
+pictures.update({"hello": "hello", "pump": "pump-webcgm", "matplotlib-contour-libreoffice": "matplotlib-contour",
+                 "matplotlib-contour-matplotlib": "matplotlib-contour-agg", "svg-exploded-libreoffice": "svg-exploded",
+                 "svg-exploded-inkscape": "svg-exploded-inkscape"})
 for out, stem in sorted(pictures.items()):
     image = Image.open(os.path.join(work, stem + ".png")).convert("RGB").quantize(256)
     image.save(os.path.join("docs", "pictures", out + ".png"), optimize=True)

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Installs Debian packages once: a second run finds them installed and returns
-# at once. With no arguments, everything the build, the tests, the fuzz run
-# and the documentation need; otherwise the packages named.
+# at once. With no arguments, everything the build, the tests, the fuzz run,
+# the documentation and the Debian packages (debian/control's build
+# dependencies, lintian) need; otherwise the packages named.
 set -euo pipefail
 if [ $# -gt 0 ]; then
   packages=("$@")
 else
-  packages=(cmake g++ clang-14 libclang-rt-14-dev libgtest-dev libbenchmark-dev doxygen pkg-config)
+  packages=(cmake g++ clang-14 libclang-rt-14-dev libgtest-dev libbenchmark-dev doxygen pkg-config zlib1g-dev
+            build-essential debhelper dh-python python3-all python3-setuptools python3-numpy python3-matplotlib
+            python3-pytest lintian man-db)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Clean build and full test suite, the same suite cross-built for Windows and
 # run under Wine (scripts/windows.sh); then the suite under AddressSanitizer
-# and UndefinedBehaviorSanitizer (clang), the installed package used three
-# ways, the reference manual, the fuzz corpus replayed, and a short fuzz run.
+# and UndefinedBehaviorSanitizer (clang) on the portable paths, the installed
+# package used three ways, the Debian packages built, checked, installed, used
+# and purged, the reference manual, the fuzz corpus replayed, and a short fuzz
+# run.
 # FUZZ_SECONDS sets the length of the fuzz run (default 120).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -43,14 +45,21 @@ bash scripts/test_python.sh build/test
 # The same suite cross-built for 32-bit and 64-bit Windows, run under Wine.
 bash scripts/windows.sh build/test
 
-echo "== build and test under ASan + UBSan (clang)"
+# The sanitized build takes the portable paths (CGMW_NO_INTRINSICS): the
+# suite runs once on them, the build above and the fuzz run on the SSE2 and
+# byte-order ones.
+echo "== build and test under ASan + UBSan (clang), portable paths"
 rm -rf build/asan
-CC=clang CXX=clang++ cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DCGMW_WERROR=ON -DCGMW_SANITIZE=ON >/dev/null
+CC=clang CXX=clang++ cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DCGMW_WERROR=ON -DCGMW_SANITIZE=ON \
+  -DCGMW_NO_INTRINSICS=ON >/dev/null
 cmake --build build/asan -j"$jobs"
 run_suite build/asan env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 echo "== install, then link an outside program three ways"
 bash scripts/check_install.sh
+
+echo "== Debian packages: build, lintian, install, use from outside, purge"
+bash scripts/check_debian.sh
 
 echo "== reference manual (Doxygen, warnings are errors)"
 cmake --build build/test --target docs

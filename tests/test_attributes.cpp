@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "frame/frame.h"
-#include "support/checker.h"
+#include "check/checker.h"
 #include "support/support.h"
 
 using namespace cgmtest;
@@ -133,6 +133,29 @@ TEST_F(AttributeTest, WidthFollowsItsMode) {
             else
                 EXPECT_EQ(out, c.text) << c.element << " mode " << c.mode;
         }
+    }
+}
+
+// Before any width mode element every width is scaled (ISO/IEC 8632-1's
+// default): a real of the real precision, the edge width's too.
+TEST_F(AttributeTest, WidthsAreScaledRealsBeforeAnyModeElement) {
+    const WidthRecord w = {0.0, Real(2.5)};
+    const struct {
+        int element;
+        const char *binary;
+        const char *text;
+    } cases[] = {
+        {MFW_EL_LINEWIDTH, "50 64 00 02 80 00", "LINEWIDTH 2.50;\n"},
+        {MFW_EL_MARKERSIZE, "50 E4 00 02 80 00", "MARKERSIZE 2.50;\n"},
+        {MFW_EL_EDGEWIDTH, "53 84 00 02 80 00", "EDGEWIDTH 2.50;\n"},
+    };
+    for (const auto &c : cases) {
+        Open(MFW_ENCODING_BINARY);
+        EXPECT_EQ(MFW_Width(c.element, &w), 0);
+        EXPECT_EQ(Hex(Finish()), c.binary);
+        Open(MFW_ENCODING_CLEARTEXT);
+        EXPECT_EQ(MFW_Width(c.element, &w), 0);
+        EXPECT_EQ(Finish(), c.text);
     }
 }
 

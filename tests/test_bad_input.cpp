@@ -1,7 +1,7 @@
 // Refused calls across every export: enumerated values one below and one
 // above their range, negative counts, null records, element indices that are
-// not elements (or not of the encoding), reals clear text cannot write, no
-// active metafile, bad handles and one open too many. Each
+// not elements (or not of the encoding), reals clear text cannot write and
+// reals a binary fixed-point form cannot hold, no active metafile, bad handles and one open too many. Each
 // returns 1 with its code, and writes, stages and allocates nothing.
 #include <unistd.h>
 
@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "frame/frame.h"
-#include "support/checker.h"
-#include "support/exports_registry.h"
+#include "check/checker.h"
+#include "check/exports_registry.h"
 #include "support/support.h"
 #include "support/temp_path.h"
 
@@ -270,6 +270,83 @@ std::vector<Row> Rows(Valid &v) {
             return MFW_StructureAttribute(&r);
         }, kText);
     }
+
+    // A binary fixed-point real holds only finite values whose whole part
+    // fits its signed half (the default form, 16 + 16: -32768 <= x <
+    // 32768); anything else would wrap to another number.
+    const int kBin = MFW_ENCODING_BINARY;
+    auto real_vdcs = [] { mfw::g_state.active_record->vdc_type = 1; };
+    for (double bad : {std::numeric_limits<double>::quiet_NaN(), HUGE_VAL, -HUGE_VAL, 1e300, 32768.0, -40000.5}) {
+        add("Real outside the fixed form", kReal, [=] { return MFW_Real(MFW_EL_CHAREXPAN, bad); }, kBin);
+        add("TextAlign continuous value outside the fixed form", kReal, [=] { TextAlignRecord r{4, 6, bad, 0.5}; return MFW_TextAlign(&r); }, kBin);
+        add("BeginTileArray cell size outside the fixed form", kReal, [=, &v] { BeginTileArrayRecord r = v.Tiles(); r.cell_size_path = bad; return MFW_BeginTileArray(&r); }, kBin);
+        add("Width in the scaled mode outside the fixed form", kReal, [=] { WidthRecord r{0, {}}; r.width.real = bad; return MFW_Width(MFW_EL_EDGEWIDTH, &r); }, kBin);
+        add("StructureAttribute real member outside the fixed form", kReal, [=] {
+            double reals[2] = {1.0, bad};
+            SdrMember inner{12, 2, 0, reals};
+            SdrMember m{1, 1, 0, &inner};
+            StructureAttributeRecord r{S("x"), 1, &m};
+            return MFW_StructureAttribute(&r);
+        }, kBin);
+        add("Tile real parameter outside the fixed form", kReal, [=, &v] {
+            double reals[1] = {bad};
+            SdrMember m{12, 1, 0, reals};
+            TileRecord r{0, 2, 0, 8, &m, 8, v.data};
+            return MFW_Tile(&r);
+        }, kBin);
+        // Real VDCs of the default VDC real precision, fixed 16 + 16.
+        add("Poly real VDC outside the fixed form", kReal, [=] {
+            real_vdcs();
+            VdcPoint p[3] = {R(0, 0), R(1, 1), R(2, bad)};
+            PointListRecord r{3, 0, p};
+            return MFW_Poly(MFW_EL_LINE, &r);
+        }, kBin);
+        add("PolySet real VDC outside the fixed form", kReal, [=] {
+            real_vdcs();
+            PolySetVertex vertices[2] = {{R(0, 0), 1}, {R(bad, 1), 3}};
+            PolySetRecord r{2, 0, vertices};
+            return MFW_PolySet(MFW_EL_POLYGONSET, &r);
+        }, kBin);
+        add("Circle real radius outside the fixed form", kReal, [=] {
+            real_vdcs();
+            CircleRecord r{R(0, 0), {}};
+            r.radius.real = bad;
+            return MFW_Circle(&r);
+        }, kBin);
+        add("CharHeight real VDC outside the fixed form", kReal, [=] {
+            real_vdcs();
+            VdcValue h;
+            h.real = bad;
+            return MFW_CharHeight(&h);
+        }, kBin);
+        add("Text real position outside the fixed form", kReal, [=] {
+            real_vdcs();
+            TextRecord r{R(bad, 0), 1, S("t")};
+            return MFW_Text(&r);
+        }, kBin);
+        add("StructureAttribute VDC member outside the fixed form", kReal, [=] {
+            real_vdcs();
+            VdcValue vdcs[2];
+            vdcs[0].real = 0.5;
+            vdcs[1].real = bad;
+            SdrMember m{16, 2, 0, vdcs};
+            StructureAttributeRecord r{S("x"), 1, &m};
+            return MFW_StructureAttribute(&r);
+        }, kBin);
+    }
+    // 32 + 32 holds the 16-bit whole part's overflow, not its own.
+    for (double bad : {2147483648.0, -2147483649.0, std::numeric_limits<double>::quiet_NaN()}) {
+        add("Real outside fixed 32 + 32", kReal, [=] {
+            mfw::g_state.active_record->real_precision = 1;
+            return MFW_Real(MFW_EL_CHAREXPAN, bad);
+        }, kBin);
+        add("Rect real VDC outside fixed 32 + 32", kReal, [=] {
+            real_vdcs();
+            mfw::g_state.active_record->vdc_real_precision = 1;
+            VdcPoint corners[2] = {R(0, 0), R(bad, 40000.0)};
+            return MFW_Rect(MFW_EL_RECT, corners);
+        }, kBin);
+    }
     return rows;
 }
 
@@ -444,6 +521,114 @@ TEST_F(BadInput, RefusedOpens) {
     EXPECT_EQ(MFW_SetDebug(8), 1);
     EXPECT_EQ(MFW_GetLastError(), MFW_ERR_DEBUG_LEVEL);
     for (MemStream &s : streams) EXPECT_TRUE(s.bytes().empty());
+}
+
+constexpr int kBin = MFW_ENCODING_BINARY;
+constexpr int kText = MFW_ENCODING_CLEARTEXT;
+
+// ---------------------------------------------------------------------------
+// A refused call leaves every caller record as it was.
+
+class RefusedCallTest : public LibraryTest {};
+
+// The probe of a binary list longer than one partition must not shorten
+// strings: only the strings the element really reaches are shortened.
+TEST_F(RefusedCallTest, ProbeOfALongStringListShortensNothing) {
+    struct Case {
+        const char *name;
+        std::vector<int> lengths;
+        bool failing_stream;
+        int code;
+        std::vector<int> after;
+    } cases[] = {
+        // The stream fails while the second string goes out: the third one
+        // is never reached.
+        {"failing stream", {40000, 40000, 40000}, true, MFW_ERR_WRITE, {32704, 32704, 40000}},
+        // The second string's length would straddle the first cut.
+        {"refused for its layout", {32699, 40000, 40000}, false, MFW_ERR_LAYOUT, {32699, 40000, 40000}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> texts;
+        for (size_t i = 0; i < c.lengths.size(); ++i) texts.emplace_back(c.lengths[i], static_cast<char>('a' + i));
+        std::vector<CgmString> strings;
+        for (const std::string &t : texts) strings.push_back(S(t));
+        StringListRecord list{static_cast<int>(strings.size()), strings.data()};
+        LimitedStream failing(0, LimitedStream::kShort);
+        MemStream memory;
+        int h = MFW_CreateRemoteCgmFile(c.failing_stream ? failing.file() : memory.file(), kBin);
+        ASSERT_EQ(MFW_SetActiveHandle(h), 0);
+        EXPECT_EQ(MFW_StringList(MFW_EL_FONTLIST, &list), 1);
+        EXPECT_EQ(MFW_GetLastError(), c.code);
+        for (size_t i = 0; i < strings.size(); ++i) EXPECT_EQ(strings[i].length, c.after[i]) << "string " << i;
+        MFW_CloseCgmFile(h);
+        if (!c.failing_stream) {
+            EXPECT_EQ(memory.bytes(), "");
+        }
+    }
+}
+
+TEST_F(RefusedCallTest, RefusedRecordsKeepTheirCategories) {
+    static int small[] = {1, 2};
+    static std::vector<int> many(20000, 7);
+    struct Case {
+        const char *name;
+        int encoding;
+        int code;
+        std::function<int(SdrMember *members)> call;
+    } cases[] = {
+        // Clear text: the size walk finds the record too long for staging.
+        {"clear-text record too long", kText, MFW_ERR_STAGING_FULL,
+         [](SdrMember *members) {
+             StructureAttributeRecord r{S("A"), 3, members};
+             return MFW_StructureAttribute(&r);
+         }},
+        // Binary: more than one string can carry.
+        {"binary record too long", kBin, MFW_ERR_LAYOUT,
+         [](SdrMember *members) {
+             StructureAttributeRecord r{S("A"), 3, members};
+             return MFW_StructureAttribute(&r);
+         }},
+        {"tile parameters too long", kBin, MFW_ERR_LAYOUT,
+         [](SdrMember *members) {
+             TileRecord r{0, 2, 0, 8, &members[2], 0, nullptr};
+             return MFW_Tile(&r);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SdrMember inner{6, 2, -7, small};
+        SdrMember nested{1, 1, -7, &inner};
+        SdrMember long_member{6, 20000, -7, many.data()};
+        SdrMember holder{1, 1, -7, &long_member};
+        SdrMember members[3] = {{6, 2, -7, small}, nested, holder};
+        members[1].data = &inner;
+        std::string out = Capture(c.encoding, [&] {
+            EXPECT_EQ(c.call(members), 1);
+            EXPECT_EQ(MFW_GetLastError(), c.code);
+        });
+        EXPECT_EQ(out, "");
+        for (const SdrMember *m : {&members[0], &members[1], &members[2], &inner, &long_member})
+            EXPECT_EQ(m->category, -7);
+    }
+}
+
+TEST_F(RefusedCallTest, BitonalTileCountIsZeroedOnlyWhenTheTileIsWritten) {
+    SdrMember bad{6, -1, 0, nullptr}, good{6, 0, 0, nullptr};
+    unsigned char data[100] = {};
+    for (int encoding : {kBin, kText}) {
+        BitonalTileRecord refused{0, 1, 0, {0, 0, 0, 0}, {0, 1, 0, 0}, &bad, 100, data};
+        BitonalTileRecord written{0, 1, 0, {0, 0, 0, 0}, {0, 1, 0, 0}, &good, 100, data};
+        std::string out = Capture(encoding, [&] {
+            EXPECT_EQ(MFW_BitonalTile(&refused), 1);
+            EXPECT_EQ(MFW_GetLastError(), MFW_ERR_COUNT);
+            EXPECT_EQ(refused.byte_count, 100);
+            EXPECT_EQ(MFW_BitonalTile(&written), 0) << MFW_GetLastError();
+            EXPECT_EQ(written.byte_count, 0);
+        });
+        EXPECT_EQ(encoding == kBin ? Hex(out) : out,
+                  encoding == kBin ? "43 8B 00 01 00 00 00 01 04 00 06 00 00 00" : "BITONALTILE 1 0 0 1 \" 6 0\";\n");
+    }
 }
 
 }  // namespace

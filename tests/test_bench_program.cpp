@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "support/checker.h"
+#include "check/checker.h"
 #include "support/support.h"
 
 using namespace cgmtest;

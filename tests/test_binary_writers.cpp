@@ -116,7 +116,7 @@ TEST_F(BinaryWritersTest, SizesAnswerZeroWithTheirCodeForBadKindsAndCodes) {
     mfw::FileRecord &f = *mfw::g_state.handle_table[h];
     struct Case { int32_t kind; int32_t code; int32_t size; int32_t error; } ints[] = {
         {0, 0, 1, MFW_NO_ERROR}, {11, 0, 2, MFW_NO_ERROR}, {13, 3, 4, MFW_NO_ERROR},
-        {-1, 0, 0, MFW_ERR_VALUE_KIND}, {14, 0, 0, MFW_ERR_VALUE_KIND},
+        {-1, 0, 0, MFW_ERR_VALUE_KIND}, {15, 0, 0, MFW_ERR_VALUE_KIND}, {14, 0, 2, MFW_NO_ERROR},
         {13, 4, 0, MFW_ERR_VALUE_KIND}, {13, -1, 0, MFW_ERR_VALUE_KIND},
     };
     for (const Case &c : ints) {
@@ -141,7 +141,7 @@ TEST_F(BinaryWritersTest, SizesAnswerZeroWithTheirCodeForBadKindsAndCodes) {
 
 TEST_F(BinaryWritersTest, BadKindsWriteNothing) {
     struct Case { bool real; int32_t kind; int32_t error; } cases[] = {
-        {false, 14, MFW_ERR_VALUE_KIND}, {false, -3, MFW_ERR_VALUE_KIND}, {false, 12, MFW_ERR_VALUE_KIND},
+        {false, 15, MFW_ERR_VALUE_KIND}, {false, -3, MFW_ERR_VALUE_KIND}, {false, 12, MFW_ERR_VALUE_KIND},
         {true, 7, MFW_ERR_REAL_FORM}, {true, 4, MFW_ERR_REAL_FORM},
     };
     for (const Case &c : cases) {
@@ -159,6 +159,7 @@ TEST_F(BinaryWritersTest, BadKindsWriteNothing) {
 
 TEST_F(BinaryWritersTest, RealsInEachForm) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
     struct Case { int32_t kind; int32_t file_code; double value; const char *bytes; } cases[] = {
         {0, 0, 0.0, "00 00 00 00"},
         {0, 0, -0.5, "FF FF 80 00"},
@@ -167,21 +168,24 @@ TEST_F(BinaryWritersTest, RealsInEachForm) {
         {0, 0, 1.5, "00 01 80 00"},
         {0, 0, 32767.75, "7F FF C0 00"},
         {0, 0, -32768.0, "80 00 00 00"},
-        // Outside the form's range only the low-order bits remain.
-        {0, 0, 40000.0, "9C 40 00 00"},
-        {0, 0, 1e300, "00 00 00 00"},
-        {0, 0, nan, "00 00 00 00"},
+        {0, 0, 32768.0 - 1.0 / 65536, "7F FF FF FF"},  // the largest 16 + 16 holds
         {1, 0, 1.5, "00 00 00 01 80 00 00 00"},
         {1, 0, -0.5, "FF FF FF FF 80 00 00 00"},
         {1, 0, -1.25, "FF FF FF FE C0 00 00 00"},
         {1, 0, 0.0, "00 00 00 00 00 00 00 00"},
         {1, 0, -2147483648.0, "80 00 00 00 00 00 00 00"},
+        {1, 0, 2147483647.75, "7F FF FF FF C0 00 00 00"},
+        {1, 0, 40000.0, "00 00 9C 40 00 00 00 00"},
         {2, 0, 1.0, "3F 80 00 00"},
         {2, 0, 0.1, "3D CC CC CD"},
         {2, 0, -2.0, "C0 00 00 00"},
         {2, 0, 1e300, "7F 80 00 00"},  // past the single range: infinity
         {2, 0, -1e300, "FF 80 00 00"},
         {2, 0, 1e-50, "00 00 00 00"},
+        // The IEEE forms have NaN and the infinities.
+        {2, 0, nan, "7F C0 00 00"},
+        {2, 0, -inf, "FF 80 00 00"},
+        {3, 0, inf, "7F F0 00 00 00 00 00 00"},
         {3, 0, 1.0, "3F F0 00 00 00 00 00 00"},
         {3, 0, -2.0, "C0 00 00 00 00 00 00 00"},
         {3, 0, 0.1, "3F B9 99 99 99 99 99 9A"},
@@ -203,6 +207,32 @@ TEST_F(BinaryWritersTest, RealsInEachForm) {
         });
         EXPECT_EQ(result, 0);
         EXPECT_EQ(Hex(out), Hex(LineHeader(n) + value)) << "kind " << c.kind << " value " << c.value;
+    }
+}
+
+// A fixed-point form holds only finite values whose whole part fits its
+// signed half; anything else would wrap to another number. Refused with
+// MFW_ERR_FORMAT_REAL, nothing of the value written.
+TEST_F(BinaryWritersTest, RealsAFixedFormCannotHoldAreRefused) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case { int32_t kind; int32_t file_code; double value; } cases[] = {
+        {0, 0, 32768.0}, {0, 0, -32768.0 - 1.0 / 65536}, {0, 0, 40000.0}, {0, 0, -40000.5},
+        {0, 0, 1e300}, {0, 0, nan}, {0, 0, inf}, {0, 0, -inf},
+        {1, 0, 2147483648.0}, {1, 0, -2147483649.0}, {1, 0, 1e300}, {1, 0, nan}, {1, 0, -inf},
+        {4, 0, 1e6}, {4, 1, nan}, {5, 0, -1e6}, {5, 1, inf},
+    };
+    for (const Case &c : cases) {
+        int result = -1;
+        std::string out = OneElement(8, result, [&](mfw::FileRecord &f, mfw::ElementContext &ctx) {
+            f.real_precision = c.file_code;
+            f.vdc_real_precision = c.file_code;
+            EXPECT_EQ(mfw::CheckReal(f, c.kind, c.value), 1);
+            return mfw::WriteReal(ctx, c.kind, c.value);
+        });
+        EXPECT_EQ(result, 1) << c.kind << " " << c.value;
+        EXPECT_EQ(g_error, MFW_ERR_FORMAT_REAL);
+        EXPECT_EQ(Hex(out), "40 28") << "kind " << c.kind << " value " << c.value;
     }
 }
 
@@ -247,7 +277,7 @@ TEST_F(BinaryWritersTest, StringsTakeShortOrLongPrefixAndAreCutAt32704) {
     for (const Case &c : cases) {
         std::string text = c.n == 3 ? std::string("ABC") : Pattern(static_cast<size_t>(c.n));
         CgmString s{c.n, text.data()};
-        int32_t declared = static_cast<int32_t>(mfw::StringSize(c.n));
+        int32_t declared = static_cast<int32_t>(mfw::params::StringBytes(c.n));
         int result = -1;
         std::string out = OneElement(declared, result, [&](mfw::FileRecord &, mfw::ElementContext &ctx) {
             return mfw::WriteString(ctx, s);

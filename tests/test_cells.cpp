@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "frame/frame.h"
-#include "support/checker.h"
+#include "check/checker.h"
 #include "support/support.h"
 
 using namespace cgmtest;
@@ -153,6 +153,20 @@ TEST_F(CellsTest, WorkedExamples) {
     }
 }
 
+// Byte cell values are looked up as whole tokens; 100 is the first of three
+// digits. Four values in a row go out together, one alone by itself.
+TEST_F(CellsTest, ByteValuesAroundAHundredAreWrittenWhole) {
+    const std::string four = Unhex("64 63 0A 09"), one = Unhex("64");
+    CellArrayRecord row = Cells(8, four);
+    row.nx = 4, row.ny = 1;
+    CellArrayRecord single = Cells(8, one);
+    single.nx = 1, single.ny = 1;
+    EXPECT_EQ(RunCall(kText, [&] { return MFW_CellArray(&row); }).bytes,
+              "CELLARRAY 0 0 10 10 10 0 4 1 255 100 99 10 9;\n");
+    EXPECT_EQ(RunCall(kText, [&] { return MFW_CellArray(&single); }).bytes,
+              "CELLARRAY 0 0 10 10 10 0 1 1 255 100;\n");
+}
+
 // The precision parameter each encoding writes, and the value size the
 // clear-text data follow from it.
 TEST_F(CellsTest, LocalColourPrecision) {
@@ -188,6 +202,11 @@ TEST_F(CellsTest, LocalColourPrecision) {
         // One bit per cell, most significant first; rows of 10 aligned to 16.
         {kText, 1, 0, 0, 0, 10, 1, "A5 C0 FF 00",
          "CELLARRAY 0 0 10 10 10 0 10 2 1 1 0 1 0 0 1 0 1 1 1 1 1 1 1 1 1 1 1 0 0;\n"},
+        // An alignment code outside 0..3 counts as none: the rows follow one
+        // another without fill.
+        {kText, 1, 0, 0, 0, 10, 9, "A5 C0",
+         "CELLARRAY 0 0 10 10 10 0 10 2 1 1 0 1 0 0 1 0 1 1 1 0 0 0 0 0 0;\n"},
+        {kText, 8, 0, 0, 0, 3, -1, "01 02 03 04 05 06", "CELLARRAY 0 0 10 10 10 0 3 2 255 1 2 3 4 5 6;\n"},
         // Direct colour: two cells are six values, filled to eight (32 bits).
         {kText, 8, 0, 0, 1, 2, 3, "01 02 03 04 05 06 00 00 07 08 09 0A 0B 0C 00 00",
          "CELLARRAY 0 0 10 10 10 0 2 2 255 1 2 3 4 5 6 7 8 9 10 11 12;\n"},
@@ -408,5 +427,82 @@ TEST_F(CellsTest, LargeTileRecordAndDataSpanPartitions) {
     EXPECT_EQ(checked.elements[0].partitions, 4);
     EXPECT_TRUE(checked.elements[0].params == params) << checked.elements[0].params.size() << " vs " << params.size();
 }
+
+// ---------------------------------------------------------------------------
+// Local colour precision 0 takes the precision of what the cells hold.
+
+class DefaultCellPrecisionTest : public LibraryTest {};
+
+TEST_F(DefaultCellPrecisionTest, IndexedCellsTakeTheColourIndexPrecision) {
+    SdrMember none{6, 0, 0, nullptr};
+    struct Case {
+        int colour_largest, index_largest;  // clear text
+        int colour_bits, index_bits;        // binary
+        int direct;                         // cell colour mode and COLRMODE
+        const char *data;                   // one row: two indexes or one colour
+        const char *text;                   // the four elements after the precisions
+    } cases[] = {
+        {65535, 255, 16, 8, 0, "01 02",
+         "COLRMODE INDEXED;\n"
+         "CELLARRAY 0 0 1 1 1 0 2 1 255 1 2;\n"
+         "PATTABLE 1 2 1 255 1 2;\n"
+         "TILE 0 0 255 \" 6 0\";\n"},
+        {65535, 255, 16, 8, 1, "01 02 03 04 05 06 00 00",
+         "COLRMODE DIRECT;\n"
+         "CELLARRAY 0 0 1 1 1 0 1 1 65535 258 772 1286;\n"
+         "PATTABLE 1 1 1 65535 258 772 1286;\n"
+         "TILE 0 0 65535 \" 6 0\";\n"},
+        {255, 16777215, 8, 24, 0, "01 02 03 04 05 06",
+         "COLRMODE INDEXED;\n"
+         "CELLARRAY 0 0 1 1 1 0 2 1 16777215 66051 263430;\n"
+         "PATTABLE 1 2 1 16777215 66051 263430;\n"
+         "TILE 0 0 16777215 \" 6 0\";\n"},
+        {255, 16777215, 8, 24, 1, "01 02 03 00",
+         "COLRMODE DIRECT;\n"
+         "CELLARRAY 0 0 1 1 1 0 1 1 255 1 2 3;\n"
+         "PATTABLE 1 1 1 255 1 2 3;\n"
+         "TILE 0 0 255 \" 6 0\";\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.colour_largest << " " << c.index_largest << " direct " << c.direct);
+        const std::string data = Unhex(c.data);
+        const unsigned char *bytes = reinterpret_cast<const unsigned char *>(data.data());
+        const int nx = c.direct ? 1 : 2;
+        for (int encoding : {kText, kBin}) {
+            const bool text = encoding == kText;
+            std::string out = Capture(encoding, [&] {
+                EXPECT_EQ(MFW_Integer(MFW_EL_COLRPREC, text ? c.colour_largest : c.colour_bits), 0);
+                EXPECT_EQ(MFW_Integer(MFW_EL_COLRINDEXPREC, text ? c.index_largest : c.index_bits), 0);
+                EXPECT_EQ(MFW_Mode(MFW_EL_COLRMODE, c.direct), 0);
+                CellArrayRecord cells = DirectCell(data);
+                cells.colour_mode = c.direct;
+                cells.nx = nx;
+                // Rows aligned to 32 bits: the fill after a direct 8-bit
+                // colour is the data's last byte.
+                cells.row_alignment = 3;
+                EXPECT_EQ(MFW_CellArray(&cells), 0) << MFW_GetLastError();
+                PatternTableRecord pattern{c.direct, 1, nx, 1, 0, static_cast<int>(data.size()), bytes};
+                EXPECT_EQ(MFW_PatternTable(&pattern), 0) << MFW_GetLastError();
+                TileRecord tile{0, 0, 0, 0, &none, 0, nullptr};
+                EXPECT_EQ(MFW_Tile(&tile), 0) << MFW_GetLastError();
+            });
+            if (text) {
+                const std::string head = "COLRPREC " + std::to_string(c.colour_largest) + ";\nCOLRINDEXPREC " +
+                                         std::to_string(c.index_largest) + ";\n";
+                EXPECT_EQ(out, head + c.text);
+            } else {
+                // Binary writes the 0 itself and copies the data unchanged.
+                CheckResult checked = CheckBinary(out);
+                ASSERT_TRUE(checked.ok) << checked.error;
+                EXPECT_NE(Hex(out).find("00 00 00 01 " + Hex(data)), std::string::npos) << Hex(out);
+            }
+        }
+    }
+}
+
+// Whether fwrite's count on a stream can be trusted decides what a failure
+// costs: the library's own files and a caller's unbuffered stream, yes; a
+// caller's stream with stdio's buffer, no. Plain files, so that Windows'
+// C runtime is asked too.
 
 }  // namespace

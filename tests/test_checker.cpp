@@ -3,7 +3,7 @@
 #include <string>
 
 #include "encoding/framing.h"
-#include "support/checker.h"
+#include "check/checker.h"
 #include "support/support.h"
 
 using namespace cgmtest;
@@ -184,11 +184,11 @@ TEST_F(CheckerOnLibrary, PartitionedElementsFromTheFraming) {
         Open(MFW_ENCODING_BINARY);
         mfw::ElementContext ctx = mfw::MakeContext(*mfw::g_state.handle_table[handle_], MFW_EL_LINE, c.length);
         ASSERT_EQ(mfw::BeginElement(ctx), 0);
-        std::string chunk(mfw::kPartitionMax, '\x5A');
+        std::string chunk(mfw::params::kPartitionMaxBytes, '\x5A');
         for (int32_t left = c.length; left > 0;) {
             ASSERT_EQ(mfw::EnsurePartitionRoom(ctx), 0);
             int32_t k = std::min(left, ctx.partition_left);
-            ASSERT_EQ(mfw::WriteBytes(*ctx.file, chunk.data(), static_cast<size_t>(k)), 0);
+            ASSERT_EQ(mfw::WriteBytes(*ctx.output, chunk.data(), static_cast<size_t>(k)), 0);
             ctx.partition_left -= k;
             ctx.accounted += k;
             left -= k;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "support/checker.h"
+#include "check/checker.h"
 #include "support/support.h"
 
 namespace {
@@ -404,7 +404,17 @@ const ThrowCase kThrows[] = {
      MFW_ERR_COUNT, "MFW_ERR_COUNT"},
     {"width of an element that is no width", [](cgm::Metafile &mf) { mf.width(E::LINE, cgm::vdc(1.0)); },
      MFW_ERR_RANGE, "MFW_ERR_RANGE"},
+    {"a real the fixed-point form cannot hold", [](cgm::Metafile &mf) { mf.real(E::CHAREXPAN, 40000.0); },
+     MFW_ERR_FORMAT_REAL, "MFW_ERR_FORMAT_REAL"},
 };
+
+// Every code of the C header has its name in the wrapper.
+TEST(CppWrapperNames, EveryErrorCodeOfTheHeaderIsNamed) {
+    const auto codes = cgmtest::HeaderErrorCodes();
+    for (const auto &[code, name] : codes) EXPECT_STREQ(cgm::error_name(code), name.c_str()) << code;
+    EXPECT_EQ(codes.size(), 20u);
+    EXPECT_STREQ(cgm::error_name(MFW_ERR_BROKEN + 1), "MFW_NO_ERROR");
+}
 
 TEST_F(CppWrapper, RefusedCallsThrowTheLibrarysCode) {
     for (const ThrowCase &c : kThrows) {
@@ -628,7 +638,7 @@ TEST(CppWrapperUninitialised, InitialisesTheLibraryOnFirstUse) {
         bytes = stream.bytes();
     }
     EXPECT_EQ(Hex(bytes), "00 40");
-    EXPECT_EQ(cgm::version(), "6.0");
+    EXPECT_EQ(cgm::version(), std::to_string(CGMW_VERSION_MAJOR) + "." + std::to_string(CGMW_VERSION_MINOR));
     MFW_Terminate();
 }
 

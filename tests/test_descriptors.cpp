@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frame/frame.h"
+#include "check/checker.h"
 #include "support/support.h"
 
 using namespace cgmtest;
@@ -79,6 +80,16 @@ TEST_F(DescriptorTest, PrecisionSettersWriteAsGivenAndSetOnlyKnownWidths) {
          &mfw::FileRecord::index_precision, 1},
         {[] { return MFW_Integer(MFW_EL_BEGPIC, 5); }, "00 62 00 05", "BEGPIC 5;\n",
          &mfw::FileRecord::integer_precision, 1},
+        // Names of structured data records have a precision of their own.
+        {[] { return MFW_IntPrec(MFW_EL_NAMEPREC, 24, 0); }, "12 02 00 18", "NAMEPREC 24 0;\n",
+         &mfw::FileRecord::name_precision, 2},
+        {[] { return MFW_IntPrec(MFW_EL_NAMEPREC, 24, 0); }, "12 02 00 18", "NAMEPREC 24 0;\n",
+         &mfw::FileRecord::integer_precision, 1},
+        // Any other element: written as asked, no precision changes.
+        {[] { return MFW_IntPrec(MFW_EL_MAXVDCEXT, 32, 1); }, "12 22 00 20", "MAXVDCEXT 32 1;\n",
+         &mfw::FileRecord::integer_precision, 1},
+        {[] { return MFW_IntPrec(MFW_EL_MAXVDCEXT, 32, 1); }, "12 22 00 20", "MAXVDCEXT 32 1;\n",
+         &mfw::FileRecord::vdc_integer_precision, 1},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(Binary([&] {
@@ -109,6 +120,11 @@ TEST_F(DescriptorTest, BinaryRealPrecisionTriples) {
         {MFW_EL_REALPREC, 1e300, nan, 23, "10 A6 FF FF 00 00 00 17", real, 0},
         {MFW_EL_REALPREC, nan, -1e300, 23, "10 A6 00 00 00 00 00 17", real, 0},
         {MFW_EL_REALPREC, 65536.0, 9.0, 23, "10 A6 00 00 00 09 00 17", real, 0},
+        // A triple one field off a fixed form leaves the form as it was.
+        {MFW_EL_REALPREC, 1.0, 16.0, 32, "10 A6 00 01 00 10 00 20", real, 0},
+        {MFW_EL_REALPREC, 1.0, 32.0, 16, "10 A6 00 01 00 20 00 10", real, 0},
+        {MFW_EL_REALPREC, 1.0, 12.0, 52, "10 A6 00 01 00 0C 00 34", real, 0},
+        {MFW_EL_VDCREALPREC, 1.0, 16.0, 16, "30 46 00 01 00 10 00 10", vdc, 0},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(Binary([&] {
@@ -163,6 +179,9 @@ TEST_F(DescriptorTest, ModesAndVdcType) {
         {MFW_EL_MARKERSIZEMODE, 0, "20 82 00 00", "MARKERSIZEMODE ABS;\n", &mfw::FileRecord::marker_size_mode},
         {MFW_EL_EDGEWIDTHMODE, 0, "20 A2 00 00", "EDGEWIDTHMODE ABS;\n", &mfw::FileRecord::edge_width_mode},
         {MFW_EL_EDGEWIDTHMODE, 1, "20 A2 00 01", "EDGEWIDTHMODE SCALED;\n", &mfw::FileRecord::edge_width_mode},
+        // The device viewport's mode decides how viewport coordinates are
+        // written (the clear-text keyword is the width modes').
+        {MFW_EL_DEVVPMODE, 1, "21 22 00 01", "DEVVPMODE SCALED;\n", &mfw::FileRecord::device_viewport_mode},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(Binary([&] {
@@ -172,6 +191,14 @@ TEST_F(DescriptorTest, ModesAndVdcType) {
                   c.binary);
         EXPECT_EQ(Text([&] { Ok(MFW_Mode(c.element, c.value)); }), c.text);
     }
+    // Any other element is written as asked and sets no mode.
+    EXPECT_EQ(Binary([&] {
+                  Ok(MFW_Mode(MFW_EL_CLIP, 1));
+                  EXPECT_EQ(file().colour_selection_mode, 0);
+                  EXPECT_EQ(file().line_width_mode, 1);
+                  EXPECT_EQ(file().device_viewport_mode, 0);
+              }),
+              "30 C2 00 01");
     EXPECT_EQ(Binary([&] {
                   Ok(MFW_VdcType(1));
                   EXPECT_EQ(file().vdc_type, 1);
@@ -474,6 +501,40 @@ TEST_F(DescriptorTest, SecondBeginIsRefusedAndEndWithoutBeginWritesAnEmptyReplac
               "11 88 10 62 00 01 20 62 00 00 11 80");
 }
 
+// Twice in a row, with nothing collected between: the second is refused
+// for the replacement already open, and changes nothing.
+TEST_F(DescriptorTest, BeginTwiceInARowIsRefusedWithTheStagingCode) {
+    EXPECT_EQ(Binary([&] {
+                  Ok(MFW_BeginMFDefaults());
+                  EXPECT_EQ(MFW_BeginMFDefaults(), 1);
+                  EXPECT_EQ(MFW_GetLastError(), MFW_ERR_STAGING_FULL);
+                  EXPECT_EQ(file().staging, 1);
+                  EXPECT_EQ(file().staging_pos, file().staging_start);
+                  Ok(MFW_EndMFDefaults());
+              }),
+              "11 80");
+}
+
+// The room an element takes in the staging buffer counts its pad octet: a
+// no-op of 32700 bytes leaves 63 (4 + 32700 staged), and one of 59 would
+// take 64 with its pad. It is refused whole, and the replacement holds the
+// first no-op alone.
+TEST_F(DescriptorTest, StagedElementRoomCountsThePadOctet) {
+    Open(MFW_ENCODING_BINARY);
+    Ok(MFW_BeginMFDefaults());
+    Ok(MFW_NoOp(32700));
+    uint8_t *staged = file().staging_pos;
+    EXPECT_EQ(file().staging_end - staged, 63);
+    EXPECT_EQ(MFW_NoOp(59), 1);
+    EXPECT_EQ(MFW_GetLastError(), MFW_ERR_STAGING_FULL);
+    EXPECT_EQ(file().staging_pos, staged);
+    Ok(MFW_EndMFDefaults());
+    const std::string got = Finish();
+    const std::string expected = Unhex("11 9F 7F C0  00 1F 7F BC") + std::string(32700, '\0');
+    ASSERT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected) << Hex(got.substr(0, 8));
+}
+
 // While collecting, an element that does not fit the staging room is refused
 // whole, so the replacement never holds part of an element.
 TEST_F(DescriptorTest, ElementThatDoesNotFitTheStagingRoomIsRefusedWhole) {
@@ -532,6 +593,57 @@ TEST_F(DescriptorTest, RecordUpdateFollowsTheParametersNotTheTerminator) {
         EXPECT_EQ(MFW_GetLastError(), MFW_ERR_WRITE);
         EXPECT_EQ(file().vdc_type, c.vdc_type) << c.room;
         MFW_CloseCgmFile(handle_);
+    }
+}
+
+constexpr int kBin = MFW_ENCODING_BINARY;
+constexpr int kText = MFW_ENCODING_CLEARTEXT;
+
+// ---------------------------------------------------------------------------
+// Colour precisions given in clear text as their largest value.
+
+// One direct cell of three components, each `bytes` wide, with local colour
+
+class PrecisionAsLargestTest : public LibraryTest {};
+
+TEST_F(PrecisionAsLargestTest, LargestValuesSetTheColourPrecisions) {
+    struct Case {
+        int largest;      // as the caller passes it
+        int32_t code;     // precision code it stands for, -1: unchanged
+        const char *data; // three components at that precision
+        const char *line; // the cell array that follows in clear text
+    } cases[] = {
+        {255, 0, "01 02 03", "CELLARRAY 0 0 1 1 1 0 1 1 255 1 2 3;\n"},
+        {65535, 1, "01 02 03 04 05 06", "CELLARRAY 0 0 1 1 1 0 1 1 65535 258 772 1286;\n"},
+        {16777215, 2, "01 02 03 04 05 06 07 08 09", "CELLARRAY 0 0 1 1 1 0 1 1 16777215 66051 263430 460809;\n"},
+        {-1, 3, "00 00 00 01 00 00 00 02 FF FF FF FF", "CELLARRAY 0 0 1 1 1 0 1 1 -1 1 2 -1;\n"},
+        // Not a largest value of a width: written, the precision stays 8 bits.
+        {16, -1, "01 02 03", "CELLARRAY 0 0 1 1 1 0 1 1 255 1 2 3;\n"},
+        {4095, -1, "01 02 03", "CELLARRAY 0 0 1 1 1 0 1 1 255 1 2 3;\n"},
+        {65534, -1, "01 02 03", "CELLARRAY 0 0 1 1 1 0 1 1 255 1 2 3;\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.largest);
+        const std::string data = Unhex(c.data);
+        const int32_t expected = c.code < 0 ? 0 : c.code;
+        std::string text = Capture(kText, [&] {
+            EXPECT_EQ(MFW_Integer(MFW_EL_COLRPREC, c.largest), 0);
+            EXPECT_EQ(MFW_Integer(MFW_EL_COLRINDEXPREC, c.largest), 0);
+            mfw::FileRecord &f = RecordOf(mfw::g_state.active_handle);
+            EXPECT_EQ(f.colour_precision, expected);
+            EXPECT_EQ(f.colour_index_precision, expected);
+            CellArrayRecord cell = DirectCell(data);
+            EXPECT_EQ(MFW_CellArray(&cell), 0) << MFW_GetLastError();
+        });
+        const std::string token = std::to_string(c.largest);
+        EXPECT_EQ(text, "COLRPREC " + token + ";\nCOLRINDEXPREC " + token + ";\n" + c.line);
+        // Binary takes bits: there a largest value is only written, and 16
+        // means 16 bits.
+        std::string binary = Capture(kBin, [&] {
+            EXPECT_EQ(MFW_Integer(MFW_EL_COLRPREC, c.largest), 0);
+            EXPECT_EQ(RecordOf(mfw::g_state.active_handle).colour_precision, c.largest == 16 ? 1 : 0);
+        });
+        EXPECT_EQ(binary.size(), 4u);
     }
 }
 

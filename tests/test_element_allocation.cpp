@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "support/checker.h"
+#include "check/checker.h"
+#include "frame/frame.h"
 #include "support/support.h"
 
 using namespace cgmtest;
@@ -201,9 +202,9 @@ TEST_F(ElementAllocation, NoneWhenTheStreamFails) {
 
 // The documented copy: a string holding both quote kinds, in every export
 // that writes a string (a structured data record is itself written as one
-// such string). Clear text takes one block of the text's length plus
-// one byte per doubled delimiter and gives it back within the call; binary
-// copies nothing.
+// such string). Clear text takes one block per element, before its first
+// byte, of the longest such text's length plus one byte per doubled
+// delimiter, and gives it back within the call; binary copies nothing.
 TEST_F(ElementAllocation, OnlyClearTextStringsWithBothQuotesAreCopied) {
     const std::string both = "it's a \"both\" string";  // one apostrophe, two double quotes
     const int copy_size = static_cast<int>(both.size()) + 1;  // delimited by apostrophes, one doubled
@@ -231,10 +232,33 @@ TEST_F(ElementAllocation, OnlyClearTextStringsWithBothQuotesAreCopied) {
         {"RESTRTEXT", [] { RestrictedTextRecord r{{}, {}, P(0, 0), 1, S(*text)}; return MFW_RestrictedText(&r); }, one},
         {"GDP", [&] { GdpRecord r{1, 1, points, S(*text)}; return MFW_Gdp(&r); }, one},
         {"BEGAPS", [] { BeginStructureRecord r{S(*text), S("plain"), 0}; return MFW_BeginStructure(&r); }, one},
-        // The member string is copied, and then the record's own string,
-        // which holds both kinds now: 37 bytes and its 4 apostrophes doubled.
+        // The member string is doubled where it is staged, in the staging
+        // buffer; the record's own string, which holds both kinds now (37
+        // bytes, 4 apostrophes doubled), takes the element's block.
         {"APSATTR", [&] { StructureAttributeRecord r{S("plain"), 1, &member}; return MFW_StructureAttribute(&r); },
-         {copy_size, 41}},
+         {41}},
+        // The record's copy and the attribute type's share one block too,
+        // as long as the longer: the type's here (36 bytes, one apostrophe
+        // doubled), the record's (15 bytes) in the next.
+        {"APSATTR, the type longer", [&] {
+             CgmString small[1] = {S("x'y\"z")};
+             SdrMember m{13, 1, 0, small};
+             StructureAttributeRecord r{S("it's a \"type\" longer than the record"), 1, &m};
+             return MFW_StructureAttribute(&r);
+         }, {37}},
+        {"APSATTR, the record longer", [&] {
+             CgmString small[1] = {S("x'y\"z")};
+             SdrMember m{13, 1, 0, small};
+             StructureAttributeRecord r{S("'\""), 1, &m};
+             return MFW_StructureAttribute(&r);
+         }, {15}},
+        // Several such strings in one element share its one block, as long
+        // as the longest.
+        {"FONTLIST two", [&] {
+             CgmString two[3] = {S("a'b\"c"), strings[0], S("plain")};
+             StringListRecord r{3, two};
+             return MFW_StringList(MFW_EL_FONTLIST, &r);
+         }, {copy_size}},
         {"BEGAPSBODY", [] { return MFW_Term(MFW_EL_BEGAPSBODY); }, none},
         {"ENDAPS", [] { return MFW_Term(MFW_EL_ENDAPS); }, none},
         {"ESCAPE", [] { EscApplRecord r{1, S(*text)}; return MFW_EscAppl(MFW_EL_ESCAPE, &r); }, one},
@@ -255,6 +279,77 @@ TEST_F(ElementAllocation, OnlyClearTextStringsWithBothQuotesAreCopied) {
         }
         CheckResult check = CheckMetafile(Finish(), encoding);
         EXPECT_TRUE(check.ok) << check.error;
+    }
+}
+
+constexpr int kText = MFW_ENCODING_CLEARTEXT;
+
+// ---------------------------------------------------------------------------
+// A call refused for want of a resource it needs (the copy of a string that
+// holds both kinds of quote, room to stage a structured data record) finds
+// out before its first byte: it writes nothing, wherever the buffer stands,
+// and the metafile goes on as if the call had not been made.
+
+class RefusedBeforeTheFirstByteTest : public LibraryTest {};
+
+TEST_F(RefusedBeforeTheFirstByteTest, ClearTextCallsRefusedForMemoryOrStagingRoomWriteNothing) {
+    static const char kBothQuotes[] = "it's \"here\"";
+    static int values[4000];
+    for (int &v : values) v = -1000000;
+    struct Case {
+        const char *name;
+        int code;
+        std::function<int()> call;
+    } cases[] = {
+        {"TEXT", MFW_ERR_NO_MEMORY, [] { TextRecord r{P(10, 20), 1, S(kBothQuotes)}; return MFW_Text(&r); }},
+        {"MESSAGE", MFW_ERR_NO_MEMORY, [] { MessageRecord r{1, S(kBothQuotes)}; return MFW_Message(&r); }},
+        {"FONTLIST, second string", MFW_ERR_NO_MEMORY, [] {
+             CgmString fonts[2] = {S("plain"), S(kBothQuotes)};
+             StringListRecord r{2, fonts};
+             return MFW_StringList(MFW_EL_FONTLIST, &r);
+         }},
+        // The record's staged text holds both kinds: its copy is the one.
+        {"APSATTR, the record's copy", MFW_ERR_NO_MEMORY, [] {
+             CgmString strings[1] = {S(kBothQuotes)};
+             SdrMember m{13, 1, 0, strings};
+             StructureAttributeRecord r{S("X"), 1, &m};
+             return MFW_StructureAttribute(&r);
+         }},
+        // 4000 tokens of 9 characters: more than the staging buffer holds.
+        {"APSATTR, staged text too long", MFW_ERR_STAGING_FULL, [] {
+             SdrMember m{6, 4000, 0, values};
+             StructureAttributeRecord r{S("X"), 1, &m};
+             return MFW_StructureAttribute(&r);
+         }},
+        {"TILE, staged text too long", MFW_ERR_STAGING_FULL, [] {
+             SdrMember m{6, 4000, 0, values};
+             TileRecord r{0, 2, 0, 8, &m, 0, nullptr};
+             return MFW_Tile(&r);
+         }},
+    };
+    for (const Case &c : cases) {
+        // At the start of the buffer, and where the element would run past
+        // its end and make it flush.
+        for (size_t fill : {size_t{0}, size_t{mfw::kBufferUsed} - 40}) {
+            SCOPED_TRACE(testing::Message() << c.name << " after " << fill << " bytes");
+            MemStream stream;
+            int h = MFW_CreateRemoteCgmFile(stream.file(), kText);
+            ASSERT_EQ(MFW_SetActiveHandle(h), 0);
+            ASSERT_EQ(MFW_Term(MFW_EL_BEGMF), 0);
+            const std::string filler(fill, 'f');
+            ASSERT_EQ(mfw::WriteBytes(RecordOf(h), filler.data(), filler.size()), 0);
+            const uint8_t *buffered = RecordOf(h).buffer_pos;
+            FailAllocations(true);
+            EXPECT_EQ(c.call(), 1);
+            EXPECT_EQ(MFW_GetLastError(), c.code);
+            FailAllocations(false);
+            EXPECT_EQ(RecordOf(h).buffer_pos, buffered) << "the refused call wrote";
+            EXPECT_EQ(RecordOf(h).staging, 0);
+            EXPECT_EQ(RecordOf(h).staging_pos, RecordOf(h).staging_start);
+            EXPECT_EQ(MFW_Term(MFW_EL_ENDMF), 0);
+            EXPECT_EQ(MFW_CloseCgmFile(h), 0);
+            EXPECT_TRUE(stream.bytes() == "BEGMF;\n" + filler + "ENDMF;\n");
+        }
     }
 }
 

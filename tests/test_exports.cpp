@@ -7,8 +7,12 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
+
+#include "support/support.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -78,6 +82,17 @@ TEST(Exports, EveryDeclaredFunctionIsExported) {
         EXPECT_TRUE(names.count(m[1].str())) << m[1].str();
     }
     EXPECT_EQ(declared, names.size()) << "exported but not declared, or declared twice";
+}
+
+// The README's table of error codes is the header's: every code, its name,
+// in the header's order, and nothing else.
+TEST(Exports, ReadmeErrorTableIsTheHeaders) {
+    const std::string readme = cgmtest::ProjectFile("README.md");
+    std::regex row(R"(\| (\d{4}) \| `(MFW_ERR_\w+)` \|)");
+    std::vector<std::pair<int, std::string>> table;
+    for (auto it = std::sregex_iterator(readme.begin(), readme.end(), row); it != std::sregex_iterator(); ++it)
+        table.emplace_back(std::stoi((*it)[1].str()), (*it)[2].str());
+    EXPECT_EQ(table, cgmtest::HeaderErrorCodes());
 }
 
 }  // namespace

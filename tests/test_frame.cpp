@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "frame/frame.h"
-#include "support/exports_registry.h"
+#include "check/exports_registry.h"
 #include "support/support.h"
 #include "support/temp_path.h"
 
@@ -142,8 +142,12 @@ TEST_F(FrameTest, LastErrorVersionAndDebug) {
     EXPECT_EQ(MFW_GetLastError(), MFW_ERR_BAD_HANDLE) << "GetVersion leaves the code alone";
     unsigned char cell[4] = {1, 1, 1, 1};
     EXPECT_EQ(MFW_GetVersion(cell), 0);
-    EXPECT_EQ(Hex(std::string(reinterpret_cast<char *>(cell), 4)), "36 2E 30 00");
-    EXPECT_EQ(cell[0] | cell[1] << 8 | cell[2] << 16 | cell[3] << 24, 3157558);
+    // "MAJOR.MINOR" and a terminating zero, one digit each ("6.1": 36 2E 31 00).
+    const unsigned char major = '0' + CGMW_VERSION_MAJOR, minor = '0' + CGMW_VERSION_MINOR;
+    EXPECT_EQ(cell[0], major);
+    EXPECT_EQ(cell[1], '.');
+    EXPECT_EQ(cell[2], minor);
+    EXPECT_EQ(cell[3], 0);
     EXPECT_EQ(MFW_GetLastError(), MFW_ERR_BAD_HANDLE);
     for (int level : {8, -1}) {
         EXPECT_EQ(MFW_SetDebug(level), 1);
@@ -421,18 +425,23 @@ TEST_F(BufferTest, StreamThatFailedOutrightGetsNothingMore) {
     // A write that fails outright leaves stdio's count unreliable (glibc
     // reports every byte taken), so the stream is given nothing further, even
     // once its error is cleared and it would accept bytes again: it holds an
-    // exact prefix.
+    // exact prefix. Bytes may be missing behind it, so the metafile is
+    // broken: element calls and the close say so.
     LimitedStream s(0, LimitedStream::kFail);
     int h = MFW_CreateRemoteCgmFile(s.file(), 2);
+    ASSERT_EQ(MFW_SetActiveHandle(h), 0);
     mfw::FileRecord &f = Record(h);
     std::string data(40000, 'd');
     EXPECT_EQ(mfw::WriteBytes(f, data.data(), data.size()), 1);
     EXPECT_EQ(MFW_GetLastError(), MFW_ERR_WRITE);
+    EXPECT_EQ(f.broken, 1);
     s.recover(1 << 20);
     EXPECT_EQ(mfw::WriteBytes(f, data.data(), data.size()), 1);
     EXPECT_EQ(MFW_GetLastError(), MFW_ERR_WRITE);
+    EXPECT_EQ(MFW_Term(MFW_EL_ENDMF), 1);
+    EXPECT_EQ(MFW_GetLastError(), MFW_ERR_BROKEN);
     EXPECT_EQ(MFW_CloseCgmFile(h), 1);
-    EXPECT_EQ(MFW_GetLastError(), MFW_ERR_WRITE);
+    EXPECT_EQ(MFW_GetLastError(), MFW_ERR_BROKEN);
     EXPECT_EQ(s.accepted(), "");
 }
 
@@ -458,10 +467,7 @@ TEST_F(BufferPositionTest, EveryExportWritesTheSameBytesWhereverTheBufferStands)
                 EXPECT_EQ(entry.valid(entry.elements[0]), 0) << entry.name;
             });
             const size_t element = reference.size() - begin;
-            std::vector<size_t> rooms;
-            for (size_t room = 0; room <= 24; ++room) rooms.push_back(room);
-            for (size_t room = element > 8 ? element - 8 : 25; room <= element + 24; ++room) rooms.push_back(room);
-            for (size_t room : rooms) {
+            for (size_t room : RoomsAround(element)) {
                 std::string filler;
                 std::string out = Run(encoding, [&] {
                     begin_metafile();

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "encoding/framing.h"
-#include "support/checker.h"
+#include "check/checker.h"
 #include "support/support.h"
 
 using namespace cgmtest;
@@ -15,11 +15,11 @@ namespace {
 // Raw parameter bytes through the partition accounting, as the run writers
 // use it: fill the current partition, then ask for the next.
 int WriteRaw(mfw::ElementContext &ctx, size_t n, char fill) {
-    std::string chunk(mfw::kPartitionMax, fill);
+    std::string chunk(mfw::params::kPartitionMaxBytes, fill);
     while (n > 0) {
         if (mfw::EnsurePartitionRoom(ctx)) return 1;
         size_t k = std::min(n, static_cast<size_t>(ctx.partition_left));
-        if (mfw::WriteBytes(*ctx.file, chunk.data(), k)) return 1;
+        if (mfw::WriteBytes(*ctx.output, chunk.data(), k)) return 1;
         ctx.partition_left -= static_cast<int32_t>(k);
         ctx.accounted += static_cast<int32_t>(k);
         n -= k;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../fuzz/driver.h"
+#include "check/driver.h"
 #include "support/support.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "support/checker.h"
+#include "check/checker.h"
 #include "support/support.h"
 #include "support/temp_path.h"
 

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "support/checker.h"
+#include "check/checker.h"
 #include "support/support.h"
 
 using namespace cgmtest;

@@ -9,11 +9,12 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "frame/frame.h"
-#include "support/checker.h"
+#include "check/checker.h"
 #include "support/support.h"
 
 using namespace cgmtest;
@@ -231,7 +232,7 @@ TEST_F(EnumeratedValueTest, EveryValueOfEveryList) {
          },
          "BEGTILEARRAY 0 0 0 ", " 0 0 0 0 0.0 0.0 0 0 0 0;\n", "02 7F 00 20 00 00 00 00 00 00",
          "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"},
-        {"inheritance", {"STLIST", "PIC"},
+        {"inheritance", {"STLIST", "APS"},
          [](int v) { BeginStructureRecord r{S("A"), S("B"), v}; return MFW_BeginStructure(&r); }, "BEGAPS \"A\" \"B\" ",
          ";\n", "02 A6 01 41 01 42", ""},
         {"message action", {"NOACTION", "ACTION"},
@@ -281,17 +282,54 @@ TEST_F(FixedPointTest, OddFractionsInBothFixedForms) {
         {-0.1, "FF FF E6 66", "FF FF FF FF E6 66 66 66"},
         {-32767.99, "80 00 02 8F", "FF FF 80 00 02 8F 5C 28"},
         {-32768.0 + 1.0 / 65536.0, "80 00 00 01", "FF FF 80 00 00 01 00 00"},
-        {-2147483647.5, "00 00 80 00", "80 00 00 00 80 00 00 00"},
+        // Past the 16-bit whole part: refused there, held by 32 + 32.
+        {-2147483647.5, nullptr, "80 00 00 00 80 00 00 00"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.value);
-        EXPECT_EQ(Hex(Capture(kBin, [&] { EXPECT_EQ(MFW_Real(MFW_EL_CHAREXPAN, c.value), 0); })),
-                  std::string("51 84 ") + c.fixed16);
+        std::string narrow = Hex(Capture(kBin, [&] {
+            EXPECT_EQ(MFW_Real(MFW_EL_CHAREXPAN, c.value), c.fixed16 ? 0 : 1);
+            EXPECT_EQ(MFW_GetLastError(), c.fixed16 ? MFW_NO_ERROR : MFW_ERR_FORMAT_REAL);
+        }));
+        EXPECT_EQ(narrow, c.fixed16 ? std::string("51 84 ") + c.fixed16 : std::string());
         std::string wide = Hex(Capture(kBin, [&] {
             EXPECT_EQ(MFW_RealPrecision(MFW_EL_REALPREC, 1, 32, 32), 0);
             EXPECT_EQ(MFW_Real(MFW_EL_CHAREXPAN, c.value), 0);
         }));
         EXPECT_EQ(wide, std::string("10 A6 00 01 00 20 00 20 51 88 ") + c.fixed32);
+    }
+}
+
+// The IEEE forms have NaN and the infinities, and write them (ISO/IEC
+// 8632-3 allows them in floating point); only the fixed-point forms refuse.
+TEST_F(FixedPointTest, IeeeFormsWriteValuesNoFixedFormHolds) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        double value;
+        const char *single;  // IEEE single, after REALPREC (0, 9, 23)
+        const char *dbl;     // IEEE double, after REALPREC (0, 12, 52)
+    } cases[] = {
+        {inf, "7F 80 00 00", "7F F0 00 00 00 00 00 00"},
+        {-inf, "FF 80 00 00", "FF F0 00 00 00 00 00 00"},
+        {nan, "7F C0 00 00", "7F F8 00 00 00 00 00 00"},
+        {40000.5, "47 1C 40 80", "40 E3 88 10 00 00 00 00"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(Hex(Capture(kBin, [&] {
+                      EXPECT_EQ(MFW_RealPrecision(MFW_EL_REALPREC, 0, 9, 23), 0);
+                      EXPECT_EQ(MFW_Real(MFW_EL_CHAREXPAN, c.value), 0);
+                  })),
+                  std::string("10 A6 00 00 00 09 00 17 51 84 ") + c.single);
+        EXPECT_EQ(Hex(Capture(kBin, [&] {
+                      EXPECT_EQ(MFW_RealPrecision(MFW_EL_VDCREALPREC, 0, 12, 52), 0);
+                      EXPECT_EQ(MFW_VdcType(1), 0);
+                      VdcValue h;
+                      h.real = c.value;
+                      EXPECT_EQ(MFW_CharHeight(&h), 0);
+                  })),
+                  std::string("30 46 00 00 00 0C 00 34 10 62 00 01 51 E8 ") + c.dbl);
     }
 }
 

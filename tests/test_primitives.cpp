@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "frame/frame.h"
-#include "support/checker.h"
+#include "check/checker.h"
 #include "support/support.h"
 
 using namespace cgmtest;

@@ -424,3 +424,25 @@ TEST(Reader, CallerCapsMemoryAndTime) {
 }
 
 }  // namespace
+
+// The inheritance flag of BEGIN APPLICATION STRUCTURE is written APS; PIC,
+// which earlier releases wrote, is read as APS with a warning.
+TEST(Reader, InheritanceFlagApsAndOldPic) {
+    for (const char *flag : {"APS", "PIC"}) {
+        const std::string text = std::string("BEGMF \"m\";\nMFVERSION 4;\nBEGPIC \"p\";\nBEGPICBODY;\nBEGAPS \"a\" \"grobject\" ") +
+                                 flag + ";\nBEGAPSBODY;\nENDAPS;\nENDPIC;\nENDMF;\n";
+        MFR_Reader *r = MFR_OpenMemory(text.data(), text.size(), nullptr);
+        ASSERT_NE(r, nullptr);
+        MFR_Element e;
+        std::string read;
+        while (MFR_Next(r, &e) == 1) {
+            MFR_Value v;
+            if (e.element == MFW_EL_BEGAPS && MFR_GetValue(r, 2, &v)) read.assign(v.text, v.length);
+        }
+        EXPECT_EQ(read, "APS") << flag;
+        MFR_Fault f;
+        const bool warned = MFR_GetFault(r, 0, &f) && f.code == MFR_FAULT_DEPRECATED && f.severity == MFR_WARNING;
+        EXPECT_EQ(warned, std::string(flag) == "PIC") << flag;
+        MFR_Close(r);
+    }
+}

@@ -1,13 +1,16 @@
 // Structured data records: member layouts by data type, nesting and its
 // delimiters, length prefixes, bounds on what a record may hold, and the
 // state a failed record leaves behind.
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "elements/element_common.h"
 #include "encoding/sdr.h"
 #include "frame/frame.h"
-#include "support/checker.h"
+#include "check/checker.h"
+#include "support/sdr_text.h"
 #include "support/support.h"
 
 using namespace cgmtest;
@@ -27,7 +30,7 @@ protected:
     int WriteRecord(SdrMember *members, int count) {
         mfw::FileRecord &f = file();
         int64_t members_bytes = 0;
-        if (mfw::PrepareSdrRecord(f, members, count, &members_bytes)) return 1;
+        if (mfw::PrepareSdrRecord(f, members, count, members_bytes)) return 1;
         return mfw::WriteElement(f, MFW_EL_APSATTR, [&](auto &ctx) {
             return mfw::WriteSdrRecord(ctx, members, count, members_bytes);
         });
@@ -67,6 +70,7 @@ TEST_F(SdrTest, MembersOfEachLayoutInBothEncodings) {
     static int words[] = {1};
     static double real[] = {1.5};
     static CgmString text[] = {{2, "ab"}};
+    static CgmString no_text[] = {{0, nullptr}};
     static VdcValue vdc[] = {{10}};
     struct Case {
         const char *name;
@@ -87,6 +91,11 @@ TEST_F(SdrTest, MembersOfEachLayoutInBothEncodings) {
         {"type 12 real", M(12, 1, real), "08 00 0C 00 01 00 01 80 00", " \" 12 1 1.50\""},
         {"type 13 string", M(13, 1, text), "07 00 0D 00 01 02 61 62", " ' 13 1 \"ab\"'"},
         {"type 16 VDC", M(16, 1, vdc), "06 00 10 00 01 00 0A", " \" 16 1 10\""},
+        // Types of no category of their own, below 1 and above 22, are
+        // written by the caller's category, as type 7 is.
+        {"type 0 by category 1", M(0, 1, three, MFW_SDR_SIGNED), "06 00 00 00 01 00 03", " \" 0 1 3\""},
+        {"type 30 by category 2", M(30, 1, three, MFW_SDR_UNSIGNED), "06 00 1E 00 01 00 03", " \" 30 1 3\""},
+        {"type 13, an empty string without text", M(13, 1, no_text), "05 00 0D 00 01 00", " ' 13 1 \"\"'"},
     };
     for (const Case &c : cases) {
         SdrMember member = c.member;
@@ -94,6 +103,116 @@ TEST_F(SdrTest, MembersOfEachLayoutInBothEncodings) {
         member = c.member;
         EXPECT_EQ(Record(MFW_ENCODING_CLEARTEXT, &member, 1), std::string("APSATTR") + c.text + ";\n") << c.name;
     }
+}
+
+// ISO/IEC 8632-3 gives a viewport coordinate (data type 15) the form of
+// the device viewport's specification mode: a real of the real precision
+// while it is a fraction of the drawing surface (the default), an integer of
+// the integer precision in millimetres or device coordinates. A name (data
+// type 4) has the name precision, 16 bits unless NAMEPREC says otherwise.
+// The caller's record is read, and its category written, by that form.
+TEST_F(SdrTest, ViewportCoordinatesAndNamesFollowTheMetafile) {
+    static double fractions[] = {0.25, 0.5};
+    static int device[] = {300, -2};
+    static int name[] = {7};
+    struct Case {
+        const char *name;
+        std::function<int()> before;  // the descriptor elements, or null
+        int data_type;
+        void *data;
+        int category;        // the category written back
+        const char *params;  // the record's binary bytes
+        const char *text;    // its clear-text token
+        FileSetup setup = nullptr;
+    } cases[] = {
+        {"VC, fraction of the surface", nullptr, 15, fractions, MFW_SDR_REAL,
+         "0C 00 0F 00 02 00 00 40 00 00 00 80 00", " \" 15 2 0.250 0.50\""},
+        {"VC, fraction, IEEE double", [] { return MFW_RealPrecision(MFW_EL_REALPREC, 0, 12, 52); }, 15, fractions,
+         MFW_SDR_REAL, "14 00 0F 00 02 3F D0 00 00 00 00 00 00 3F E0 00 00 00 00 00 00", nullptr},
+        {"VC, millimetres", [] { return MFW_Mode(MFW_EL_DEVVPMODE, 1); }, 15, device, MFW_SDR_SIGNED,
+         "08 00 0F 00 02 01 2C FF FE", " \" 15 2 300 -2\""},
+        {"VC, millimetres, 32-bit integers",
+         [] { return MFW_Mode(MFW_EL_DEVVPMODE, 1) || MFW_IntPrec(MFW_EL_INTEGERPREC, 32, 0); }, 15, device,
+         MFW_SDR_SIGNED, "0E 00 0F 00 00 00 02 00 00 01 2C FF FF FF FE", nullptr},
+        {"VC, device coordinates", nullptr, 15, device, MFW_SDR_SIGNED, "08 00 0F 00 02 01 2C FF FE",
+         " \" 15 2 300 -2\"", [](mfw::FileRecord &f) { f.device_viewport_mode = 2; }},
+        {"VC, back to fractions",
+         [] { return MFW_Mode(MFW_EL_DEVVPMODE, 1) || MFW_Mode(MFW_EL_DEVVPMODE, 0); }, 15, fractions,
+         MFW_SDR_REAL, "0C 00 0F 00 02 00 00 40 00 00 00 80 00", " \" 15 2 0.250 0.50\""},
+        {"name, 16 bits", nullptr, 4, name, MFW_SDR_SIGNED, "06 00 04 00 01 00 07", " \" 4 1 7\""},
+        {"name, 32 bits", [] { return MFW_IntPrec(MFW_EL_NAMEPREC, 32, 0); }, 4, name, MFW_SDR_SIGNED,
+         "08 00 04 00 01 00 00 00 07", nullptr},
+        {"name, 8 bits", [] { return MFW_IntPrec(MFW_EL_NAMEPREC, 8, 0); }, 4, name, MFW_SDR_SIGNED,
+         "05 00 04 00 01 07", nullptr},
+        // The integer precision is not the name's.
+        {"name, 32-bit integers", [] { return MFW_IntPrec(MFW_EL_INTEGERPREC, 32, 0); }, 4, name, MFW_SDR_SIGNED,
+         "08 00 04 00 00 00 01 00 07", nullptr},
+    };
+    for (const Case &c : cases) {
+        for (int encoding : {MFW_ENCODING_BINARY, MFW_ENCODING_CLEARTEXT}) {
+            const bool binary = encoding == MFW_ENCODING_BINARY;
+            if (!binary && !c.text) continue;  // precisions of the binary encoding
+            SCOPED_TRACE(testing::Message() << c.name << (binary ? " (binary)" : " (clear text)"));
+            std::string before;
+            if (c.before) {
+                before = Run(encoding, [&] { EXPECT_EQ(c.before(), 0) << MFW_GetLastError(); }, c.setup);
+            }
+            SdrMember member = M(c.data_type, 2, c.data);
+            if (c.data == name) member.count = 1;
+            const std::string out = Run(encoding, [&] {
+                if (c.before) {
+                    EXPECT_EQ(c.before(), 0);
+                }
+                StructureAttributeRecord r{S(""), 1, &member};
+                EXPECT_EQ(MFW_StructureAttribute(&r), 0) << MFW_GetLastError();
+            }, c.setup);
+            ASSERT_EQ(out.compare(0, before.size(), before), 0);
+            const std::string element = out.substr(before.size());
+            if (binary) {
+                EXPECT_EQ(Hex(element), Hex(BinaryElement(Unhex("00 " + std::string(c.params)))));
+            } else {
+                EXPECT_EQ(element, std::string("APSATTR \"\"") + c.text + ";\n");
+            }
+            EXPECT_EQ(member.category, c.category);
+        }
+    }
+}
+
+// A viewport coordinate that is a real is held to the reals' rules: a
+// binary fixed-point form refuses what it cannot hold, clear text what is
+// not finite. Nothing is written.
+TEST_F(SdrTest, RealViewportCoordinatesTheFormCannotHoldAreRefused) {
+    static double too_large[] = {0.5, 40000.0};
+    static double not_finite[] = {0.5, std::numeric_limits<double>::infinity()};
+    for (int encoding : {MFW_ENCODING_BINARY, MFW_ENCODING_CLEARTEXT}) {
+        SdrMember member = M(15, 2, encoding == MFW_ENCODING_BINARY ? too_large : not_finite);
+        const std::string out = Run(encoding, [&] {
+            StructureAttributeRecord r{S(""), 1, &member};
+            EXPECT_EQ(MFW_StructureAttribute(&r), 1);
+            EXPECT_EQ(MFW_GetLastError(), MFW_ERR_FORMAT_REAL);
+        });
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(member.category, -7) << "a refused record changes no category";
+    }
+}
+
+// A string holding both kinds of quote inside a record is doubled where it
+// is staged, and breaks the line like any token: here the ten values bring
+// the staged column to 80, so it starts a new line. The record's own string
+// then holds four apostrophes and one double quote: it is delimited by
+// double quotes, the staged one doubled, and is itself too wide for the
+// line it would start on.
+TEST_F(SdrTest, StagedStringWithBothQuotesBreaksTheLineAndIsDoubledInPlace) {
+    static int values[10] = {10000, 10000, 10000, 10000, 10000, 10000, 10000, 10000, 10000, 10000};
+    static CgmString both[] = {{6, "a'b\"c!"}};
+    SdrMember members[2] = {M(6, 10, values), M(13, 1, both)};
+    both[0].length = 5;  // a'b"c
+    const std::string out = Capture(MFW_ENCODING_CLEARTEXT, [&] {
+        StructureAttributeRecord r{S(""), 2, members};
+        EXPECT_EQ(MFW_StructureAttribute(&r), 0) << MFW_GetLastError();
+    });
+    EXPECT_EQ(out, "APSATTR \"\"\n \" 6 10 10000 10000 10000 10000 10000 10000 10000 10000 10000 10000 13 1\n"
+                   " 'a''b\"\"c'\";\n");
 }
 
 TEST_F(SdrTest, CategoryIsWrittenOnlyWhereTheDataTypeHasOne) {
@@ -138,6 +257,22 @@ TEST_F(SdrTest, ClearTextRecordBreaksItsStagedLinesLikeAnyTokens) {
     ASSERT_TRUE(result.ok) << result.error;
     ASSERT_EQ(result.elements[0].tokens.size(), 1u);
     EXPECT_EQ(result.elements[0].tokens[0].text, " 6 20" + first + "\n" + second);
+}
+
+// A staged string is written by the text token's slow path (staging
+// forms nothing in place), which counts both of its quotes: 24 strings of
+// three letters take 6 columns each, and the lines break at 80.
+TEST_F(SdrTest, StagedStringsBreakTheirLinesCountingBothQuotes) {
+    std::vector<CgmString> strings(24, S("abc"));
+    SdrMember member = M(13, 24, strings.data());
+    std::string eleven, thirteen;
+    for (int i = 0; i < 11; ++i) eleven += " \"abc\"";
+    for (int i = 0; i < 13; ++i) thirteen += " \"abc\"";
+    // Staged from column 7 (APSATTR): 13 after the type and count, eleven
+    // strings to column 79, a line feed before the twelfth. The record's
+    // string, whose first line is 75 columns wide, starts a line itself.
+    const std::string out = Record(MFW_ENCODING_CLEARTEXT, &member, 1);
+    EXPECT_EQ(out, "APSATTR\n ' 13 24" + eleven + "\n" + thirteen + "';\n");
 }
 
 TEST_F(SdrTest, LengthPrefixesAtTheirLimits) {
@@ -270,7 +405,8 @@ TEST_F(SdrTest, FailedRecordLeavesTheMetafileAsBefore) {
 
 TEST_F(SdrTest, ClearTextRecordOverflowingTheStagingBufferIsDropped) {
     // Each value stages 8 characters: about 48000 in all, more than the
-    // staging buffer holds, though the check before the element lets it by.
+    // staging buffer holds, though the check of the members lets it by: the
+    // probe of the element finds it, and nothing of the element is written.
     std::vector<int> values(6000, 1000000);
     SdrMember member = M(6, 6000, values.data());
     Open(MFW_ENCODING_CLEARTEXT);
@@ -279,7 +415,7 @@ TEST_F(SdrTest, ClearTextRecordOverflowingTheStagingBufferIsDropped) {
     EXPECT_EQ(file().staging, 0);
     EXPECT_EQ(file().staging_pos, file().staging_start);
     EXPECT_EQ(MFW_Term(MFW_EL_ENDPIC), 0);
-    EXPECT_EQ(Finish(), "APSATTRENDPIC;\n");
+    EXPECT_EQ(Finish(), "ENDPIC;\n");
 }
 
 TEST_F(SdrTest, FailedFinalWriteStillEmptiesTheStagingBuffer) {
@@ -295,10 +431,13 @@ TEST_F(SdrTest, FailedFinalWriteStillEmptiesTheStagingBuffer) {
     EXPECT_EQ(MFW_GetLastError(), MFW_ERR_WRITE);
     EXPECT_EQ(file().staging, 0);
     EXPECT_EQ(file().staging_pos, file().staging_start);
-    EXPECT_EQ(MFW_BeginMFDefaults(), 0);  // the staging buffer is free again
+    // The element was cut short: the metafile is broken, and takes nothing
+    // more even once the stream is mended.
     sink.recover(1 << 20);
-    EXPECT_EQ(MFW_EndMFDefaults(), 0);
-    EXPECT_EQ(MFW_CloseCgmFile(handle_), 0);
+    EXPECT_EQ(MFW_BeginMFDefaults(), 1);
+    EXPECT_EQ(MFW_GetLastError(), MFW_ERR_BROKEN);
+    EXPECT_EQ(MFW_CloseCgmFile(handle_), 1);
+    EXPECT_EQ(MFW_GetLastError(), MFW_ERR_BROKEN);
     handle_ = -1;
 }
 
@@ -343,6 +482,70 @@ TEST_F(SdrTest, RecordIsRefusedWhileADefaultsReplacementIsStaged) {
     EXPECT_EQ(cursor.depth, 0);
     ASSERT_EQ(MFW_EndMFDefaults(), 0);
     EXPECT_EQ(Hex(Finish()), "11 82 31 40");
+}
+
+constexpr int kText = MFW_ENCODING_CLEARTEXT;
+
+// ---------------------------------------------------------------------------
+// Structured data records nested deep, read back from clear text.
+
+class NestedRecordTextTest : public LibraryTest {};
+
+// A chain of `depth` records, the innermost holding `leaf`: level k is a
+// data type 1 member whose one element is level k + 1.
+struct NestedChain {
+    NestedChain(int depth, const SdrMember &leaf) : levels(static_cast<size_t>(depth)) {
+        levels.back() = leaf;
+        for (int k = depth - 2; k >= 0; --k) levels[static_cast<size_t>(k)] = SdrMember{1, 1, 0, &levels[k + 1]};
+    }
+    std::vector<SdrMember> levels;
+};
+
+std::string AttributeLine(SdrMember *members, int count) {
+    return Capture(kText, [&] {
+        StructureAttributeRecord r{S("x"), count, members};
+        EXPECT_EQ(MFW_StructureAttribute(&r), 0) << MFW_GetLastError();
+    });
+}
+
+TEST_F(NestedRecordTextTest, RecordsNestedOneToEightDeepParseBack) {
+    static int numbers[] = {5, -7};
+    static CgmString texts[] = {S("it's \"both\""), S("''\"\""), S("")};
+    const SdrMember leaves[] = {{6, 2, 0, numbers}, {13, 3, 0, texts}};
+    for (const SdrMember &leaf : leaves) {
+        for (int depth = 1; depth <= 8; ++depth) {
+            SCOPED_TRACE(testing::Message() << "depth " << depth << ", leaf type " << leaf.data_type);
+            NestedChain chain(depth, leaf);
+            // A second member beside the chain, as the outermost record may
+            // hold several.
+            SdrMember members[2] = {chain.levels[0], {6, 1, 0, numbers}};
+            const std::string expected = DescribeMembers(members, 2);
+            const std::string line = AttributeLine(members, 2);
+            std::string type, parsed, error;
+            ASSERT_TRUE(ParseStructureAttribute(line, type, parsed, error)) << error << "\n" << line;
+            EXPECT_EQ(type, "x");
+            EXPECT_EQ(parsed, expected) << line;
+        }
+    }
+}
+
+// Up to three levels of numbers the bytes are what they always were; from
+// the fourth level on, a delimiter inside a nested string is doubled.
+TEST_F(NestedRecordTextTest, BytesOfShallowRecordsAndTheFourthLevel) {
+    static int values[] = {5};
+    struct Case {
+        int depth;
+        const char *line;
+    } cases[] = {
+        {1, "APSATTR \"x\" \" 6 1 5\";\n"},
+        {2, "APSATTR \"x\" ' 1 1 \" 6 1 5\"';\n"},
+        {3, "APSATTR \"x\" ' 1 1 \" 1 1 '' 6 1 5''\"';\n"},
+        {4, "APSATTR \"x\" ' 1 1 \" 1 1 '' 1 1 \"\" 6 1 5\"\"''\"';\n"},
+    };
+    for (const Case &c : cases) {
+        NestedChain chain(c.depth, SdrMember{6, 1, 0, values});
+        EXPECT_EQ(AttributeLine(chain.levels.data(), 1), c.line) << c.depth;
+    }
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "frame/frame.h"
-#include "support/checker.h"
+#include "check/checker.h"
 #include "support/support.h"
 
 using namespace cgmtest;
@@ -29,7 +29,7 @@ const WrittenCase kWritten[] = {
     {"begin structure", [] { BeginStructureRecord r = {S("A"), S("B"), 0}; return MFW_BeginStructure(&r); },
      "02 A6 01 41 01 42 00 00", "BEGAPS \"A\" \"B\" STLIST;\n"},
     {"begin structure, picture", [] { BeginStructureRecord r = {S("A"), S("B"), 1}; return MFW_BeginStructure(&r); },
-     "02 A6 01 41 01 42 00 01", "BEGAPS \"A\" \"B\" PIC;\n"},
+     "02 A6 01 41 01 42 00 01", "BEGAPS \"A\" \"B\" APS;\n"},
     {"attribute",
      [] {
          SdrMember m[] = {{6, 2, 0, kFiveSeven}};
@@ -184,8 +184,9 @@ TEST_F(StructureTest, ClearTextAttributeOverflowingStagingLeavesLaterElementsInt
         EXPECT_EQ(file().staging, 0);
         EXPECT_EQ(MFW_Message(&msg), 0);
     });
-    // Nothing is taken back of the failed element; the message follows it.
-    EXPECT_EQ(out, "APSATTR \"X\"MESSAGE ACTION \"Hi\";\n");
+    // The record's staged text is measured before the element begins: the
+    // refused element writes nothing, and the message is the whole output.
+    EXPECT_EQ(out, "MESSAGE ACTION \"Hi\";\n");
 }
 
 }  // namespace

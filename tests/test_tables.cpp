@@ -113,7 +113,7 @@ TEST(Tables, EnumeratedListsSpellTheirValues) {
         {mfw::enums::kAsfValue, "INDIV BUNDLED"},
         {mfw::enums::kCellPath, "0 90 180 270"},
         {mfw::enums::kLineProgression, "90 270"},
-        {mfw::enums::kInheritance, "STLIST PIC"},
+        {mfw::enums::kInheritance, "STLIST APS"},
         {mfw::enums::kAction, "NOACTION ACTION"},
     };
     for (const List &l : lists) {

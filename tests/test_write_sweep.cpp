@@ -3,7 +3,12 @@
 // element in turn, on a stream that refuses everything. The call must then
 // fail with MFW_ERR_WRITE (or, when the element fit, succeed), and what it
 // left buffered must be the start of its element exactly: no parameter lost
-// between two others, none written twice, nothing after the failure.
+// between two others, none written twice, nothing after the failure. Then
+// (where a stream can be mended: glibc's fopencookie) the caller mends the
+// stream and makes the call again: when the failure
+// came before the element's first byte the repeat writes it and the file is
+// exact; when it cut the element, the metafile is broken and the repeat and
+// the close fail with MFW_ERR_BROKEN, the file ending in the cut element.
 // Clear-text structured data records are also given every staging room.
 #include <cstring>
 #include <functional>
@@ -11,7 +16,7 @@
 #include <vector>
 
 #include "frame/frame.h"
-#include "support/checker.h"
+#include "check/checker.h"
 #include "support/support.h"
 
 using namespace cgmtest;
@@ -40,6 +45,16 @@ struct SweepCase {
 };
 
 const unsigned char kCells[64] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
+
+// A cell array of nx by ny cells of `precision` over the first `byte_count`
+// bytes of kCells, rows aligned by `alignment`.
+int CellArray(int nx, int ny, int precision, int byte_count, int alignment) {
+    CellArrayRecord r{};
+    r.p = P(0, 0), r.q = P(nx, ny), r.r = P(nx, 0);
+    r.nx = nx, r.ny = ny, r.precision = precision, r.representation_mode = 1;
+    r.byte_count = byte_count, r.data = kCells, r.row_alignment = alignment;
+    return MFW_CellArray(&r);
+}
 
 std::vector<SweepCase> Cases() {
     std::vector<SweepCase> c;
@@ -118,20 +133,8 @@ std::vector<SweepCase> Cases() {
         add("ASF", [] { int t[] = {19, 11, 0, 23}, v[] = {1, 0, 1, 0}; AsfListRecord r{4, t, v}; return MFW_AsfList(&r); }, setup);
         add("TRANSPCELLCOLR", [] { TransparentCellColorRecord r{1, {0, 7, 0, 0}}; return MFW_TransparentCellColor(&r); }, setup);
         add("NOOP", [] { return MFW_NoOp(40); }, setup);
-        add("CELLARRAY", [] {
-            CellArrayRecord r{};
-            r.p = P(0, 0), r.q = P(4, 4), r.r = P(4, 0);
-            r.nx = 4, r.ny = 4, r.precision = 8, r.representation_mode = 1;
-            r.byte_count = 16, r.data = kCells, r.row_alignment = 0;
-            return MFW_CellArray(&r);
-        }, setup);
-        add("CELLARRAY bits", [] {
-            CellArrayRecord r{};
-            r.p = P(0, 0), r.q = P(4, 4), r.r = P(4, 0);
-            r.nx = 10, r.ny = 2, r.precision = 1, r.representation_mode = 1;
-            r.byte_count = 4, r.data = kCells, r.row_alignment = 1;
-            return MFW_CellArray(&r);
-        }, setup);
+        add("CELLARRAY", [] { return CellArray(4, 4, 8, 16, 0); }, setup);
+        add("CELLARRAY bits", [] { return CellArray(10, 2, 1, 4, 1); }, setup);
         add("PATTABLE", [] { PatternTableRecord r{0, 1, 4, 2, 8, 8, kCells}; return MFW_PatternTable(&r); }, setup);
         add("BEGTILEARRAY", [] {
             BeginTileArrayRecord r{};
@@ -168,6 +171,26 @@ std::vector<SweepCase> Cases() {
             StructureAttributeRecord r{S("X"), 6, members};
             return MFW_StructureAttribute(&r);
         }, setup);
+        // Four levels deep, strings with both kinds of quote at the bottom
+        // and beside: doubled where they are staged, and the nested
+        // records' own delimiters doubled from the fourth level on.
+        add("APSATTR deep", [] {
+            static CgmString strings[] = {S("it's \"both\""), S("''\"\"")};
+            SdrMember leaf{13, 2, 0, strings};
+            SdrMember third{1, 1, 0, &leaf};
+            SdrMember second{1, 1, 0, &third};
+            SdrMember first{1, 1, 0, &second};
+            SdrMember members[] = {{1, 1, 0, &first}, {13, 2, 0, strings}};
+            StructureAttributeRecord r{S("it's \"deep\""), 2, members};
+            return MFW_StructureAttribute(&r);
+        }, setup);
+        add("TEXT long", [] {
+            static const std::string text(300, 'x');
+            TextRecord r{P(10, 20), 1, S(text)};
+            return MFW_Text(&r);
+        }, setup);
+        add("CELLARRAY three a row", [] { return CellArray(3, 4, 8, 16, 1); }, setup);
+        add("CELLARRAY 16 bits", [] { return CellArray(3, 2, 16, 16, 2); }, setup);
         add("ESCAPE", [] { EscApplRecord r{5, S("AB")}; return MFW_EscAppl(MFW_EL_ESCAPE, &r); }, setup);
         add("MESSAGE", [] { MessageRecord r{1, S("Hi")}; return MFW_Message(&r); }, setup);
         add("ENDPIC", [] { return MFW_Term(MFW_EL_ENDPIC); }, setup);
@@ -205,7 +228,7 @@ TEST_F(WriteSweepTest, StreamRefusingAtEveryByteOfEveryElement) {
             if (element.empty()) continue;  // no such element in this encoding
             const size_t used = static_cast<size_t>(mfw::kBufferUsed);
             const size_t first = element.size() + mfw::kFlushMargin + 1 < used ? used - element.size() - mfw::kFlushMargin - 1 : 0;
-            size_t failures = 0;
+            size_t failures = 0, cuts = 0;
             for (size_t fill = first; fill <= used; ++fill) {
                 SCOPED_TRACE(testing::Message() << c.name << " in encoding " << encoding << " after " << fill << " bytes");
                 LimitedStream refusing(0, LimitedStream::kShort);
@@ -220,26 +243,95 @@ TEST_F(WriteSweepTest, StreamRefusingAtEveryByteOfEveryElement) {
                                            static_cast<size_t>(f.buffer_pos - f.buffer_start) - fill);
                 if (result == 0) {
                     EXPECT_TRUE(buffered == element) << Hex(buffered);
-                } else {
-                    ++failures;
-                    EXPECT_EQ(MFW_GetLastError(), MFW_ERR_WRITE);
-                    EXPECT_LT(buffered.size(), element.size() + (c.name == std::string("ENDPIC") ? 1 : 0));
-                    EXPECT_TRUE(element.compare(0, buffered.size(), buffered) == 0) << Hex(buffered);
+                    MFW_CloseCgmFile(h);
+                    continue;
                 }
-                MFW_CloseCgmFile(h);
+                ++failures;
+                EXPECT_EQ(MFW_GetLastError(), MFW_ERR_WRITE);
+                EXPECT_LT(buffered.size(), element.size() + (c.name == std::string("ENDPIC") ? 1 : 0));
+                EXPECT_TRUE(element.compare(0, buffered.size(), buffered) == 0) << Hex(buffered);
+                const bool cut = !buffered.empty();
+                cuts += cut;
+                if (!CGMW_HAVE_WRITE_HOOKS) {
+                    // No stream here recovers (see LimitedStream).
+                    MFW_CloseCgmFile(h);
+                    continue;
+                }
+                // The mend.
+                refusing.recover(size_t{1} << 20);
+                EXPECT_EQ(c.call(), cut ? 1 : 0);
+                EXPECT_EQ(MFW_GetLastError(), cut ? MFW_ERR_BROKEN : MFW_NO_ERROR);
+                EXPECT_EQ(MFW_CloseCgmFile(h), cut ? 1 : 0);
+                EXPECT_EQ(MFW_GetLastError(), cut ? MFW_ERR_BROKEN : MFW_NO_ERROR);
+                EXPECT_TRUE(refusing.accepted() == filler + (cut ? buffered : element))
+                    << refusing.accepted().size() << " bytes taken";
             }
-            EXPECT_GT(failures, 0u) << c.name;
+            EXPECT_GT(failures, cuts) << c.name << ": no failure came before the element";
+            // An element without parameters goes out in one write, and is
+            // never cut; every other one is somewhere.
+            if (c.name == std::string("ENDPIC")) {
+                EXPECT_EQ(cuts, 0u) << c.name << ": cut";
+            } else {
+                EXPECT_GT(cuts, 0u) << c.name << ": no failure cut the element";
+            }
+        }
+    }
+}
+
+// ENDMF hands the whole metafile to the stream. When that flush fails, the
+// element is either whole in the buffer (the documented mend: clear the
+// stream, then close; the element is not repeated) or, when the buffer was
+// too full to take it, not written at all (the call is repeated). Either way
+// the metafile is not broken, and the mended file is exact. Unmended, the
+// close reports the lost bytes.
+TEST_F(WriteSweepTest, EndMetafileWhoseFlushFails) {
+    CGMW_NEEDS_WRITE_HOOKS();
+    for (int encoding : {kBin, kText}) {
+        const std::string element = encoding == kBin ? Unhex("00 40") : std::string("ENDMF;\n");
+        for (bool mend : {true, false}) {
+            size_t whole = 0, none = 0;
+            for (size_t fill = mfw::kBufferUsed - 40; fill <= size_t{mfw::kBufferUsed}; ++fill) {
+                SCOPED_TRACE(testing::Message() << "encoding " << encoding << " after " << fill << " bytes"
+                                                << (mend ? ", mended" : ""));
+                LimitedStream refusing(0, LimitedStream::kShort);
+                int h = MFW_CreateRemoteCgmFile(refusing.file(), encoding);
+                ASSERT_EQ(MFW_SetActiveHandle(h), 0);
+                mfw::FileRecord &f = Active();
+                const std::string filler(fill, 'f');
+                ASSERT_EQ(mfw::WriteBytes(f, filler.data(), filler.size()), 0);
+                EXPECT_EQ(MFW_Term(MFW_EL_ENDMF), 1);
+                EXPECT_EQ(MFW_GetLastError(), MFW_ERR_WRITE);
+                const std::string buffered(reinterpret_cast<const char *>(f.buffer_start) + fill,
+                                           static_cast<size_t>(f.buffer_pos - f.buffer_start) - fill);
+                EXPECT_TRUE(buffered.empty() || buffered == element) << Hex(buffered);
+                ++(buffered.empty() ? none : whole);
+                if (!mend) {
+                    EXPECT_EQ(MFW_CloseCgmFile(h), 1);
+                    EXPECT_EQ(MFW_GetLastError(), MFW_ERR_WRITE);
+                    EXPECT_EQ(refusing.accepted(), "");
+                    continue;
+                }
+                refusing.recover(size_t{1} << 20);
+                if (buffered.empty()) {
+                    EXPECT_EQ(MFW_Term(MFW_EL_ENDMF), 0);
+                }
+                EXPECT_EQ(MFW_CloseCgmFile(h), 0);
+                EXPECT_TRUE(refusing.accepted() == filler + element);
+            }
+            EXPECT_GT(whole, 0u);
+            EXPECT_GT(none, 0u);
         }
     }
 }
 
 // Clear-text records are staged as text whose length only the writing
 // tells: every staging room from none to enough. A record that does not fit
-// fails with MFW_ERR_STAGING_FULL and leaves staging as it was.
+// fails with MFW_ERR_STAGING_FULL before its element's first byte: nothing
+// is written and staging is left as it was.
 TEST_F(WriteSweepTest, ClearTextRecordsInEveryStagingRoom) {
     for (const SweepCase &c : Cases()) {
         const std::string name = c.name;
-        if (name != "APSATTR" && name != "TILE" && name != "BITONALTILE") continue;
+        if (name != "APSATTR" && name != "APSATTR deep" && name != "TILE" && name != "BITONALTILE") continue;
         const std::string element = Element(kText, c);
         size_t written = 0;
         for (size_t room = 0; room <= element.size(); ++room) {
@@ -262,11 +354,7 @@ TEST_F(WriteSweepTest, ClearTextRecordsInEveryStagingRoom) {
             }
             EXPECT_EQ(MFW_CloseCgmFile(h), 0);
             std::string out = stream.bytes();
-            if (result == 0) {
-                EXPECT_EQ(out, element);
-            } else {
-                EXPECT_TRUE(element.compare(0, out.size(), out) == 0) << out;
-            }
+            EXPECT_EQ(out, result == 0 ? element : std::string()) << out;
         }
         EXPECT_GT(written, 0u);
     }

@@ -20,8 +20,9 @@ handed to the library as one buffer (real VDCs: a C-contiguous float64 array
 is passed without a copy). With integer VDCs (the default) coordinates are
 rounded to the nearest integer. A failing call raises CgmError, which names
 the library's MFW_ERR_ code. The shared library is found through the
-CGMWRITER_LIBRARY environment variable (a path), else beside this package,
-else on the system library path.
+CGMWRITER_LIBRARY environment variable (a path), else beside this package
+(where `pip install` bundles it), else on the system library path by soname
+(libcgmwriter.so.6).
 """
 
 import ctypes
@@ -34,6 +35,11 @@ import numpy as np
 from . import _clib as _c
 from ._clib import lib as _lib
 from .reader import check, read, to_svg  # noqa: F401  (reading, checking, drawing: the cgmreader library)
+
+try:
+    from ._version import __version__  # written when the package is built
+except ImportError:  # the source tree itself, not a built package
+    __version__ = "unknown"
 
 __all__ = [
     "Metafile", "CgmError", "TextEncodingError", "Element", "Encoding", "VdcType", "ColourMode", "WidthMode",
@@ -50,7 +56,7 @@ ERROR_NAMES = {
     3008: "MFW_ERR_VALUE_KIND", 3009: "MFW_ERR_LAYOUT", 3010: "MFW_ERR_REAL_FORM", 3011: "MFW_ERR_FORMAT_INTEGER",
     3012: "MFW_ERR_FORMAT_REAL", 3013: "MFW_ERR_RANGE", 3014: "MFW_ERR_STAGING_FULL",
     3015: "MFW_ERR_CLEARTEXT_ONLY", 3016: "MFW_ERR_COUNT", 3017: "MFW_ERR_SDR_TYPE",
-    3018: "MFW_ERR_CELL_PRECISION",
+    3018: "MFW_ERR_CELL_PRECISION", 3019: "MFW_ERR_BROKEN",
 }
 _NOT_OPEN = 3007
 _COUNT = 3016
@@ -380,11 +386,14 @@ class EdgeOut(_Named):
 
 class Inheritance(_Named):
     STATE_LIST = 0
-    PICTURE = 1
+    STLIST = 0
+    APS = 1
+    PICTURE = 1  # the name earlier releases gave APS
 
 
 def version():
-    """The library's version text ("6.0")."""
+    """The loaded library's version text, "MAJOR.MINOR" (MFW_GetVersion); the package's own is
+    ``cgmwriter.__version__``, "MAJOR.MINOR.PATCH"."""
     buf = ctypes.create_string_buffer(4)
     _lib.MFW_GetVersion(buf)
     return buf.value.decode("ascii")
@@ -425,6 +434,7 @@ class Metafile:
         self._absolute = {}  # width elements whose mode is absolute (VDC), not scaled
         self._target = None
         self._temp = None
+        self._gate = None  # a gate that judges each call before it is made (cgmwriter.webcgm)
         if isinstance(target, (str, bytes, os.PathLike)):
             path = os.fsencode(target)
         elif hasattr(target, "write"):
@@ -497,7 +507,15 @@ class Metafile:
 
     def _run(self, name, *args):
         self._activate()
-        _check(getattr(_lib, name)(*args), name)
+        gate = self._gate
+        if gate is None:
+            _check(getattr(_lib, name)(*args), name)
+            return
+        gate.admit(name, args)  # raises to refuse the call: nothing is written
+        if getattr(_lib, name)(*args) != 0:
+            code = _lib.MFW_GetLastError()
+            gate.rollback()
+            raise CgmError(code, name)
 
     def raw(self, name, *args):
         """Calls the C function `name` ("MFW_Tile", ...) on this metafile with

@@ -5,7 +5,7 @@ import ctypes.util
 import os
 import sys
 
-__all__ = ["lib", "library_path"]
+__all__ = ["lib", "library_path", "library_names"]
 
 
 class VdcValue(ctypes.Union):
@@ -169,21 +169,34 @@ _SIGNATURES = {
 }
 
 
+# The shared libraries by platform: the file names looked for beside the
+# package (a copy bundled by `pip install`, or put there by hand) and the
+# names loaded from the system's library path. On Linux the system's is
+# loaded by soname only, so a library of another major version (another ABI)
+# is never taken for this one.
+SONAME_MAJOR = 6
+
+
+def library_names(name):
+    """(names beside the package, names on the system) of library `name`."""
+    if sys.platform == "win32":
+        return [name + ".dll", "lib%s.dll" % name], [name + ".dll"]
+    if sys.platform == "darwin":
+        versioned = "lib%s.%d.dylib" % (name, SONAME_MAJOR)
+        return [versioned, "lib%s.dylib" % name], [versioned, ctypes.util.find_library(name)]
+    soname = "lib%s.so.%d" % (name, SONAME_MAJOR)
+    return [soname, "lib%s.so" % name], [soname]
+
+
 def _candidates():
     """Where the library may be, in the order it is looked for."""
     env = os.environ.get("CGMWRITER_LIBRARY")
     if env:
         return [env], True
     here = os.path.dirname(os.path.abspath(__file__))
-    if sys.platform == "win32":
-        names = ["cgmwriter.dll", "libcgmwriter.dll"]
-    elif sys.platform == "darwin":
-        names = ["libcgmwriter.dylib", "libcgmwriter.6.dylib"]
-    else:
-        names = ["libcgmwriter.so", "libcgmwriter.so.6"]
-    beside = [os.path.join(here, n) for n in names if os.path.exists(os.path.join(here, n))]
-    system = [ctypes.util.find_library("cgmwriter")] + names
-    return beside + [s for s in system if s], False
+    beside, system = library_names("cgmwriter")
+    found = [os.path.join(here, n) for n in beside if os.path.exists(os.path.join(here, n))]
+    return found + [s for s in system if s], False
 
 
 def _load():

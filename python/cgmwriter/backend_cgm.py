@@ -26,10 +26,23 @@ and so on, registered when this module is imported):
     its own cell array, large fills pieces cut along x or y that overlap by
     half a point, so no seam shows; a piece still too long after 24 cuts
     (thousands of vertices within a point or two) is written whole;
-  * horizontal text as TEXT aligned centre/cap, the point placed from
-    matplotlib's own text metrics: the viewer ignores TEXT ALIGNMENT and
-    puts a string centred on its point with the cap line near it, so it and
-    a reader that honours the alignment draw the text in the same place.
+  * horizontal text as TEXT centred on the middle of matplotlib's layout of
+    it, its cap line where matplotlib draws it for both kinds of reader.
+    The viewer ignores TEXT ALIGNMENT: it centres a string on its point
+    and, for TOP, CAP and CONTINUOUS alike, hangs it from the point (3.52
+    points of its page, then its font's ascent above the capitals). So the
+    point lies that far above matplotlib's cap line, and a continuous
+    vertical alignment, computed for each font and height, puts the cap
+    line as far below the point for a reader that honours it: by ISO/IEC
+    8632-1 the point is that fraction of the way from the bottom line of
+    the text extent (0) to its top line (1), the font's descender and
+    ascender lines in Adobe's metrics of the font named, which matplotlib
+    ships (for text of ordinary sizes the value is above 1: the point is
+    above the top line). The
+    character height makes the viewer's capitals matplotlib's (it draws a
+    font 1.648 times the height: Helvetica's capitals 1.20 times it,
+    Times' 1.09, Courier's 0.93); a reader that draws capitals the height
+    draws Helvetica a sixth smaller, its cap line in the same place.
     Strings of 128 bytes or more (which the viewer refuses) are cut into
     pieces, each placed from the width of what precedes it;
   * rotated text as filled outlines from matplotlib's text paths (the viewer
@@ -77,11 +90,12 @@ Limits, as CGM of these versions has no way to say more:
 """
 
 import math
+import os
 
 import numpy as np
 
 import matplotlib as mpl
-from matplotlib import font_manager, rcsetup
+from matplotlib import font_manager, ft2font, rcsetup
 from matplotlib._api import check_in_list
 from matplotlib.backend_bases import (FigureCanvasBase, FigureManagerBase, GraphicsContextBase, RendererBase,
                                       _Backend)
@@ -89,6 +103,12 @@ from matplotlib.backends.backend_mixed import MixedModeRenderer
 from matplotlib.path import Path
 
 import cgmwriter
+
+from ._portable import (hanging_alignment, FONTS as _FONTS, ELEMENT_LIMIT as _ELEMENT_LIMIT,
+                        PAGE_ASPECT as _PAGE_ASPECT, PAGE_WIDTH as _PAGE_WIDTH, VIEWER_SPACING as _VIEWER_SPACING,
+                        VIEWER_EM as _VIEWER_EM, VIEWER_FONTS as _VIEWER_FONTS, AFM_NAMES as _AFM_NAMES,
+                        OVERLAP as _OVERLAP, blend as _blend, chunks as _chunks, fill_pieces as _fill_pieces,
+                        Palette as _Palette, text_pieces as _text_pieces)
 
 __all__ = ["FigureCanvasCGM", "RendererCGM", "FigureCanvas", "FigureManager"]
 
@@ -123,35 +143,10 @@ def _register_rcparams():
 
 _register_rcparams()
 
-# Family, then "-Bold", "-Italic", "-BoldItalic": names that readers match
-# by family and style words (LibreOffice does; "Times-Roman" it does not know).
-_FONTS = [family + style for family in ("Helvetica", "Times", "Courier")
-          for style in ("", "-Bold", "-Italic", "-BoldItalic")]
-
 # matplotlib's hatch letters and the standard hatch styles.
 _HATCH = {"-": 1, "|": 2, "/": 3, "\\": 4, "+": 5, "x": 6, "X": 6}
 
 _E = cgmwriter.Element
-
-# The longest element a reader without partitions takes, in parameter bytes.
-_ELEMENT_LIMIT = 32767
-# The longest TEXT string LibreOffice takes (it reads the 8-bit length signed).
-_TEXT_LIMIT = 127
-# The shape of LibreOffice's page.
-_PAGE_ASPECT = 16.0 / 9.0
-# How LibreOffice 7.4 draws TEXT aligned CAP (measured on its 28 cm page,
-# 6 to 25 points high): centred on the point whatever the alignment; the
-# font's em 1.76 times the character height, so capitals of its Helvetica,
-# Times and Courier (Liberation Sans, Serif, Mono) 1.20, 1.09 and 0.92 times
-# it; the cap line 3.35 points (its text frame's inner spacing) and a
-# font's share of the height below the point.
-_PAGE_WIDTH = 28.0 / 2.54 * 72.0
-_FRAME_SPACING = 3.35
-_VIEWER_CAPS = {0: 1.20, 4: 1.09, 8: 0.92}
-_VIEWER_DROP = {0: 0.0, 4: 0.035, 8: 0.06}
-# Pieces of a cut fill reach this far (in points) past the cut on each side.
-_OVERLAP = 0.5
-_MAX_CUTS = 24
 
 
 def _line_type(dashes):
@@ -163,157 +158,6 @@ def _line_type(dashes):
     if len(dashes) >= 4:
         return 4
     return 3 if dashes[0] <= dashes[1] else 2
-
-
-def _blend(rgb, alpha):
-    """0..255 components of a colour laid over white with its alpha."""
-    c = np.asarray(rgb[:3], dtype=float) * alpha + (1.0 - alpha)
-    return tuple(int(v) for v in np.clip(np.rint(c * 255), 0, 255))
-
-
-def _chunks(count, size, step):
-    """(start, stop) of consecutive runs of at most `size` items, each
-    starting `step` after the one before: runs that share their end points
-    when step is size - 1 (polylines) or size - 1 of 3k + 1 (polybeziers)."""
-    start = 0
-    while True:
-        stop = min(start + size, count)
-        yield start, stop
-        if stop >= count:
-            return
-        start += step
-
-
-def _clip_ring(ring, axis, bound, keep_below):
-    """One Sutherland-Hodgman step: the ring cut by the line `axis` = bound,
-    keeping the side below (or above) it. The result stays a closed ring
-    with edges along the cut; since the kept side is convex, the even-odd
-    interior of a set of rings is kept exactly within it."""
-    s = ring[:, axis] - bound
-    inside = s <= 0 if keep_below else s >= 0
-    nxt = np.roll(ring, -1, axis=0)
-    ns = np.roll(s, -1)
-    nin = np.roll(inside, -1)
-    cross = inside != nin
-    denom = np.where(cross, s - ns, 1.0)
-    t = np.where(cross, s / denom, 0.0)
-    out = np.empty((len(ring), 2, 2))
-    out[:, 0] = ring + t[:, None] * (nxt - ring)  # where the edge crosses the cut
-    out[:, 1] = nxt
-    keep = np.column_stack([cross, nin])
-    return out[keep]
-
-
-def _fill_pieces(rings, max_vertices, overlap, depth=0):
-    """Lists of rings, each list with at most `max_vertices` vertices, that
-    together fill what `rings` fill: cut at the median vertex across the
-    longer side of their bounds, each side reaching `overlap` past the cut.
-    A piece that 24 cuts have not brought under the limit is kept whole."""
-    total = sum(len(r) for r in rings)
-    if total <= max_vertices or depth >= _MAX_CUTS:
-        return [rings]
-    points = np.concatenate(rings)
-    lo, hi = points.min(axis=0), points.max(axis=0)
-    axis = int(np.argmax(hi - lo))
-    if hi[axis] - lo[axis] <= 4 * overlap:
-        return [rings]
-    cut = float(np.median(points[:, axis]))
-    cut = min(max(cut, lo[axis] + 2 * overlap), hi[axis] - 2 * overlap)
-    pieces = []
-    for below in (True, False):
-        bound = cut + overlap if below else cut - overlap
-        side = [_clip_ring(r, axis, bound, below) for r in rings]
-        side = [r for r in side if len(r) >= 3]
-        if side:
-            pieces += _fill_pieces(side, max_vertices, overlap, depth + 1)
-    return pieces
-
-
-def _median_cut(colours, counts, size):
-    """At most `size` colours that stand for `colours` (rows of an (n, 3)
-    array, each used `counts` times): boxes of colour space split at the
-    weighted median of their longest side, each replaced by its mean."""
-    boxes = [np.arange(len(colours))]
-    while len(boxes) < size:
-        spans = [np.ptp(colours[b], axis=0).max() if len(b) > 1 else -1 for b in boxes]
-        i = int(np.argmax(spans))
-        if spans[i] <= 0:
-            break
-        b = boxes.pop(i)
-        axis = int(np.argmax(np.ptp(colours[b], axis=0)))
-        order = b[np.argsort(colours[b, axis], kind="stable")]
-        weight = np.cumsum(counts[order])
-        k = int(np.searchsorted(weight, weight[-1] / 2.0))
-        k = min(max(k, 1), len(order) - 1)
-        boxes += [order[:k], order[k:]]
-    return np.array([np.rint(np.average(colours[b], axis=0, weights=counts[b])) for b in boxes],
-                    dtype=np.int32)
-
-
-class _Palette:
-    """The colour table of an indexed picture: entries are added as colours
-    appear (one COLRTABLE element for each run), the nearest entry serves once
-    all 256 are taken."""
-
-    SIZE = 256
-    # Entries an image with more colours than room leaves for what follows.
-    RESERVE = 16
-
-    def __init__(self, mf):
-        self.mf = mf
-        self.colours = np.zeros((0, 3), dtype=np.int32)
-        self.index = {}
-
-    def add(self, rgbs):
-        """Adds new colours (rows of an (n, 3) array) and writes them."""
-        rgbs = np.asarray(rgbs, dtype=np.int32).reshape(-1, 3)
-        start = len(self.colours)
-        self.colours = np.concatenate([self.colours, rgbs])
-        for i, c in enumerate(map(tuple, rgbs)):
-            self.index[c] = start + i
-        self.mf.colour_table(start, rgbs)
-
-    def free(self):
-        return self.SIZE - len(self.colours)
-
-    def nearest(self, rgbs):
-        rgbs = np.asarray(rgbs, dtype=np.int32).reshape(-1, 3)
-        out = np.empty(len(rgbs), dtype=np.int64)
-        for s in range(0, len(rgbs), 4096):  # bounded memory for large images
-            d = ((rgbs[s:s + 4096, None, :] - self.colours[None, :, :]) ** 2).sum(axis=2)
-            out[s:s + 4096] = d.argmin(axis=1)
-        return out
-
-    def lookup(self, rgb):
-        i = self.index.get(rgb)
-        if i is None:
-            if self.free():
-                self.add([rgb])
-                i = self.index[rgb]
-            else:
-                i = int(self.nearest([rgb])[0])
-        return i
-
-    def image(self, rgb):
-        """Colour indexes of an (ny, nx, 3) image: its own colours where the
-        table has room for those it lacks, else the nearest entries of the
-        table after adding a median cut of the image's colours."""
-        unique, inverse, counts = np.unique(rgb.reshape(-1, 3), axis=0, return_inverse=True, return_counts=True)
-        known = np.array([self.index.get(tuple(c), -1) for c in unique])
-        new = known < 0
-        if new.sum() <= self.free():
-            if new.any():
-                self.add(unique[new])
-            table = np.array([self.index[tuple(c)] for c in unique])
-        else:
-            room = self.free() - self.RESERVE
-            if room > 0:
-                chosen = _median_cut(unique[new], counts[new], room)
-                chosen = [c for c in np.unique(chosen, axis=0) if tuple(c) not in self.index]
-                if chosen:
-                    self.add(chosen)
-            table = np.where(known >= 0, known, self.nearest(unique))
-        return table[inverse.reshape(-1)].reshape(rgb.shape[:2])
 
 
 class RendererCGM(RendererBase):
@@ -626,13 +470,13 @@ class RendererCGM(RendererBase):
         bold = prop.get_weight() in ("bold", "heavy", "black", "extra bold", "demibold", "semibold") or (
             isinstance(prop.get_weight(), int) and prop.get_weight() >= 600)
         italic = prop.get_style() in ("italic", "oblique")
-        self._set("font", 1 + base + (1 if bold else 0) + (2 if italic else 0),
-                  lambda v: self.mf.integer(_E.TEXTFONTINDEX, v))
+        font = base + (1 if bold else 0) + (2 if italic else 0)  # in _FONTS
+        self._set("font", 1 + font, lambda v: self.mf.integer(_E.TEXTFONTINDEX, v))
         self._colour(_E.TEXTCOLR, _blend(gc.get_rgb(), self._stroke_alpha(gc)))
         cap = prop.get_size_in_points() * _cap_height(family)
         placed = self.portable and angle % 360 == 0
         # Portable: the height that gives LibreOffice's capitals matplotlib's.
-        height = cap / _VIEWER_CAPS[base] if placed else cap
+        height = cap / (_VIEWER_EM * _VIEWER_FONTS[font][0]) if placed else cap
         self._set("charheight", self._vdc(height), self.mf.char_height)
         a = math.radians(angle)
         n = 1000.0 if self.real_vdc else 1000
@@ -641,7 +485,7 @@ class RendererCGM(RendererBase):
             ori = tuple(tuple(int(round(c)) for c in v) for v in ori)
         self._set("charori", ori, lambda v: self.mf.orientation(_E.CHARORI, *v))
         if placed:
-            self._placed_text(x, y, text, prop, cap, height, base)
+            self._placed_text(x, y, text, prop, cap, self._vdc(height) / self.scale, font)
             return
         horizontal = 1
         if mtext is not None and (angle == 0 or mtext.get_rotation_mode() == "anchor"):
@@ -655,56 +499,83 @@ class RendererCGM(RendererBase):
         self._set("textalign", (horizontal, "base"), lambda v: self.mf.text_align(*v))
         self.mf.text((self._vdc(x), self._vdc(y)), text)
 
-    def _placed_text(self, x, y, text, prop, cap, height, family):
+    def _placed_text(self, x, y, text, prop, cap, height, font):
         """Horizontal text from its baseline's left end (x, y), as matplotlib
-        laid it out: each piece of at most 127 bytes centred on its middle,
-        aligned CENTRE/CAP at matplotlib's cap line, raised by what
-        LibreOffice (which ignores the alignment but draws strings centred,
-        cap line near the point) lowers it: there its capitals cover
-        matplotlib's; a reader that honours the alignment draws the cap line
-        that much higher."""
-        self._set("textalign", ("centre", "cap"), lambda v: self.mf.text_align(*v))
+        laid it out, `height` the character height written. Each piece of at
+        most 127 bytes is centred on its middle, the point above matplotlib's
+        cap line by as much as LibreOffice, which ignores the alignment,
+        hangs the cap line below it; the continuous vertical alignment puts
+        a reader's cap line, from the font's metrics, as far below it."""
+        cap_em, ascent_em = _VIEWER_FONTS[font]
         page = _PAGE_WIDTH / (self.width + 2 * self.pad[0])  # page points a figure point
-        y += _FRAME_SPACING / page + _VIEWER_DROP[family] * height
+        drop = _VIEWER_SPACING / page + _VIEWER_EM * (ascent_em - cap_em) * height
+        self._set("textalign", _hanging_alignment(font, height, drop),
+                  lambda v: self.mf.text_align("centre", "continuous", 0.0, v))
         start = 0
         for piece in _text_pieces(text):
             left = self.get_text_width_height_descent(text[:start], prop, False)[0] if start else 0.0
             width = self.get_text_width_height_descent(piece, prop, False)[0]
             start += len(piece)
-            self.mf.text((self._vdc(x + left + width / 2.0), self._vdc(y + cap)), piece)
+            self.mf.text((self._vdc(x + left + width / 2.0), self._vdc(y + cap + drop)), piece)
 
     def new_gc(self):
         return GraphicsContextBase()
-
-
-def _text_pieces(text):
-    """The text cut into pieces of at most 127 bytes, at blanks where it can."""
-    pieces = []
-    while len(text) > _TEXT_LIMIT:
-        cut = text.rfind(" ", 1, _TEXT_LIMIT)
-        cut = cut if cut > 0 else _TEXT_LIMIT
-        pieces.append(text[:cut])
-        text = text[cut:]
-    return pieces + [text]
 
 
 _CAP_HEIGHTS = {}
 
 
 def _cap_height(font_file):
-    """Cap height per point of font size: the height CGM text is given in."""
+    """Cap height per point of font size: the height CGM text is given in,
+    the top of the font's "H" (matplotlib does not read the OS/2 table's
+    cap height)."""
     h = _CAP_HEIGHTS.get(font_file)
     if h is None:
         h = 0.72
         try:
             font = font_manager.get_font(font_file)
-            os2 = font.get_sfnt_table("OS/2")
-            if os2 and os2.get("sCapHeight"):
-                h = os2["sCapHeight"] / font.units_per_EM
+            flags = getattr(getattr(ft2font, "LoadFlags", None), "NO_SCALE", None)
+            glyph = font.load_char(ord("H"), flags=ft2font.LOAD_NO_SCALE if flags is None else flags)
+            if glyph.horiBearingY > 0:
+                h = glyph.horiBearingY / font.units_per_EM
         except Exception:
             pass
         _CAP_HEIGHTS[font_file] = h
     return h
+
+
+_STANDARD_METRICS = {}
+
+
+def _standard_metrics(font):
+    """(ascender, descender, cap height) in em of a font of _FONTS, from its
+    Adobe font metrics: the top line, bottom line and cap line of text
+    extents for a reader that honours TEXT ALIGNMENT."""
+    metrics = _STANDARD_METRICS.get(font)
+    if metrics is None:
+        found = {}
+        path = os.path.join(mpl.get_data_path(), "fonts", "pdfcorefonts", _AFM_NAMES[font] + ".afm")
+        try:
+            with open(path, "rb") as f:
+                for line in f:
+                    key, _, value = line.decode("latin-1").strip().partition(" ")
+                    if key == "StartCharMetrics":
+                        break
+                    if key in ("Ascender", "Descender", "CapHeight"):
+                        found[key] = float(value)
+        except (OSError, ValueError):
+            pass
+        a, d, c = (found.get(k, 0.0) / 1000.0 for k in ("Ascender", "Descender", "CapHeight"))
+        if not (c > 0 and a >= c and -d > 0 and a - d < 4):
+            a, d, c = 0.718, -0.207, 0.718  # Helvetica's
+        metrics = _STANDARD_METRICS[font] = (a, -d, c)
+    return metrics
+
+
+def _hanging_alignment(font, height, drop):
+    """The continuous vertical alignment that puts the cap line of text
+    `height` high `drop` below its point, from Adobe's metrics of the font."""
+    return hanging_alignment(_standard_metrics(font), height, drop)
 
 
 def _options(metadata):

@@ -10,8 +10,9 @@
     print(svg.warnings)
 
 The library is found through the CGMREADER_LIBRARY environment variable (a
-path), else beside the cgmwriter library this package loaded, else beside the
-package, else on the system library path.
+path), else beside the cgmwriter library this package loaded from a path,
+else beside the package (where `pip install` bundles it), else on the system
+library path by soname (libcgmreader.so.6).
 """
 
 import collections
@@ -22,7 +23,7 @@ import sys
 
 from . import _clib
 
-__all__ = ["read", "check", "rules", "to_svg", "Element", "Fault", "Report", "Rule", "Svg"]
+__all__ = ["read", "check", "rules", "profile_values", "to_svg", "Element", "Fault", "Report", "Rule", "Svg"]
 
 
 class _Options(ctypes.Structure):
@@ -63,25 +64,51 @@ class _SvgOptions(ctypes.Structure):
     _fields_ = [("html", ctypes.c_int), ("picture", ctypes.c_int), ("width", ctypes.c_double)]
 
 
+class _Call(ctypes.Structure):
+    _fields_ = [("function", ctypes.c_char_p), ("ints", ctypes.c_int * 4), ("reals", ctypes.c_double * 4),
+                ("pointers", ctypes.c_void_p * 4)]
+
+
 _CALLBACK = ctypes.CFUNCTYPE(None, ctypes.POINTER(_Fault), ctypes.c_void_p)
 _WRITE = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_size_t, ctypes.c_void_p)
 _WARN = ctypes.CFUNCTYPE(None, ctypes.c_char_p, ctypes.c_void_p)
+
+# The tables of MFR_ProfileValue.
+VALUES = {"profiles": 1, "aps_types": 2, "attributes": 3, "behaviours": 4, "fonts": 5, "phrases": 6, "unicode": 7,
+          "regions": 8, "editions": 9}
+
+
+def profile_values(table):
+    """One table of the names the profile rules take: "profiles", "aps_types",
+    "attributes", "behaviours", "fonts", "phrases", "unicode", "regions",
+    "editions" (the WebCGM edition of each profile, "" for none)."""
+    lib = _library()
+    out = []
+    while True:
+        v = lib.MFR_ProfileValue(VALUES[table], len(out))
+        if v is None:
+            return out
+        out.append(v.decode())
 
 
 def _load():
     env = os.environ.get("CGMREADER_LIBRARY")
     if env:
         return ctypes.CDLL(env)
-    names = {"win32": ["cgmreader.dll"], "darwin": ["libcgmreader.dylib"]}.get(
-        sys.platform, ["libcgmreader.so", "libcgmreader.so.6"])
-    places = [os.path.dirname(os.path.abspath(_clib.library_path or "")), os.path.dirname(os.path.abspath(__file__))]
-    errors = []
+    beside, system = _clib.library_names("cgmreader")
+    # Beside the writer only when the writer was loaded from a path: one
+    # loaded by soname has no folder (and the current one is no place to
+    # load a library from).
+    places = [os.path.dirname(os.path.abspath(__file__))]
+    if os.path.dirname(_clib.library_path or ""):
+        places.insert(0, os.path.dirname(os.path.abspath(_clib.library_path)))
     for place in places:
-        for name in names:
+        for name in beside:
             path = os.path.join(place, name)
             if os.path.exists(path):
                 return ctypes.CDLL(path)
-    for name in [ctypes.util.find_library("cgmreader")] + names:
+    errors = []
+    for name in system:
         if not name:
             continue
         try:
@@ -117,6 +144,19 @@ def _library():
         lib.MFR_GetRule.restype = ctypes.POINTER(_Rule)
         lib.MFR_ElementKeyword.argtypes = [ctypes.c_int]
         lib.MFR_ElementKeyword.restype = ctypes.c_char_p
+        lib.MFR_ProfileValue.argtypes = [ctypes.c_int, ctypes.c_int]
+        lib.MFR_ProfileValue.restype = ctypes.c_char_p
+        lib.MFR_ProfileDescription.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_char_p, ctypes.c_int,
+                                               ctypes.c_char_p, ctypes.c_size_t]
+        lib.MFR_ProfileDescription.restype = ctypes.c_size_t
+        lib.MFR_GateOpen.argtypes = [ctypes.c_char_p, ctypes.c_int]
+        lib.MFR_GateOpen.restype = ctypes.c_void_p
+        lib.MFR_GateAllow.argtypes = [ctypes.c_void_p, ctypes.c_char_p]
+        lib.MFR_GateCall.argtypes = [ctypes.c_void_p, ctypes.POINTER(_Call), ctypes.POINTER(_Fault)]
+        lib.MFR_GateFinish.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.POINTER(_Fault)]
+        for name in ("MFR_GateMark", "MFR_GateRollback", "MFR_GateClose"):
+            getattr(lib, name).argtypes = [ctypes.c_void_p]
+            getattr(lib, name).restype = None
         _lib = lib
     return _lib
 
@@ -211,7 +251,7 @@ def read(path, encoding=None, max_memory=0):
 
 def check(path, profile=None):
     """Checks a metafile strictly, then the consistency rules and a profile's
-    ("version1", "libreoffice", "webcgm-1.0", "webcgm-2.0", "webcgm-2.1")."""
+    ("version1", "libreoffice", "webcgm-1.0", "webcgm-2.0", "webcgm-2.1", "s1000d")."""
     lib = _library()
     faults = []
 
@@ -228,7 +268,7 @@ def check(path, profile=None):
 def rules():
     """The profile rule table: id, profiles (names), severity, message, what it tests."""
     lib = _library()
-    names = ["any", "version1", "libreoffice", "webcgm-1.0", "webcgm-2.0", "webcgm-2.1"]
+    names = ["any", "version1", "libreoffice", "webcgm-1.0", "webcgm-2.0", "webcgm-2.1", "s1000d"]
     out = []
     for k in range(lib.MFR_RuleCount()):
         r = lib.MFR_GetRule(k).contents

@@ -1,4 +1,5 @@
-"""Renders seven typical matplotlib figures to CGM in both encodings.
+"""Renders seven typical matplotlib figures to CGM in both encodings, and
+converts an SVG drawing.
 
     python3 python/gallery/gallery.py OUTDIR [--png] [--full]
 
@@ -8,7 +9,11 @@ draws as matplotlib does); --png adds matplotlib's own NAME.png, and --full
 adds NAME-full.cgm, a binary file of the full profile (one element per
 path, direct colour, rotated text as text) for strict readers. Six figures
 are 16:9, the shape of LibreOffice's page; the seventh, 10 x 7 inches,
-holds elements longer than a viewer without partitions reads.
+holds elements longer than a viewer without partitions reads. The SVG
+drawing, an exploded view of a valve with its parts linked to a parts list
+(python/tests/svg/exploded.svg), becomes exploded-view-svg.cgm (the
+converter's portable profile, for LibreOffice) and exploded-view-webcgm.cgm
+(WebCGM 2.1, its links hotspots).
 """
 
 import os
@@ -159,8 +164,23 @@ def render(outdir, png=False, full=False, png_dpi=100):
     return written
 
 
+SVG_DRAWING = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "svg", "exploded.svg")
+
+
+def render_svg(outdir):
+    """Converts the SVG drawing in two profiles; returns the paths written."""
+    from cgmwriter import svg
+    os.makedirs(outdir, exist_ok=True)
+    written = []
+    for profile, name in (("portable", "exploded-view-svg"), ("webcgm-2.1", "exploded-view-webcgm")):
+        path = os.path.join(outdir, name + ".cgm")
+        svg.convert(SVG_DRAWING, path, profile=profile, name=name)
+        written.append(path)
+    return written
+
+
 if __name__ == "__main__":
     if len(sys.argv) < 2:
         sys.exit(__doc__)
-    for p in render(sys.argv[1], png="--png" in sys.argv, full="--full" in sys.argv):
+    for p in render(sys.argv[1], png="--png" in sys.argv, full="--full" in sys.argv) + render_svg(sys.argv[1]):
         print(p)

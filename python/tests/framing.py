@@ -69,6 +69,18 @@ def walk_clear_text(text):
     return keywords
 
 
+def clear_text_elements(text):
+    """(keyword, parameters) of every element of a clear-text metafile, the
+    parameters with continuation lines joined."""
+    out = []
+    for e in text.split(";\n"):
+        e = e.strip().replace("\n", " ")
+        if e:
+            head, _, rest = e.partition(" ")
+            out.append((head, rest))
+    return out
+
+
 def check_metafile(path_or_bytes, encoding):
     """Asserts that the file is one whole metafile, BEGMF first and ENDMF last;
     returns its element count."""

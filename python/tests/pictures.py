@@ -10,8 +10,9 @@ rasterisers, dash patterns between viewers), then the mean colour difference
 of each of 16 x 9 tiles; the worst tile decides.
 
 The pictures: the Python gallery's figures (binary, in the portable and the
-full profile, with matplotlib's PNG at 60 dpi), the C gallery's binary pictures (CGMWRITER_GALLERY names its
-program), and the other writers' files of tests/data/other-writers, each with
+full profile, with matplotlib's PNG at 60 dpi), a figure of text in every
+font the backend names (both encodings), the C gallery's binary pictures
+(CGMWRITER_GALLERY names its program), and the other writers' files of tests/data/other-writers, each with
 the binary file LibreOffice reads (clear text converted by the cgm tool,
 which CGMWRITER_TOOL names) and the picture the writer's own software draws
 of it (NAME.reference.png, made by references.sh there).
@@ -44,6 +45,11 @@ WEBCGM = [
 ]
 C_PICTURES = ["line-chart", "drawing", "heat-map", "real-vdc"] + WEBCGM
 FIGURES = [make.__name__.replace("_", "-") for make in gallery.FIGURES]
+# The text figure: "Hgpy" in each family and style at two sizes, one
+# string a cell of a 4 x 6 grid (the viewer test's text placement).
+TEXT_STYLES = [(family, weight, style) for family in ("DejaVu Sans", "DejaVu Serif", "DejaVu Sans Mono")
+               for weight in ("normal", "bold") for style in ("normal", "italic")]
+TEXT_SIZES = (8, 20)
 OTHER_WRITERS_DIR = os.path.join(os.path.dirname(__file__), "..", "..", "tests", "data", "other-writers")
 OTHER_WRITERS = ["graph-binary-v1", "graph-binary-v3", "graph-clear_text-v4", "plot-binary-v3",
                  "plot-clear_text-v2", "ncl-xy", "ncl-raster"]
@@ -117,6 +123,20 @@ def worst(tiles):
     return tiles[r, c], c, r
 
 
+def text_figure(d):
+    """Writes the text figure in both encodings; returns the binary one."""
+    import matplotlib.pyplot as plt
+    fig = plt.figure(figsize=gallery.SIZE)
+    cells = [(size, font) for size in TEXT_SIZES for font in TEXT_STYLES]
+    for i, (size, (family, weight, style)) in enumerate(cells):
+        fig.text(0.05 + 0.25 * (i % 4), 0.9 - 0.16 * (i // 4), "Hgpy", family=family, weight=weight, style=style,
+                 fontsize=size, va="top")
+    for encoding in ("binary", "cleartext"):
+        fig.savefig(os.path.join(d, "text-%s.cgm" % encoding), metadata={"encoding": encoding})
+    plt.close(fig)
+    return os.path.join(d, "text-binary.cgm")
+
+
 class Collection:
     """Every picture of the tests in one folder, and LibreOffice's pages."""
 
@@ -161,7 +181,7 @@ def collect(folder):
             binary = os.path.join(folder, "other-" + name + ".cgm")
             subprocess.run([tool, "convert", source, binary, "--encoding", "binary"], capture_output=True)
         pictures.other[name] = (source, binary, reference if os.path.exists(reference) else None)
-    files = list(pictures.figures.values()) + list(pictures.c.values())
+    files = list(pictures.figures.values()) + [text_figure(folder)] + list(pictures.c.values())
     files += [b for _, b, _ in pictures.other.values() if b]
     pictures.pages = convert(soffice, pdftoppm, files, folder)
     return pictures

@@ -1,8 +1,9 @@
 """The backend's pictures as readers draw them: images the right way up in
 both profiles, and the portable profile (the default) within what
 LibreOffice's import reads: no element longer than 32767 parameter bytes,
-indexed colour, text placed for readers that ignore TEXT ALIGNMENT, rotated
-text as outlines, the extent padded to 16:9, the face colour."""
+indexed colour, text placed alike for readers that ignore TEXT ALIGNMENT
+and readers that honour it, rotated text as outlines, the extent padded to
+16:9, the face colour."""
 
 import io
 
@@ -13,13 +14,13 @@ import matplotlib
 
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
+from matplotlib import font_manager, ft2font  # noqa: E402
 
 import cgmwriter.matplotlib  # noqa: E402,F401
-from framing import binary_elements, check_metafile  # noqa: E402
+from framing import binary_elements, check_metafile, clear_text_elements  # noqa: E402
+from text_extent import standard_cap_line, texts, viewer_cap_line  # noqa: E402
 
 LIMIT = 32767
-# LibreOffice's text frame spacing (3.35 pt) on its 28 cm page.
-SPACING = 3.35 / (28 / 2.54 * 72)
 
 
 def save(fig, **metadata):
@@ -32,13 +33,7 @@ def elements(fig, **metadata):
     """The clear-text elements as (keyword, tokens), continuation lines joined."""
     text = save(fig, encoding="cleartext", **metadata).decode("latin-1")
     check_metafile(text.encode("latin-1"), "cleartext")
-    out = []
-    for e in text.split(";\n"):
-        e = e.strip().replace("\n", " ")
-        if e:
-            head, _, rest = e.partition(" ")
-            out.append((head, rest))
-    return out
+    return clear_text_elements(text)
 
 
 def numbers(rest):
@@ -227,21 +222,62 @@ def test_text_is_centred_on_its_middle_with_the_cap_line_where_matplotlib_draws_
     fig = plt.figure(figsize=(8, 4.5))
     fig.text(0.3, 0.6, "HHHH EEEE", fontsize=20)
     fig.text(0.7, 0.3, "TITLE", fontsize=12, ha="right", va="top")
-    texts = [(numbers(r.split(" FINAL ")[0]), r) for k, r in elements(fig) if k == "TEXT"]
-    els = elements(fig)
+    written = texts(elements(fig))
     agg = agg_pixels(fig, 288)  # 4 pixels a point
     plt.close(fig)
-    assert ("TEXTALIGN", "CTR CAP 0.0 0.0") in els
     ink = agg.sum(axis=2) < 384
-    raise_by = SPACING * 576  # points
-    for (x, y), _ in texts:
-        px, py = x / 20 * 4, (324 - (y / 20 - raise_by)) * 4
-        window = ink[int(py - 40):int(py + 80), int(px - 400):int(px + 400)]
-        rows, cols = np.nonzero(window)
-        top = py - 40 + rows.min()
-        middle = px - 400 + (cols.min() + cols.max() + 1) / 2
-        assert abs(top - py) <= 2, (x, y, top, py)  # half a point
-        assert abs(middle - px) <= 2, (x, y, middle, px)
+    for t in written:
+        px = t["x"] / 20 * 4
+        for cap_line in (standard_cap_line(t), viewer_cap_line(t)):
+            py = (324 - cap_line / 20) * 4
+            window = ink[int(py - 40):int(py + 80), int(px - 400):int(px + 400)]
+            rows, cols = np.nonzero(window)
+            top = py - 40 + rows.min()
+            middle = px - 400 + (cols.min() + cols.max() + 1) / 2
+            assert abs(top - py) <= 2, (t, top, py)  # half a point
+            assert abs(middle - px) <= 2, (t, middle, px)
+
+
+# Strings in each family and style the backend names, at several sizes, with
+# and without capitals and descenders.
+TEXTS = [("HHHH EEEE", "DejaVu Sans", "normal", "normal", 20), ("Hgpy", "DejaVu Serif", "bold", "normal", 9),
+         ("xxxx", "DejaVu Sans Mono", "normal", "italic", 6), ("Tiles", "DejaVu Sans", "bold", "italic", 12),
+         ("quay", "DejaVu Serif", "normal", "italic", 30), ("HELP", "DejaVu Sans Mono", "bold", "normal", 14),
+         ("peak A", "DejaVu Sans", "normal", "italic", 8), ("Qjy", "DejaVu Serif", "bold", "italic", 16)]
+NAMES = ["Helvetica", "Times-Bold", "Courier-Italic", "Helvetica-BoldItalic", "Times-Italic", "Courier-Bold",
+         "Helvetica-Italic", "Times-BoldItalic"]
+
+
+def cap_of(family, weight, style):
+    """Cap height per point of the font matplotlib draws: the top of its H."""
+    font = ft2font.FT2Font(font_manager.findfont(font_manager.FontProperties(family=family, weight=weight,
+                                                                             style=style)))
+    return font.load_char(ord("H"), flags=ft2font.LOAD_NO_SCALE).horiBearingY / font.units_per_EM
+
+
+@pytest.mark.parametrize("figsize", [(8, 4.5), (12, 4), (4, 4)])
+def test_readers_that_honour_alignment_and_libreoffice_put_the_cap_line_where_matplotlib_does(figsize):
+    # Figures that fill LibreOffice's page to different scales: its frame
+    # spacing is fixed on the page, so the alignment differs with each.
+    fig = plt.figure(figsize=figsize)
+    for i, (string, family, weight, style, size) in enumerate(TEXTS):
+        fig.text(0.02 + 0.12 * i, 0.1 + 0.1 * i, string, family=family, weight=weight, style=style,
+                 fontsize=size, va="baseline")
+    els = elements(fig)
+    plt.close(fig)
+    written = texts(els)
+    assert [t["string"] for t in written] == [t[0] for t in TEXTS]
+    assert [t["font"] for t in written] == NAMES
+    assert {r.split()[0] for k, r in els if k == "TEXTALIGN"} == {"CTR"}  # LibreOffice centres
+    values = set()
+    for i, (t, (string, family, weight, style, size)) in enumerate(zip(written, TEXTS)):
+        baseline = (0.1 + 0.1 * i) * figsize[1] * 72 * 20  # VDC: 1/20 point
+        expected = baseline + size * cap_of(family, weight, style) * 20
+        viewer, standard = viewer_cap_line(t), standard_cap_line(t)
+        assert abs(viewer - expected) <= 1, (string, viewer, expected)  # the VDC unit the point is rounded to
+        assert abs(standard - viewer) <= 0.2, (string, standard, viewer)  # 1/100 point
+        values.add(t["align"][1])
+    assert len(values) == len(TEXTS) and all(v > 1 for v in values)  # one per font and height, above the top line
 
 
 def test_long_strings_are_cut_into_pieces_the_viewer_takes():

@@ -9,6 +9,10 @@ each page into pixels, and each is compared with what it should show.
   then the mean colour difference of each of 16 x 9 tiles; the worst tile
   must stay under a threshold that a flipped image or text half a line out
   of place exceed.
+- Text against a reader that honours TEXT ALIGNMENT: strings of every font
+  the backend names, at two sizes, each with the top of its capitals where
+  such a reader puts the cap line (computed from the clear text of the same
+  figure and the font's metrics) and its middle on the point.
 - A C gallery picture by what matters: the picture is on the page whole
   (ink near each of its edges, none cut off), not blank, and its key
   colours are where the program put them.
@@ -19,18 +23,31 @@ gallery program (cgm_gallery); without it the C pictures are skipped.
 """
 
 import os
+import subprocess
 
 import numpy as np
 import pytest
 from PIL import Image
 
-from pictures import AGG_DPI, C_PICTURES, FIGURES, figure_on_page, tile_differences
+from framing import clear_text_elements
+from pictures import AGG_DPI, C_PICTURES, FIGURES, PAGE_WIDTH, TEXT_SIZES, TEXT_STYLES, figure_on_page, \
+    tile_differences, tools
+from text_extent import standard_cap_line, texts
 
 # The worst tile of a figure. Measured with LibreOffice 7.4: the backend's
 # figures stay at 0.035 and under; the old backend's (indexed colour and
 # outlines, as the viewer needed) reached 0.51 (the flipped image), 0.16,
 # 0.09, 0.06, 0.06, 0.06 (text half a line low, legends a row off).
 TILE_LIMIT = 0.045
+
+# How far LibreOffice's ink may be from where the reader puts the text:
+# the top of its capitals 0.5 page points (0.32 at most measured: it rounds
+# the font size, and a pixel is 0.25), the middle of the ink a twelfth of
+# its width (side bearings, and italics lean right: a twentieth measured).
+# The text figure is read at 4 pixels a page point.
+TEXT_DPI = 288
+CAP_TOLERANCE = 0.5
+MIDDLE_TOLERANCE = 1 / 12
 
 
 @pytest.mark.parametrize("name", FIGURES)
@@ -43,6 +60,31 @@ def test_libreoffice_draws_each_figure_as_matplotlib_does(pictures, name):
     worst = np.unravel_index(tiles.argmax(), tiles.shape)
     assert tiles.max() < TILE_LIMIT, "%s: tile (column %d, row %d) differs by %.3f (mean %.3f)" % (
         name, worst[1], worst[0], tiles.max(), tiles.mean())
+
+
+def test_libreoffice_puts_text_where_a_reader_that_honours_alignment_does(pictures):
+    d = pictures.folder
+    _, pdftoppm = tools()
+    subprocess.run([pdftoppm, "-png", "-r", str(TEXT_DPI), "-singlefile", os.path.join(d, "text-binary.pdf"),
+                    os.path.join(d, "text-fine")], check=True)
+    ink = np.asarray(Image.open(os.path.join(d, "text-fine.png")).convert("L")) < 128
+    with open(os.path.join(d, "text-cleartext.cgm"), encoding="latin-1") as f:
+        strings = texts(clear_text_elements(f.read()))
+    assert len(strings) == len(TEXT_SIZES) * len(TEXT_STYLES)
+    px = TEXT_DPI / 72.0
+    for t in strings:
+        x0, y0, x1, y1 = t["extent"]
+        page = PAGE_WIDTH / (x1 - x0)  # page points a VDC unit; the extent fills the page
+        col, cap = (t["x"] - x0) * page * px, (y1 - standard_cap_line(t)) * page * px
+        r0, c0 = max(int(cap - 10 * px), 0), max(int(col - 60 * px), 0)
+        rows, cols = np.nonzero(ink[r0:int(cap + 40 * px), c0:int(col + 60 * px)])
+        assert len(rows), "%s: no ink near its point" % t["font"]
+        top, middle = (r0 + rows.min()) / px, (c0 + (cols.min() + cols.max() + 1) / 2) / px
+        width = (cols.max() + 1 - cols.min()) / px
+        assert abs(top - cap / px) <= CAP_TOLERANCE, "%s, %g high: capitals' top %.2f points from the cap line" % (
+            t["font"], t["height"], top - cap / px)
+        assert abs(middle - col / px) <= MIDDLE_TOLERANCE * width, "%s: middle %.2f points from the point" % (
+            t["font"], middle - col / px)
 
 
 def vdc_to_pixel(page, extent, x, y):

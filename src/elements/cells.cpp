@@ -45,15 +45,12 @@ int ResolvePrecision(const FileRecord &file, int32_t bits, bool allow_bits, bool
     }
 }
 
-// The clear-text data writer refuses data it cannot lay out in rows, but
-// only after the parameters are on the line; asking the same questions here
-// keeps a refused element out of the file entirely.
-int CheckTextData(const FileRecord &file, int32_t byte_count, int32_t value_bytes, int32_t values_per_row) {
-    if (file.encoding != kClearText || byte_count == 0) return 0;
-    if (values_per_row <= 0) return Fail(MFW_ERR_CELL_PRECISION);
-    int32_t step = value_bytes > 0 ? value_bytes : 1;
-    if (byte_count % step != 0) return Fail(MFW_ERR_LAYOUT);
-    return 0;
+// The clear-text data writer's refusals of data it cannot lay out in rows
+// (text::CheckCellData), asked with the other arguments, in their order.
+int CheckTextData(const FileRecord &file, const unsigned char *data, int32_t byte_count, int32_t value_bytes,
+                  int32_t values_per_row) {
+    if (file.encoding != kClearText) return 0;
+    return text::CheckCellData(data, static_cast<uint32_t>(byte_count), value_bytes, values_per_row);
 }
 
 // Values per row of nx cells: three components each for direct colour.
@@ -82,7 +79,7 @@ int CheckCells(const FileRecord &file, int32_t nx, int32_t ny, int32_t bits, int
     if (CheckCount(nx) || CheckCount(ny) || CheckArray(byte_count, data)) return 1;
     if (ResolvePrecision(file, bits, true, colour_mode == 1, out.precision)) return 1;
     out.values_per_row = ValuesPerRow(colour_mode, nx);
-    return CheckTextData(file, byte_count, out.precision.value_bytes, out.values_per_row);
+    return CheckTextData(file, data, byte_count, out.precision.value_bytes, out.values_per_row);
 }
 
 }  // namespace
@@ -154,9 +151,9 @@ extern "C" MFW_API int MFW_CALL MFW_BitonalTile(BitonalTileRecord *tile) {
     const int32_t byte_count = no_data ? 0 : tile->byte_count;
     if (CheckArray(byte_count, tile->data)) return 1;
     // Tile data has no clear-text form (values per row 0); one byte per value.
-    if (CheckTextData(*file, byte_count, 1, 0)) return 1;
+    if (CheckTextData(*file, tile->data, byte_count, 1, 0)) return 1;
     int64_t members_bytes = 0;
-    if (PrepareSdrRecord(*file, tile->parameters, 1, &members_bytes)) return 1;
+    if (PrepareSdrRecord(*file, tile->parameters, 1, members_bytes)) return 1;
 
     int32_t direct = tile->colour_flag != 0;
     return WriteElement(*file, MFW_EL_BITONALTILE, [&](auto &ctx) {
@@ -177,9 +174,9 @@ extern "C" MFW_API int MFW_CALL MFW_Tile(TileRecord *tile) {
     CellPrecision precision;
     // A tile's cells follow the colour selection mode.
     if (ResolvePrecision(*file, tile->precision, false, file->colour_selection_mode == 1, precision)) return 1;
-    if (CheckTextData(*file, tile->byte_count, precision.value_bytes, 0)) return 1;
+    if (CheckTextData(*file, tile->data, tile->byte_count, precision.value_bytes, 0)) return 1;
     int64_t members_bytes = 0;
-    if (PrepareSdrRecord(*file, tile->parameters, 1, &members_bytes)) return 1;
+    if (PrepareSdrRecord(*file, tile->parameters, 1, members_bytes)) return 1;
 
     return WriteElement(*file, MFW_EL_TILE, [&](auto &ctx) {
         if (WriteInt(ctx, kIndexKind, tile->compression_type)) return 1;

@@ -10,15 +10,7 @@ namespace {
 
 // PrecisionCode of a width in bits, or -1 for a width the precision
 // elements do not select.
-int32_t PrecisionCodeOfBits(int32_t bits) {
-    switch (bits) {
-        case 8: return 0;
-        case 16: return 1;
-        case 24: return 2;
-        case 32: return 3;
-        default: return -1;
-    }
-}
+int32_t PrecisionCodeOfBits(int32_t bits) { return params::BytesOfBits(bits) - 1; }
 
 // PrecisionCode of a clear-text colour precision, given as the largest
 // value: 2^n-1 for n bits (4294967295 arrives as -1), or -1 for any other.
@@ -41,14 +33,6 @@ int32_t TruncateToInt32(double value) {
     return static_cast<int32_t>(value);
 }
 
-// RealPrecisionCode of a binary (form, width, fraction) triple, or -1.
-int32_t RealPrecisionCodeOf(int32_t form, int32_t width, int32_t fraction) {
-    if (form == 0 && width == 9 && fraction == 23) return kFloat32;
-    if (form == 0 && width == 12 && fraction == 52) return kFloat64;
-    if (form == 1 && width == 16 && fraction == 16) return kFixed32;
-    if (form == 1 && width == 32 && fraction == 32) return kFixed64;
-    return -1;
-}
 
 // Writes one element and reports whether its parameters were all written, so
 // that the caller can update the metafile's record after EndElement whatever
@@ -57,9 +41,9 @@ template <class Params>
 int WriteTracked(FileRecord &file, int32_t element, bool &parameters_written, Params &&params) {
     parameters_written = false;
     return WriteElement(file, element, [&](auto &ctx) {
-        if (params(ctx)) return 1;
-        if (WritesTo(ctx, file)) parameters_written = true;
-        return 0;
+        const int result = params(ctx);
+        parameters_written |= !result & WritesTo(ctx, file);
+        return result;
     });
 }
 
@@ -140,6 +124,7 @@ extern "C" MFW_API int MFW_CALL MFW_IntPrec(int element, int first, int second) 
     int32_t *field = nullptr;
     if (element == MFW_EL_INTEGERPREC) field = &file->integer_precision;
     if (element == MFW_EL_VDCINTEGERPREC) field = &file->vdc_integer_precision;
+    if (element == MFW_EL_NAMEPREC) field = &file->name_precision;
     return WriteIntPrecision(*file, element, first, second, field);
 }
 
@@ -166,7 +151,7 @@ extern "C" MFW_API int MFW_CALL MFW_RealPrecision(int element, double a, double 
     });
     if (!written) return result;
     if (binary) {
-        int32_t code = RealPrecisionCodeOf(form, width, c);
+        int32_t code = params::RealCodeOfTriple(form, width, c);
         if (code >= 0 && element == MFW_EL_REALPREC) file->real_precision = code;
         if (code >= 0 && element == MFW_EL_VDCREALPREC) file->vdc_real_precision = code;
     } else {
@@ -199,6 +184,7 @@ extern "C" MFW_API int MFW_CALL MFW_Mode(int element, int value) {
         case MFW_EL_LINEWIDTHMODE: file->line_width_mode = value; break;
         case MFW_EL_MARKERSIZEMODE: file->marker_size_mode = value; break;
         case MFW_EL_EDGEWIDTHMODE: file->edge_width_mode = value; break;
+        case MFW_EL_DEVVPMODE: file->device_viewport_mode = value; break;
         default: break;
     }
     return result;
@@ -278,16 +264,18 @@ extern "C" MFW_API int MFW_CALL MFW_BeginMFDefaults(void) {
     }
     // One replacement at a time: bytes still staged (a replacement open, or
     // one whose EndMFDefaults failed and can be retried) are never mixed with
-    // a new one.
-    if (file->staging || file->staging_pos != file->staging_start || file->defaults_written)
-        return Fail(MFW_ERR_STAGING_FULL);
+    // a new one. (While a retry is due, ActiveRecord has refused the call.)
+    if (file->staging || file->staging_pos != file->staging_start) return Fail(MFW_ERR_STAGING_FULL);
     file->staging = 1;
     return 0;
 }
 
 extern "C" MFW_API int MFW_CALL MFW_EndMFDefaults(void) {
-    FileRecord *file = ActiveRecord();
+    // The one call that may go on where a failure left off: the retry of a
+    // replacement element part of which is out already.
+    FileRecord *file = ActiveOpenRecord();
     if (!file) return 1;
+    if (file->broken) return Fail(MFW_ERR_BROKEN);
     file->staging = 0;
     if (file->encoding != kBinary)
         return WriteEmptyElement(*file, MFW_EL_ENDMFDEFAULTS);
@@ -301,7 +289,7 @@ extern "C" MFW_API int MFW_CALL MFW_EndMFDefaults(void) {
     // The staging buffer holds less than one partition, so the element has
     // one header.
     ElementContext ctx = MakeContext(*file, MFW_EL_BEGMFDEFAULTS, static_cast<int64_t>(staged));
-    uint8_t header[4];
+    uint8_t header[kHeaderStore];
     const size_t header_length = static_cast<size_t>(BuildHeader(ctx, header));
     static const uint8_t kPad = 0;
     struct Piece {

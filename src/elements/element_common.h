@@ -1,15 +1,15 @@
-// The one pattern every element export follows: find the active metafile,
-// check the arguments, describe the parameters once; WriteElement measures,
-// frames and writes them.
+// The checks every element export makes before its element is described:
+// find the active metafile, check the arguments. The description itself is
+// run by the run engine (encoding/element_run.h), included here for the
+// exports.
 #pragma once
 
 #include <cstdint>
 #include <limits>
 
+#include "encoding/element_run.h"
 #include "encoding/enum_lists.h"
-#include "encoding/framing.h"
 #include "encoding/tables.h"
-#include "encoding/writers.h"
 #include "frame/frame.h"
 
 namespace mfw {
@@ -36,10 +36,10 @@ inline int CheckList(int32_t count, const void *entries) {
     return count < 1 || !entries ? Fail(MFW_ERR_COUNT) : 0;
 }
 
-// 3016 for a string parameter the writers could not handle: a negative
-// length would become a bogus length (binary) or a huge copy (clear text),
-// and a missing text behind a length would be read through null.
-inline int CheckString(const CgmString &string) { return CheckArray(string.length, string.text); }
+// CheckString (writers.h) is the writers' own refusal of a string, asked
+// here of every string before the element is described: a negative length
+// would become a bogus length (binary) or a huge copy (clear text), and a
+// missing text behind a length would be read through null.
 
 // The check of an element index that comes from the caller: inside the
 // table and not an element-set name (3013), and an element of the metafile's
@@ -72,124 +72,6 @@ inline FileRecord *ActiveRecordForElement(int32_t element, const void *record) {
     FileRecord *file = ActiveRecordForElement(element);
     if (!file || CheckRecord(record)) return nullptr;
     return file;
-}
-
-// Refuses, before anything is written, an element whose binary length does
-// not fit the 32-bit declared length (3009), and an element that the staging
-// buffer of a binary defaults replacement could not take whole (3014).
-inline int CheckElementFits(const FileRecord &file, int64_t declared) {
-    if (file.encoding != kBinary) return 0;
-    if (declared < 0 || declared > std::numeric_limits<int32_t>::max()) return Fail(MFW_ERR_LAYOUT);
-    if (file.staging &&
-        BinaryElementBytes(declared) > static_cast<int64_t>(file.staging_end - file.staging_pos))
-        return Fail(MFW_ERR_STAGING_FULL);
-    return 0;
-}
-
-// Writes the element to a probe copy of the record that keeps nothing, so
-// that a failure the arguments decide is found before any byte of the
-// element reaches the metafile. The copy (rather than a flag on the element)
-// lets a structured data record stage its bytes as it would for real.
-template <class Params>
-int ProbeElement(const FileRecord &file, int32_t element, int64_t declared, Params &params) {
-    FileRecord probe = file;
-    probe.discard = 1;
-    probe.buffer_pos = probe.buffer_end;
-    ElementContext trial = MakeContext(probe, element, declared);
-    if (BeginElement(trial) || params(trial) || EndElement(trial)) return 1;
-    if (file.encoding == kBinary && trial.accounted != trial.declared_length) return Fail(MFW_ERR_LAYOUT);
-    return 0;
-}
-
-// The direct run of a short binary element that the buffer holds whole with
-// the flush margin to spare (see Direct in writers.h): the command header of
-// one partition (NextPartition) is stored here, the parameters by the
-// Direct writers.
-template <class Params>
-MFW_INLINE int WriteDirectElement(FileRecord &file, int32_t element, int32_t declared, Params &params) {
-    const uint32_t word = CommandWord(element);
-    uint8_t *out = file.buffer_pos;
-    if (declared <= 30) {
-        const uint32_t header = word | static_cast<uint32_t>(declared);
-        out[0] = static_cast<uint8_t>(header >> 8);
-        out[1] = static_cast<uint8_t>(header);
-        out += 2;
-    } else {
-        out[0] = static_cast<uint8_t>(word >> 8);
-        out[1] = static_cast<uint8_t>(word | 31);
-        out[2] = static_cast<uint8_t>(declared >> 8);
-        out[3] = static_cast<uint8_t>(declared);
-        out += 4;
-    }
-    FileRecord values = file;
-    Direct direct{&values, out, &file};
-    const int result = params(direct);
-    if (!result && (declared & 1)) *direct.out++ = 0;
-    file.buffer_pos = direct.out;
-    return result;
-}
-
-// A clear-text element: probed only when the screening finds a value a
-// writer could refuse; framed inline.
-template <class Params>
-int WriteTextElement(FileRecord &file, int32_t element, Params &params) {
-    Fallible screen{&file, 0};
-    params(screen);
-    if (screen.may_fail && ProbeElement(file, element, 0, params)) return 1;
-    ElementContext ctx = MakeContext(file, element);
-    if (text::BeginElement(ctx)) return 1;
-    if (params(ctx)) return 1;
-    return text::EndElement(ctx);
-}
-
-// The general run of an element (see WriteElement): everything but the
-// direct run of a short binary element. Out of line, so that the direct run
-// does not carry its frame (a probe copy of the record, the accounting).
-template <class Params>
-[[gnu::noinline]] int WriteElementGeneral(FileRecord &file, int32_t element, int64_t declared, Params &params) {
-    if (file.encoding != kBinary) return WriteTextElement(file, element, params);
-    bool probe = declared > kPartitionMax;
-    if (CheckElementFits(file, declared)) return 1;
-    if (probe && ProbeElement(file, element, declared, params)) return 1;
-    ElementContext ctx = MakeContext(file, element, declared);
-    if (BeginElement(ctx)) return 1;
-    if (params(ctx)) return 1;
-    return EndElement(ctx);
-}
-
-// Frames one element around `params`, the element's one description of its
-// parameters: a generic function `[&](auto &ctx) { ... }` over the writers
-// that returns 0, or 1 with the last-error code set. In binary it is first
-// run with a Measure, which gives the declared length (see writers.h).
-//
-// Two kinds of element are probed first (see ProbeElement). A binary element
-// longer than one partition is cut every 32704 bytes, and a value is never
-// split across a cut: whether every cut falls between two values depends on
-// the whole parameter list, and an element that could only be left
-// half-written is refused with 3009. In clear text a real that is not finite
-// has no token (3012); the probe there only checks the values, it formats
-// nothing, and it is run only when a Fallible screening of the description
-// finds a value a writer could refuse (writers.h).
-//
-// A short binary element that the buffer holds whole takes the direct run,
-// inline in the export.
-template <class Params>
-MFW_INLINE int WriteElement(FileRecord &file, int32_t element, Params &&params) {
-    int64_t declared = 0;
-    if (file.encoding == kBinary) {
-        Measure measure{&file, 0};
-        params(measure);
-        declared = measure.bytes;
-        if (declared >= 0 && declared <= kPartitionMax && !measure.general && !file.staging &&
-            HasRoom(file, static_cast<size_t>(ShortElementBytes(static_cast<int32_t>(declared)) + kFlushMargin)))
-            return WriteDirectElement(file, element, static_cast<int32_t>(declared), params);
-    }
-    return WriteElementGeneral(file, element, declared, params);
-}
-
-// An element without parameters.
-inline int WriteEmptyElement(FileRecord &file, int32_t element) {
-    return WriteElement(file, element, [](auto &) { return 0; });
 }
 
 }  // namespace mfw

@@ -32,7 +32,10 @@ int WriteVertices(Ctx &ctx, const PolySetVertex *vertices, int32_t count) {
         if (WritePoint(ctx, vertices[i].point) || WriteEnum(ctx, enums::kEdgeOut, vertices[i].edge_out)) return 1;
     return 0;
 }
-int WriteVertices(Measure &m, const PolySetVertex *, int32_t count) {
+int WriteVertices(Measure &m, const PolySetVertex *vertices, int32_t count) {
+    if (FixedRealVdcs(*m.file))
+        for (int32_t i = 0; i < count; ++i)
+            if (CheckPoints(*m.file, &vertices[i].point, 1)) return 1;
     m.bytes += int64_t{count} * (2 * int64_t{VdcSize(*m.file)} + IntSize(*m.file, kEnumKind));
     return 0;
 }

@@ -32,7 +32,7 @@ extern "C" MFW_API int MFW_CALL MFW_StructureAttribute(StructureAttributeRecord 
     // may be type 7 written by the caller's category.
     if (count > 0 && !HasOwnDataType(attribute->members[0].data_type)) return Fail(MFW_ERR_SDR_TYPE);
     int64_t members_bytes = 0;
-    if (PrepareSdrRecord(*file, attribute->members, count, &members_bytes)) return 1;
+    if (PrepareSdrRecord(*file, attribute->members, count, members_bytes)) return 1;
     return WriteElement(*file, MFW_EL_APSATTR, [&](auto &ctx) {
         if (WriteString(ctx, attribute->attribute_type)) return 1;
         return WriteSdrRecord(ctx, attribute->members, count, members_bytes);

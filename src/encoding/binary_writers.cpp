@@ -16,27 +16,6 @@ inline void PutBigEndian(uint8_t *out, uint64_t value, int bytes) {
     }
 }
 
-// The low-order bits of the whole number w (already floored), as the two's
-// complement of a `modulus`-wide integer. Wrapping in floating point keeps
-// out-of-range values defined; values that are not finite give 0.
-inline uint64_t WrapWhole(double w, double modulus) {
-    if (!std::isfinite(w)) return 0;
-    double m = std::fmod(w, modulus);
-    if (m < 0) m += modulus;
-    return static_cast<uint64_t>(m);
-}
-
-// Fixed point of `half` bits whole part and `half` bits fraction: the whole
-// part is floor(x), so the fraction is never negative.
-inline uint64_t FixedPoint(double x, int half) {
-    const double modulus = half == 16 ? 65536.0 : 4294967296.0;
-    uint64_t whole = WrapWhole(std::floor(x), modulus);
-    double signed_whole = whole >= static_cast<uint64_t>(modulus / 2) ? static_cast<double>(whole) - modulus
-                                                                      : static_cast<double>(whole);
-    uint64_t fraction = WrapWhole(std::floor(modulus * (x - signed_whole)), modulus);
-    return whole << half | fraction;
-}
-
 // Takes n bytes off the current partition, opening the next one first when
 // the current one is used up. A value is never split across partitions.
 inline int ReserveValue(ElementContext &ctx, int32_t n) {
@@ -59,7 +38,7 @@ int WriteRun(ElementContext &ctx, const uint8_t *bytes, uint32_t count, int max_
         uint32_t k = count < room ? count : room;
         ctx.partition_left -= static_cast<int32_t>(k);
         ctx.accounted += static_cast<int32_t>(k);
-        if (WriteBytes(*ctx.file, bytes, k)) return 1;
+        if (WriteBytes(*ctx.output, bytes, k)) return 1;
         bytes += k;
         count -= k;
         if (count == 0) return 0;
@@ -71,18 +50,18 @@ int WriteRun(ElementContext &ctx, const uint8_t *bytes, uint32_t count, int max_
 namespace binary {
 
 int WriteInt(ElementContext &ctx, int32_t kind, int32_t value) {
-    int32_t n = IntSize(*ctx.file, kind);
+    int32_t n = IntSize(*ctx.output, kind);
     if (n == 0) return 1;
     if (ReserveValue(ctx, n)) return 1;
-    return WriteValue(*ctx.file, uint64_t{static_cast<uint32_t>(value)} << (64 - 8 * n), static_cast<size_t>(n));
+    return WriteValue(*ctx.output, uint64_t{static_cast<uint32_t>(value)} << (64 - 8 * n), static_cast<size_t>(n));
 }
 
 int WriteIntegerPoints(ElementContext &ctx, const VdcPoint *points, int32_t count) {
-    const int32_t n = IntSize(*ctx.file, kVdcIntegerKind);
+    const int32_t n = IntSize(*ctx.output, kVdcIntegerKind);
     if (n == 0) return 1;
     int32_t i = 0;
     while (i < count) {
-        FileRecord &file = *ctx.file;
+        FileRecord &file = *ctx.output;
         // Whole points that fit the partition, and the buffer with the
         // margin of the 8-byte stores.
         int64_t fit = 0;
@@ -95,10 +74,8 @@ int WriteIntegerPoints(ElementContext &ctx, const VdcPoint *points, int32_t coun
                 ctx.accounted += static_cast<int32_t>(fit) * 2 * n;
                 continue;
             }
-        } else if (!file.staging) {
-            int64_t room = file.buffer_end - file.buffer_pos;
-            fit = room >= kFlushMargin ? (room - 8) / (2 * n) : 0;
-            fit = std::min<int64_t>({fit, ctx.partition_left / (2 * n), int64_t{count} - i});
+        } else if (const int64_t room = static_cast<int64_t>(InPlaceRoom(file))) {
+            fit = std::min<int64_t>({(room - 8) / (2 * n), ctx.partition_left / (2 * n), int64_t{count} - i});
         }
         if (fit == 0) {
             // At a partition or buffer boundary: one point the general way.
@@ -117,51 +94,31 @@ int WriteIntegerPoints(ElementContext &ctx, const VdcPoint *points, int32_t coun
     return 0;
 }
 
-uint64_t RealBits(int32_t code, double value) {
-    switch (code) {
-        case 0: return FixedPoint(value, 16);
-        case 1: return FixedPoint(value, 32);
-        case 2: {
-            float single = static_cast<float>(value);
-            uint32_t bits;
-            std::memcpy(&bits, &single, sizeof bits);
-            return bits;
-        }
-        default: {
-            uint64_t bits;
-            std::memcpy(&bits, &value, sizeof bits);
-            return bits;
-        }
-    }
-}
-
 int WriteReal(ElementContext &ctx, int32_t kind, double value) {
-    int32_t code = RealCode(*ctx.file, kind);
-    if (code < 0 || code > 3) return Fail(MFW_ERR_REAL_FORM);
-    int32_t n = code == 0 || code == 2 ? 4 : 8;
+    const int32_t code = RealCode(*ctx.file, kind);
+    const int32_t n = params::RealBytes(code);
+    if (n == 0) return Fail(MFW_ERR_REAL_FORM);
+    // A fixed-point form has no bytes for a value outside its range: the
+    // whole part would wrap.
+    if (!RealFits(code, value)) return Fail(MFW_ERR_FORMAT_REAL);
     if (ReserveValue(ctx, n)) return 1;
     uint8_t bytes[8];
-    PutBigEndian(bytes, RealBits(code, value), n);
-    return WriteBytes(*ctx.file, bytes, static_cast<size_t>(n));
+    PutBigEndian(bytes, params::RealBits(code, value), n);
+    return WriteBytes(*ctx.output, bytes, static_cast<size_t>(n));
 }
 
 int WriteString(ElementContext &ctx, CgmString &string) {
-    int32_t n = string.length;
     // A negative length, or text missing behind a length, would put a
     // length prefix in the file that no text follows.
-    if (n < 0 || (n > 0 && !string.text)) return Fail(MFW_ERR_COUNT);
-    if (n < 255) {
+    if (CheckString(string)) return 1;
+    // A probe changes no caller record.
+    const int32_t n = CutString(string, !ctx.output->discard);
+    // The two words of the long prefix are two values: a partition may be
+    // cut between them, as between any two values.
+    if (params::StringPrefixBytes(n) == 1) {
         if (binary::WriteInt(ctx, kU8, n)) return 1;
     } else {
-        if (binary::WriteInt(ctx, kU8, 255)) return 1;
-        if (n > kMaxStringBytes) {
-            // The long form's continuation flag is never used: the rest of
-            // the text is dropped and the caller sees the length written,
-            // once the element is really being written (a probe changes no
-            // caller record).
-            if (!ctx.file->discard) string.length = kMaxStringBytes;
-            n = kMaxStringBytes;
-        }
+        if (binary::WriteInt(ctx, kU8, params::kLongStringMark)) return 1;
         if (binary::WriteInt(ctx, kU16, n)) return 1;
     }
     if (n == 0) return 0;

@@ -33,7 +33,7 @@ MFW_ENUM_LIST(kAsfGroup, kw::ALL, kw::ALLLINE, kw::ALLMARKER, kw::ALLTEXT, kw::A
 MFW_ENUM_LIST(kAsfValue, kw::INDIV, kw::BUNDLED);
 MFW_ENUM_LIST(kCellPath, kw::DEG0, kw::DEG90, kw::DEG180, kw::DEG270);
 MFW_ENUM_LIST(kLineProgression, kw::DEG90, kw::DEG270);
-MFW_ENUM_LIST(kInheritance, kw::STLIST, kw::PIC);
+MFW_ENUM_LIST(kInheritance, kw::STLIST, kw::APS);
 MFW_ENUM_LIST(kAction, kw::NOACTION, kw::ACTION);
 
 #undef MFW_ENUM_LIST

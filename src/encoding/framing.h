@@ -4,46 +4,18 @@
 
 #include <cstdint>
 
+#include "encoding/element_context.h"
+#include "encoding/params.h"
 #include "encoding/tables.h"
 #include "frame/frame.h"
 
 namespace mfw {
 
-inline constexpr int32_t kPartitionMax = 32767;  // one partition holds up to this
-inline constexpr int32_t kPartitionCut = 32704;  // length of a continued partition
-
-// The element in progress. `file` is the metafile it is written to; the other
-// fields are the element's accounting.
-struct ElementContext {
-    int32_t element;
-    int32_t declared_length;  // binary: all parameter bytes; clear text: 0
-    int32_t accounted;        // binary: parameter bytes written so far
-    int32_t partition_left;   // binary: bytes left in the current partition
-    int32_t more_partitions;  // binary: another partition follows this one
-    int32_t pad;              // binary: last partition is odd, EndElement pads
-    int32_t column;           // clear text: characters on the current line
-    FileRecord *file;
-};
-
-inline ElementContext MakeContext(FileRecord &file, int32_t element, int64_t declared_length = 0) {
-    return ElementContext{element, static_cast<int32_t>(declared_length), 0, 0, 0, 0, 0, &file};
-}
-
-// The header rules of the binary encoding, stated once. `rest` parameter
-// bytes are still to come; `first` is the command header's partition. A
-// partition takes up to 32767 bytes, a longer rest is cut at 32704 and
-// continued; a command header carries lengths up to 30 in its own word, longer
-// ones in a second word; a partition header is one word; an odd last
-// partition is padded to a word.
-struct Partition {
-    int32_t length;        // parameter bytes in this partition
-    int32_t more;          // another partition follows
-    int32_t header_bytes;  // bytes of the header in front of it
-};
-inline Partition NextPartition(int64_t rest, bool first) {
-    if (rest > kPartitionMax) return Partition{kPartitionCut, 1, first ? 4 : 2};
-    return Partition{static_cast<int32_t>(rest), 0, first && rest > 30 ? 4 : 2};
-}
+// The header rules of the binary encoding are in the table of the kinds
+// (params.h: NextPartition); the header writer below is the one every
+// binary header is formed by, the direct run's included.
+using params::NextPartition;
+using params::Partition;
 
 // BinaryElementBytes of an element that fits one partition (0..32767).
 inline int32_t ShortElementBytes(int32_t declared) {
@@ -66,9 +38,26 @@ inline int64_t BinaryElementBytes(int64_t declared) {
 // The command word of `element`: its class and id, the length bits clear.
 MFW_INLINE uint32_t CommandWord(int32_t element) { return ElementTable[element].command_word; }
 
+// The header writer: the bytes of the header in front of partition `p` of
+// the element whose command word is `word`, the command header when `first`
+// (the length in its own word up to 30, else 31 there and the length in a
+// second word), else a partition header; 2 or 4 bytes, returned. The top bit
+// of a length word says that another partition follows. It stores
+// kHeaderStore bytes from `out` in one go: the bytes past the header are
+// overwritten by what follows it.
+inline constexpr int kHeaderStore = 8;
+MFW_INLINE int PutHeader(uint8_t *out, uint32_t word, const Partition &p, bool first) {
+    const uint64_t length_word = static_cast<uint64_t>(p.length) | (p.more ? 0x8000u : 0u);
+    uint64_t words = length_word << 48;
+    if (first && p.header_bytes == 2) words = static_cast<uint64_t>(word | length_word) << 48;
+    if (first && p.header_bytes == 4) words = static_cast<uint64_t>(word | params::kLongFormMark) << 48 | length_word << 32;
+    StoreBigEndian64(out, words);
+    return p.header_bytes;
+}
+
 // The header in front of the next partition of the element (2 or 4 bytes,
 // returned), and the element's accounting for that partition.
-int BuildHeader(ElementContext &ctx, uint8_t out[4]);
+int BuildHeader(ElementContext &ctx, uint8_t out[kHeaderStore]);
 
 int BeginElement(ElementContext &ctx);
 int EndElement(ElementContext &ctx);

@@ -6,14 +6,10 @@
 
 namespace mfw {
 
-// Written out rather than taken from the integer to_chars, a header
-// template whose digit table would become a public symbol of the library.
-const char kDigitPairs[201] =
-    "0001020304050607080910111213141516171819"
-    "2021222324252627282930313233343536373839"
-    "4041424344454647484950515253545556575859"
-    "6061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
+// Built at compile time, a table of the library's own: the digit table of
+// the integer to_chars is a header template's, which would become a public
+// symbol of the library.
+constexpr DigitTable kDigits;
 
 size_t FormatFixed(char *out, size_t size, double value, int32_t precision) {
     if (precision < 0) return 0;

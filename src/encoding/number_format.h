@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "frame/compiler.h"
+
 namespace mfw {
 
 inline constexpr size_t kIntegerTextMax = 11;  // "-2147483648"
@@ -17,45 +19,73 @@ inline constexpr int32_t kExactFractionDigits = 1074;
 inline constexpr size_t FixedTextMax(int32_t precision) { return 1 + 309 + 1 + static_cast<size_t>(precision); }
 inline constexpr size_t kRealTextMax = FixedTextMax(kExactFractionDigits + 1);
 
-// "00" to "99": integers are formed two digits at a time.
-extern const char kDigitPairs[201];
+// The digit table: the digits of every number 0 to 9999, packed into a word
+// (the first digit in the low byte), and how many there are. Every integer
+// is formed from it four digits at a time, and a short integer token is one
+// entry (see TokenRun): looked up, a token costs a load where forming its
+// digits costs a chain of multiplications that the clear text's integer
+// runs would wait on (twice the time of a polyline, measured).
+struct DigitTable {
+    uint32_t chars[10000];
+    uint8_t count[10000];
+    constexpr DigitTable() : chars{}, count{} {
+        for (uint32_t v = 0; v < 10000; ++v) {
+            uint32_t packed = 0, n = 0;
+            const uint32_t decimal[4] = {v / 1000, v / 100 % 10, v / 10 % 10, v % 10};
+            for (uint32_t d = v >= 1000 ? 0 : v >= 100 ? 1 : v >= 10 ? 2 : 3; d < 4; ++d)
+                packed |= ('0' + decimal[d]) << (8 * n++);
+            chars[v] = packed;
+            count[v] = static_cast<uint8_t>(n);
+        }
+    }
+};
+extern const DigitTable kDigits;
 
-// Decimal digits of a magnitude, 1 to 10: counted first, so that a number
-// can be formed in place, right to left, straight into the output.
-inline size_t DigitCount(uint32_t magnitude) {
-    static constexpr uint32_t kPowersOfTen[10] = {1,      10,      100,      1000,      10000,
-                                                  100000, 1000000, 10000000, 100000000, 1000000000};
-    // Setting the low bit changes no count (powers of ten past 1 are even)
-    // and keeps 0 away from the leading-zero count.
-    const uint32_t m = magnitude | 1;
-    // 1233 / 4096 is just above log10(2): the count is the guess or one more.
-    const uint32_t guess = static_cast<uint32_t>(32 - __builtin_clz(m)) * 1233 >> 12;
-    return guess + 1 - (m < kPowersOfTen[guess]);
+// The digit counter: decimal digits of a magnitude, 1 to 10, from the
+// table. Counted first, so that a number can be formed in place, right to
+// left, straight into the output.
+inline uint32_t DigitCount(uint32_t magnitude) {
+    if (magnitude < 10000) return kDigits.count[magnitude];
+    if (magnitude < 100000000) return 4 + kDigits.count[magnitude / 10000];
+    return 8 + kDigits.count[magnitude / 100000000];
 }
 
 inline uint32_t Magnitude(int32_t value) {
     return value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
 }
 
+// The digits of a magnitude below 10000 packed into a word, the first in
+// the low byte, and how many there are: one entry of the table.
+struct SmallDigits {
+    uint32_t chars;
+    uint32_t count;
+};
+MFW_INLINE SmallDigits SmallDigitsOf(uint32_t magnitude) {
+    return SmallDigits{kDigits.chars[magnitude], kDigits.count[magnitude]};
+}
+
 // Text length of "%ld" of `value`: 1 to 11.
 inline size_t IntegerLength(int32_t value) { return DigitCount(Magnitude(value)) + (value < 0); }
 
-// "%ld" of `value` into out[0 .. length), `length` being IntegerLength(value).
+// "%ld" of `value` into out[0 .. length), `length` being IntegerLength(value):
+// right to left, four digits at a time, each group below the first with its
+// leading zeros.
 inline void PutInteger(char *out, int32_t value, size_t length) {
     uint32_t magnitude = Magnitude(value);
     char *p = out + length;
-    while (magnitude >= 100) {
-        uint32_t pair = magnitude % 100;
-        magnitude /= 100;
-        p -= 2;
-        std::memcpy(p, kDigitPairs + 2 * pair, 2);
+    while (magnitude >= 10000) {
+        const uint32_t rest = magnitude / 10000;
+        const SmallDigits group = SmallDigitsOf(magnitude - 10000 * rest);
+        // The group's digits behind its leading zeros, in one word.
+        const uint32_t pad = 8 * (4 - group.count);
+        const uint32_t four = group.chars << pad | (0x30303030u & ((1u << pad) - 1));
+        p -= 4;
+        for (int i = 0; i < 4; ++i) p[i] = static_cast<char>(four >> (8 * i));
+        magnitude = rest;
     }
-    if (magnitude >= 10) {
-        p -= 2;
-        std::memcpy(p, kDigitPairs + 2 * magnitude, 2);
-    } else {
-        *--p = static_cast<char>('0' + magnitude);
-    }
+    const SmallDigits first = SmallDigitsOf(magnitude);
+    p -= first.count;
+    for (uint32_t i = 0; i < first.count; ++i) p[i] = static_cast<char>(first.chars >> (8 * i));
     if (value < 0) out[0] = '-';
 }
 

@@ -5,6 +5,7 @@
 // ISO/IEC 8632-4 where they differ.
 #include "encoding/params.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -478,23 +479,64 @@ bool EnumValue(int list, const char *keyword, int32_t length, int32_t &value) {
 }
 
 int32_t KindBytes(const State &s, Kind kind, int32_t arg) {
-    const int32_t vdc = s.vdc_type == 0 ? s.vdc_integer_bytes : RealBytes(s.vdc_real_code);
+    const int32_t vdc = VdcBytes(s.vdc_type, s.vdc_integer_bytes, s.vdc_real_code);
+    const int32_t vc = VcIsReal(s) ? RealBytes(s.real_code) : s.integer_bytes;
     switch (kind) {
         case kInt: return s.integer_bytes;
         case kIndex: return s.index_bytes;
         case kName: return s.name_bytes;
-        case kColourIndex: return s.colour_index_bytes;
-        case kDirectColour: return DirectComponents(s) * s.colour_bytes;
-        case kColour: return s.colour_mode == 0 ? s.colour_index_bytes : DirectComponents(s) * s.colour_bytes;
+        case kColourIndex: return ColourBytes(false, 0, 0, s.colour_index_bytes);
+        case kDirectColour: return ColourBytes(true, DirectComponents(s), s.colour_bytes, 0);
+        case kColour: return ColourBytes(s.colour_mode != 0, DirectComponents(s), s.colour_bytes, s.colour_index_bytes);
         case kReal: return RealBytes(s.real_code);
         case kFloatReal: return RealBytes(s.real_code);
         case kVdc: return vdc;
         case kPoint: return 2 * vdc;
-        case kVc: return VcIsReal(s) ? RealBytes(s.real_code) : s.integer_bytes;
-        case kViewportPoint: return 2 * (VcIsReal(s) ? RealBytes(s.real_code) : s.integer_bytes);
+        case kVc: return vc;
+        case kViewportPoint: return 2 * vc;
         case kSize: return SizeIsVdc(s, arg) ? vdc : RealBytes(s.real_code);
         case kEnum: return 2;
         default: return 0;
+    }
+}
+
+uint64_t RealBits(int32_t code, double value) {
+    if (code == 0 || code == 1) {
+        const int half = code == 0 ? 16 : 32;
+        const double whole = std::floor(value);
+        const uint64_t mask = (uint64_t{1} << half) - 1;
+        const uint64_t w = static_cast<uint64_t>(static_cast<int64_t>(whole)) & mask;
+        const uint64_t f = static_cast<uint64_t>(std::ldexp(value - whole, half)) & mask;
+        return w << half | f;
+    }
+    if (code == 2) {
+        const float single = static_cast<float>(value);
+        uint32_t bits;
+        std::memcpy(&bits, &single, sizeof bits);
+        return bits;
+    }
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+double RealOfBits(int32_t code, uint64_t bits) {
+    switch (code) {
+        case 0: return static_cast<int16_t>(bits >> 16) + static_cast<double>(bits & 0xFFFF) / 65536.0;
+        case 1:
+            return static_cast<int32_t>(static_cast<uint32_t>(bits >> 32)) +
+                   static_cast<double>(bits & 0xFFFFFFFFu) / 4294967296.0;
+        case 2: {
+            const uint32_t b32 = static_cast<uint32_t>(bits);
+            float f;
+            std::memcpy(&f, &b32, sizeof f);
+            return f;
+        }
+        default: {
+            double d;
+            std::memcpy(&d, &bits, sizeof d);
+            return d;
+        }
     }
 }
 

@@ -95,15 +95,24 @@ bool EnumValue(int list, const char *keyword, int32_t length, int32_t &value);
 int EnumListIndex(const char *name);
 
 // ---------------------------------------------------------------------------
-// The facts of the parameter kinds, in one place.
+// The facts of the parameter kinds, in one place: for each kind, its size
+// under the precisions in force, how it is stored and when a value of it is
+// refused. The writer (its measuring, direct and general runs) and the
+// reader both take them from here. They are spelled over plain values (a
+// precision code, a byte count, a mode) so that the writer's record and the
+// reader's State both pass theirs in.
 
+// Integers of a precision: a PrecisionCode 0..3 stands for 8, 16, 24, 32
+// bits; bytes of a code, 0 for any other code (no width: refused).
+constexpr int32_t BytesOfCode(int32_t code) { return code >= 0 && code <= 3 ? code + 1 : 0; }
 // Bytes of an integer precision of `bits` (8, 16, 24, 32): 1..4, 0 for any
 // other width.
 constexpr int32_t BytesOfBits(int32_t bits) { return bits == 8 || bits == 16 || bits == 24 || bits == 32 ? bits / 8 : 0; }
 
-// RealPrecisionCode of the binary REAL PRECISION triple (form 0 floating, 1
-// fixed; exponent or whole-part bits; fraction bits), -1 for one the standard
-// does not define: 0 fixed 16+16, 1 fixed 32+32, 2 IEEE single, 3 IEEE double.
+// Reals. A RealPrecisionCode: 0 fixed 16+16, 1 fixed 32+32, 2 IEEE single,
+// 3 IEEE double. RealCodeOfTriple is the code of the binary REAL PRECISION
+// triple (form 0 floating, 1 fixed; exponent or whole-part bits; fraction
+// bits), -1 for one the standard does not define.
 constexpr int32_t RealCodeOfTriple(int32_t form, int32_t whole, int32_t fraction) {
     if (form == 0 && whole == 9 && fraction == 23) return 2;
     if (form == 0 && whole == 12 && fraction == 52) return 3;
@@ -111,24 +120,86 @@ constexpr int32_t RealCodeOfTriple(int32_t form, int32_t whole, int32_t fraction
     if (form == 1 && whole == 32 && fraction == 32) return 1;
     return -1;
 }
-// Bytes of a real of RealPrecisionCode `code`.
-constexpr int32_t RealBytes(int32_t code) { return code == 1 || code == 3 ? 8 : 4; }
+// Size: bytes of a real of RealPrecisionCode `code`, 0 for any other code.
+constexpr int32_t RealBytes(int32_t code) { return code == 0 || code == 2 ? 4 : code == 1 || code == 3 ? 8 : 0; }
+// Refusal: whether a real of `code` holds `value`. The IEEE forms hold every
+// double, infinities and NaN included; a fixed-point form only a finite
+// value whose whole part, floor(value), fits its signed half: -32768 <= value
+// < 32768 for 16 + 16, -2^31 <= value < 2^31 for 32 + 32 (NaN fails both
+// comparisons). No branch: it is asked of every real the writer writes.
+inline bool RealFits(int32_t code, double value) {
+    static constexpr double kLow[4] = {-32768.0, -2147483648.0, 0.0, 0.0};
+    static constexpr double kHigh[4] = {32768.0, 2147483648.0, 0.0, 0.0};
+    const uint32_t c = static_cast<uint32_t>(code) & 3;  // any other code has no size (RealBytes)
+    return (c >= 2) | ((value >= kLow[c]) & (value < kHigh[c]));
+}
+// Storage: the bits of `value` in form `code` (0..3), in the low 4 or 8
+// bytes, most significant first when stored big-endian. Fixed point is the
+// whole part floor(x) in two's complement and the fraction x - floor(x)
+// scaled by 2^half, never negative; both exact for a value RealFits holds.
+// Out of line: every real writer calls it, and inlined it would double the
+// code of every export of reals and points.
+uint64_t RealBits(int32_t code, double value);
+// The value of the bits of a real of `code` (0..3), as RealBits stores it.
+double RealOfBits(int32_t code, uint64_t bits);
+
+// VDCs: an integer of the VDC integer precision or a real of the VDC real
+// precision, by VDC TYPE (0 integer, 1 real).
+constexpr bool VdcIsInteger(int32_t vdc_type) { return vdc_type == 0; }
+constexpr int32_t VdcBytes(int32_t vdc_type, int32_t integer_bytes, int32_t real_code) {
+    return VdcIsInteger(vdc_type) ? integer_bytes : RealBytes(real_code);
+}
+// Colours: an index of the colour index precision, or a direct colour of
+// `components` values of the colour precision.
+constexpr int32_t DirectColourBytes(int32_t components, int32_t colour_bytes) { return components * colour_bytes; }
+constexpr int32_t ColourBytes(bool direct, int32_t components, int32_t colour_bytes, int32_t index_bytes) {
+    return direct ? DirectColourBytes(components, colour_bytes) : index_bytes;
+}
+// A viewport coordinate is a real of the real precision while DEVICE
+// VIEWPORT SPECIFICATION MODE is 0 (fraction of the drawing surface), else
+// an integer of the integer precision.
+constexpr bool VcIsReal(int32_t device_viewport_mode) { return device_viewport_mode == 0; }
 
 // Strings (binary): a length below 255 is one octet; 255 announces a 16-bit
 // length whose top bit continues the string in another piece of at most
-// 32767 octets.
+// 32767 octets. The writer writes one piece and cuts a longer text at 32704
+// octets (kMaxStringBytes), the length of a continued partition, so that a
+// string of any length fits a partition.
 inline constexpr int32_t kShortStringMax = 254;
 inline constexpr int32_t kLongStringMark = 255;
 inline constexpr int32_t kStringPieceMax = 32767;
+inline constexpr int32_t kMaxStringBytes = 32704;
 // Bytes of the prefix of a string of n octets, in one piece.
 constexpr int32_t StringPrefixBytes(int64_t n) { return n <= kShortStringMax ? 1 : 3; }
+// The octets of text the writer writes of a string of n (0 or more).
+constexpr int64_t StringTextBytes(int64_t n) { return n < kMaxStringBytes ? n : kMaxStringBytes; }
+// Bytes of a string parameter of n octets as the writer writes it (a
+// negative length counts as none: it is refused).
+constexpr int64_t StringBytes(int64_t n) { return n < 0 ? 1 : StringPrefixBytes(n) + StringTextBytes(n); }
+// Refusal, in both encodings: a negative length, or no text behind a length.
+constexpr bool StringRefused(const char *text, int64_t length) { return length < 0 || (length > 0 && !text); }
 
-// Partitions: a parameter list of up to 32767 octets is one; the long form
-// carries 31 in the header word and the length (15 bits, top bit: another
-// partition follows) in a second word.
+// Partitions: a parameter list of up to 32767 octets is one; a longer one is
+// cut every 32704 octets and continued. The command header carries a length
+// up to 30 in its own word, 31 there for the long form, whose second word
+// holds the length (15 bits, top bit: another partition follows); a
+// partition header is one such word; an odd last partition is padded to a
+// word.
 inline constexpr int32_t kShortFormMax = 30;
 inline constexpr int32_t kLongFormMark = 31;
 inline constexpr int32_t kPartitionMaxBytes = 32767;
+inline constexpr int32_t kPartitionCut = 32704;
+// The next partition of an element with `rest` parameter octets still to
+// come; `first`: the command header's partition.
+struct Partition {
+    int32_t length;        // parameter octets in this partition
+    int32_t more;          // another partition follows
+    int32_t header_bytes;  // octets of the header in front of it
+};
+constexpr Partition NextPartition(int64_t rest, bool first) {
+    if (rest > kPartitionMaxBytes) return Partition{kPartitionCut, 1, first ? 4 : 2};
+    return Partition{static_cast<int32_t>(rest), 0, first && rest > kShortFormMax ? 4 : 2};
+}
 
 // The precisions and modes in force while a metafile is read or written.
 // Defaults are those of ISO/IEC 8632-1.
@@ -151,9 +222,7 @@ constexpr int32_t DirectComponents(const State &s) { return s.colour_model == 4 
 int32_t KindBytes(const State &s, Kind kind, int32_t arg);
 // Whether a size (SZ) of mode `mode` is a VDC (absolute), else a real.
 constexpr bool SizeIsVdc(const State &s, int32_t mode) { return s.size_mode[mode] == 0; }
-// A viewport coordinate is a real of the real precision while DEVICE VIEWPORT
-// SPECIFICATION MODE is fraction of drawing surface, else an integer.
-constexpr bool VcIsReal(const State &s) { return s.device_viewport_mode == 0; }
+constexpr bool VcIsReal(const State &s) { return VcIsReal(s.device_viewport_mode); }
 
 // Structured data record member data types (ISO/IEC 8632-1): the kind each
 // data element is read as.

@@ -2,6 +2,7 @@
 // into the staging buffer, then handed to the string writer as one string.
 #include "encoding/sdr.h"
 
+#include <cmath>
 #include <limits>
 
 namespace mfw {
@@ -20,7 +21,7 @@ constexpr DataTypeRow kDataTypes[23] = {
     {MFW_SDR_NESTED, kIntegerKind},                       // 1 structured data record
     {MFW_SDR_UNSIGNED, kColourIndexKind},                 // 2 colour index
     {MFW_SDR_COLOUR, kColourKind},                        // 3 colour direct
-    {MFW_SDR_SIGNED, kIntegerKind},                       // 4 name
+    {MFW_SDR_SIGNED, kNameKind},                          // 4 name
     {MFW_SDR_SIGNED, kEnumKind},                          // 5 enumerated
     {MFW_SDR_SIGNED, kIntegerKind},                       // 6 integer
     {-1, kIntegerKind},                                   // 7 none
@@ -31,7 +32,7 @@ constexpr DataTypeRow kDataTypes[23] = {
     {MFW_SDR_REAL, kIntegerKind},                         // 12 real
     {MFW_SDR_STRING, kIntegerKind},                       // 13 string
     {MFW_SDR_STRING, kIntegerKind},                       // 14 fixed string
-    {MFW_SDR_SIGNED, kIntegerKind},                       // 15 viewport coordinate
+    {MFW_SDR_SIGNED, kIntegerKind},                       // 15 viewport coordinate (see CategoryOf)
     {MFW_SDR_VDC, kIntegerKind},                          // 16 VDC
     {MFW_SDR_UNSIGNED, kColourKind},                      // 17 colour component
     {MFW_SDR_UNSIGNED, kU8},                              // 18 unsigned 8-bit
@@ -41,8 +42,15 @@ constexpr DataTypeRow kDataTypes[23] = {
     {MFW_SDR_UNSIGNED, kU16},                             // 22 unsigned 16-bit
 };
 
-// The member's category: its data type's own, else the caller's.
-int32_t CategoryOf(const SdrMember &member) {
+inline constexpr int32_t kViewportCoordinate = 15;
+
+// The member's category: its data type's own, else the caller's. A
+// viewport coordinate (ISO/IEC 8632-3, VC) is a real of the real precision
+// while the device viewport is given as a fraction of the drawing surface,
+// an integer of the integer precision in the other two modes.
+int32_t CategoryOf(const FileRecord &file, const SdrMember &member) {
+    if (member.data_type == kViewportCoordinate)
+        return params::VcIsReal(file.device_viewport_mode) ? MFW_SDR_REAL : MFW_SDR_SIGNED;
     if (member.data_type >= 1 && member.data_type <= 22 && kDataTypes[member.data_type].category >= 0)
         return kDataTypes[member.data_type].category;
     return member.category;
@@ -56,15 +64,39 @@ int32_t KindOf(const SdrMember &member) {
 
 // The category goes into the caller's record only while the element is
 // really written: a measuring walk or a probe changes no caller record.
-void StoreCategory(SdrMember &member, bool store) {
-    if (store) member.category = CategoryOf(member);
+void StoreCategory(const FileRecord &file, SdrMember &member, bool store) {
+    if (store) member.category = CategoryOf(file, member);
 }
 
 bool WritesElements(int32_t category) { return category >= MFW_SDR_NESTED && category <= MFW_SDR_VDC; }
 
-bool BadString(const CgmString &s) { return s.length < 0 || (s.length > 0 && !s.text); }
+bool BadString(const CgmString &s) { return params::StringRefused(s.text, s.length); }
 
-int64_t PrefixedSize(int64_t n) { return n < 255 ? 1 + n : 3 + n; }
+// A record's members stay within one string's text (kMaxStringBytes), so no
+// member string or nested record is ever cut.
+int64_t PrefixedSize(int64_t n) { return params::StringBytes(n); }
+
+// 3012 for a real of `kind` the encoding has no form for: one that is not
+// finite in clear text, one outside its fixed-point form in binary.
+int CheckMemberReal(const FileRecord &file, bool binary, int32_t kind, double value) {
+    if (binary) return CheckReal(file, kind, value);
+    return std::isfinite(value) ? 0 : Fail(MFW_ERR_FORMAT_REAL);
+}
+
+// 3012 unless the encoding can write every real element of the member: its
+// reals, and its VDCs while they are reals.
+int CheckMemberReals(const FileRecord &file, bool binary, const SdrMember &member, int32_t category) {
+    if (category == MFW_SDR_REAL) {
+        const double *values = static_cast<const double *>(member.data);
+        for (int32_t i = 0; i < member.count; ++i)
+            if (CheckMemberReal(file, binary, kRealKind, values[i])) return 1;
+    } else if (category == MFW_SDR_VDC && file.vdc_type != 0) {
+        const VdcValue *values = static_cast<const VdcValue *>(member.data);
+        for (int32_t i = 0; i < member.count; ++i)
+            if (CheckMemberReal(file, binary, kVdcRealKind, values[i].real)) return 1;
+    }
+    return 0;
+}
 
 // The size of a member's data elements that are values, not records, added
 // to `size`; -1 once it passes `room` or a string is malformed. Kept out of
@@ -91,7 +123,9 @@ int64_t ValueElementsSize(const FileRecord &file, bool binary, const SdrMember &
         case MFW_SDR_VDC: size += n * (binary ? VdcSize(file) : 2); break;
         default: break;
     }
-    return size > room ? (Fail(too_long), -1) : size;
+    if (size > room) return Fail(too_long), -1;
+    // Read only once the count is known to fit.
+    return CheckMemberReals(file, binary, member, category) ? -1 : size;
 }
 
 // The size of one member, or -1 when it is malformed (3016) or as soon as it
@@ -106,8 +140,8 @@ int64_t MeasureMember(const FileRecord &file, bool binary, SdrMember &member, in
     int64_t size = binary ? IntSize(file, kIndexKind) + IntSize(file, kIntegerKind) : 4;
     if (size > room) return Fail(too_long), -1;
     if (member.count == 0) return size;
-    const int32_t category = CategoryOf(member);
-    StoreCategory(member, store);
+    const int32_t category = CategoryOf(file, member);
+    StoreCategory(file, member, store);
     if (!WritesElements(category)) return size;
     if (!member.data) return Fail(MFW_ERR_COUNT), -1;
     if (category != MFW_SDR_NESTED) return ValueElementsSize(file, binary, member, category, room, size);
@@ -203,14 +237,14 @@ int WriteValueElements(ElementContext &ctx, const SdrMember &member, int32_t cat
 }
 
 int WriteMemberBody(ElementContext &ctx, SdrCursor &cursor, SdrMember &member) {
-    FileRecord &file = *ctx.file;
+    FileRecord &file = *ctx.output;
     if (WriteInt(ctx, kIndexKind, member.data_type)) return 1;
     if (WriteInt(ctx, kIntegerKind, member.count)) return 1;
     if (member.count <= 0) return 0;
     // A probe run changes no caller record.
     const bool store = !file.discard;
-    const int32_t category = CategoryOf(member);
-    StoreCategory(member, store);
+    const int32_t category = CategoryOf(file, member);
+    StoreCategory(file, member, store);
     if (!WritesElements(category)) return 0;
     if (!member.data) return Fail(MFW_ERR_COUNT);
     if (category != MFW_SDR_NESTED) return WriteValueElements(ctx, member, category, KindOf(member));
@@ -236,7 +270,7 @@ int WriteMemberBody(ElementContext &ctx, SdrCursor &cursor, SdrMember &member) {
 int64_t SdrMemberLength(const FileRecord &file, SdrMember &member) { return MemberLength(file, member, true); }
 
 int BeginSdr(ElementContext &ctx, SdrCursor &cursor) {
-    FileRecord &file = *ctx.file;
+    FileRecord &file = *ctx.output;
     if (cursor.depth <= 0) {
         // The staging buffer holds one collection at a time; a binary
         // defaults replacement in progress keeps it.
@@ -278,7 +312,7 @@ int WriteSdrMember(ElementContext &ctx, SdrCursor &cursor, SdrMember &member) {
 }
 
 int EndSdr(ElementContext &ctx, SdrCursor &cursor) {
-    FileRecord &file = *ctx.file;
+    FileRecord &file = *ctx.output;
     if (cursor.depth > 1) {
         int result = 0;
         if (file.encoding == kClearText) {
@@ -313,14 +347,14 @@ int EndSdr(ElementContext &ctx, SdrCursor &cursor) {
 
 void AbortSdr(ElementContext &ctx, SdrCursor &cursor) {
     if (cursor.depth <= 0) return;
-    FileRecord &file = *ctx.file;
+    FileRecord &file = *ctx.output;
     RestoreContext(ctx, cursor);
     file.staging = 0;
     file.staging_pos = cursor.record_start;
     cursor.depth = 0;
 }
 
-int PrepareSdrRecord(FileRecord &file, SdrMember *members, int32_t count, int64_t *members_bytes) {
+int PrepareSdrRecord(FileRecord &file, SdrMember *members, int32_t count, int64_t &members_bytes) {
     if (count < 0 || (count > 0 && !members)) return Fail(MFW_ERR_COUNT);
     if (file.staging) return Fail(MFW_ERR_STAGING_FULL);
     const bool binary = file.encoding == kBinary;
@@ -336,13 +370,12 @@ int PrepareSdrRecord(FileRecord &file, SdrMember *members, int32_t count, int64_
     // record, so the record must fit the room above them.
     if (binary && total > static_cast<int64_t>(file.staging_end - file.staging_pos))
         return Fail(MFW_ERR_STAGING_FULL);
-    if (members_bytes) *members_bytes = binary ? total : 0;
+    members_bytes = binary ? total : 0;
     return 0;
 }
 
 int WriteSdrRecord(ElementContext &ctx, SdrMember *members, int32_t count, int64_t members_bytes) {
-    if (count < 0 || (count > 0 && !members)) return Fail(MFW_ERR_COUNT);
-    FileRecord &file = *ctx.file;
+    FileRecord &file = *ctx.output;
     SdrCursor cursor{0, static_cast<int32_t>(members_bytes), nullptr, 0, 0, 0, 0, 0};
     if (BeginSdr(ctx, cursor)) return 1;
     for (int32_t i = 0; i < count; ++i) {

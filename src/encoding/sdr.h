@@ -46,16 +46,19 @@ void AbortSdr(ElementContext &ctx, SdrCursor &cursor);
 // --- What the element writers use -----------------------------------------
 
 // Checks a record of `count` members before anything is written: null
-// pointers and negative counts (3016, nested members included), a binary
-// record longer than one string can carry (3009), a clear-text record that
+// pointers and negative counts (3016, nested members included), a real the
+// encoding has no form for (3012: not finite, or in binary outside a
+// fixed-point form), a binary record longer than one string can carry
+// (3009), a clear-text record that
 // cannot fit the staging buffer (3014), and a record asked for while a binary
 // defaults replacement is being staged (3014). The walk is bounded by what a
 // record can hold, so cyclic or absurdly deep member graphs are refused (3009
-// or 3014) rather than followed. On success *members_bytes is S, the binary
+// or 3014) rather than followed. On success members_bytes is S, the binary
 // length of the members (0 in clear text).
-int PrepareSdrRecord(FileRecord &file, SdrMember *members, int32_t count, int64_t *members_bytes);
+int PrepareSdrRecord(FileRecord &file, SdrMember *members, int32_t count, int64_t &members_bytes);
 
-// Writes the record as one parameter of the element in progress. On failure
+// Writes the record, which PrepareSdrRecord has checked, as one parameter of
+// the element in progress. On failure
 // the metafile is left as it was before the record began: staging cleared,
 // the record's staged bytes dropped.
 int WriteSdrRecord(ElementContext &ctx, SdrMember *members, int32_t count, int64_t members_bytes);
@@ -63,13 +66,15 @@ int WriteSdrRecord(ElementContext &ctx, SdrMember *members, int32_t count, int64
 // It stages its members, so its element is written the general way: the
 // direct form is never run.
 inline int WriteSdrRecord(Measure &m, SdrMember *, int32_t, int64_t members_bytes) {
-    m.bytes += StringSize(members_bytes);
+    m.bytes += params::StringBytes(members_bytes);
     m.general = 1;
     return 0;
 }
 inline int WriteSdrRecord(Direct &, SdrMember *, int32_t, int64_t) { return Fail(MFW_ERR_LAYOUT); }
-inline int WriteSdrRecord(Fallible &f, SdrMember *, int32_t, int64_t) {
-    f.may_fail = 1;
+// Only a run of the writers tells how long a clear-text record's staged
+// text is, and which quotes it holds: the element is probed first.
+inline int WriteSdrRecord(Screen &s, SdrMember *, int32_t, int64_t) {
+    s.probe = 1;
     return 0;
 }
 

@@ -242,6 +242,12 @@ constexpr EnumKeywordRow EnumKeywordTable[kEnumKeywordCount] = {
 };
 
 static_assert(ElementTable[MFW_EL_BEGMF].element_class == 0 && ElementTable[MFW_EL_BEGMF].id == 1);
+constexpr bool KeywordsFit() {
+    for (const ElementRow &row : ElementTable)
+        if (row.keyword_length > kLongestKeyword) return false;
+    return true;
+}
+static_assert(KeywordsFit(), "kLongestKeyword is the longest element keyword");
 static_assert(EnumKeywordTable[kw::LEFT].keyword_length == 4);
 
 }  // namespace mfw

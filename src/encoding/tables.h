@@ -34,6 +34,8 @@ struct EnumKeywordRow {
 };
 
 inline constexpr int kElementCount = 189;
+// The longest element keyword (EDGETYPEINITOFFSET, LINETYPEINITOFFSET).
+inline constexpr int32_t kLongestKeyword = 18;
 
 constexpr int32_t KeywordLength(const char *keyword) {
     int32_t n = 0;
@@ -107,7 +109,7 @@ constexpr int32_t KeywordLength(const char *keyword) {
     X(COMPLETECODE, "COMPLETECODE") \
     X(INDEX, "INDEX") \
     X(STLIST, "STLIST") \
-    X(PIC, "PIC") \
+    X(APS, "APS") \
     X(DEG0, "0") \
     X(DEG90, "90") \
     X(DEG180, "180") \

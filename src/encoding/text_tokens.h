@@ -1,14 +1,14 @@
 // The clear-text tokens formed straight into the output buffer: integers,
 // byte cell values, and the framing of an element. Writers that form bytes
-// in place do so only when WriteBytes would have copied them straight in
-// (HasRoom), so the buffer flushes at the same bytes either way.
+// in place do so only where the in-place rule lets them (InPlaceRoom,
+// Reserve), so the buffer flushes at the same bytes either way.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 #include <limits>
 
-#include "encoding/framing.h"
+#include "encoding/element_context.h"
 #include "encoding/number_format.h"
 #include "encoding/tables.h"
 #include "frame/frame.h"
@@ -17,15 +17,11 @@ namespace mfw::text {
 
 inline constexpr int64_t kLineLimit = 80;
 
-// Stores the 8 bytes of `word` lowest first: characters packed into a word,
-// the first in the low byte.
-inline void StoreLittleEndian64(uint8_t *out, uint64_t word) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    std::memcpy(out, &word, 8);
-#else
-    for (int i = 0; i < 8; ++i) out[i] = static_cast<uint8_t>(word >> (8 * i));
-#endif
-}
+// The line-feed rule of every token: a token `width` columns wide (its
+// blank included) starts a new line when it would pass column 80 on a line
+// that holds something already. A text wider than a line is left whole on
+// a line of its own.
+MFW_INLINE bool BreaksLine(int64_t column, int64_t width) { return column + width > kLineLimit && column > 0; }
 
 // `n` bytes copied without a call for the short texts of most tokens: two
 // overlapping loads and stores.
@@ -64,23 +60,6 @@ struct ByteTokenTable {
 };
 extern const ByteTokenTable kByteTokens;
 
-// "0" .. "9999", packed: the digits of the integers of the short path.
-struct SmallDigitTable {
-    uint32_t chars[10000];
-    uint8_t digits[10000];
-    constexpr SmallDigitTable() : chars{}, digits{} {
-        for (uint32_t v = 0; v < 10000; ++v) {
-            uint32_t packed = 0, n = 0;
-            const uint32_t decimal[4] = {v / 1000, v / 100 % 10, v / 10 % 10, v % 10};
-            for (uint32_t d = v >= 1000 ? 0 : v >= 100 ? 1 : v >= 10 ? 2 : 3; d < 4; ++d)
-                packed |= ('0' + decimal[d]) << (8 * n++);
-            chars[v] = packed;
-            digits[v] = static_cast<uint8_t>(n);
-        }
-    }
-};
-extern const SmallDigitTable kSmallDigits;
-
 // `digits` (packed, first in the low byte) with the head of an integer
 // token in front: the line feed when due, the blank, the sign when
 // negative; one word, for one store.
@@ -106,15 +85,16 @@ struct LargeToken {
 // Writes the integer token at `pos` (the run's position, `last` the last
 // one a token may start at in place) in place when it fits, or through
 // WriteBytes.
-[[gnu::noinline]] LargeToken PutLargeToken(ElementContext &ctx, uint8_t *pos, int64_t column,
-                                                   uintptr_t last, int32_t value);
+MFW_NOINLINE LargeToken PutLargeToken(ElementContext &ctx, uint8_t *pos, int64_t column, uintptr_t last,
+                                      int32_t value);
 
 // The integer tokens of a run, formed in place as IntegerToken does, with
 // the buffer position and the column held in locals (stores of text could
 // otherwise alias them) and handed back whenever a token takes the general
 // path, and at the end of the run. No token is longer than the flush
-// margin, so a token goes in place exactly when the margin is left: then
-// WriteBytes would have copied it straight in.
+// margin, so a token goes in place exactly where the in-place rule lets a
+// token of the margin's length (InPlaceLast): then WriteBytes would have
+// copied it straight in.
 //
 // A token of up to 4 digits (most VDCs, every colour of 8 bits) takes a
 // short path: line feed, blank, sign and digits are formed in one word and
@@ -128,7 +108,7 @@ public:
     static_assert(2 + kIntegerTextMax <= kFlushMargin, "an integer token with its line feed fits the margin");
 
     explicit TokenRun(ElementContext &ctx)
-        : ctx_(ctx), pos_(ctx.file->buffer_pos), column_(ctx.column), in_place_(!ctx.file->staging) {
+        : ctx_(ctx), pos_(ctx.output->buffer_pos), column_(ctx.column) {
         Refresh();
     }
     ~TokenRun() { HandBack(); }
@@ -137,8 +117,8 @@ public:
 
     MFW_INLINE int Put(int32_t value) {
         const uint32_t magnitude = Magnitude(value);
-        if (__builtin_expect(magnitude >= kSmallLimit || !Fits(), 0)) return PutLarge(value);
-        PutSmall(value, magnitude);
+        if (MFW_UNLIKELY(magnitude >= kSmallLimit || !Fits())) return PutLarge(value);
+        PutSmall(value, SmallDigitsOf(magnitude));
         return 0;
     }
 
@@ -149,25 +129,30 @@ public:
     MFW_INLINE int PutGroup(const int32_t (&values)[N]) {
         uint32_t magnitude[N], any = 0;
         for (int i = 0; i < N; ++i) any |= magnitude[i] = Magnitude(values[i]);
-        if (__builtin_expect(any >= 8192 || reinterpret_cast<uintptr_t>(pos_) + (N - 1) * kSmallWidth > last_, 0)) {
+        if (MFW_UNLIKELY(any >= 8192 || reinterpret_cast<uintptr_t>(pos_) + (N - 1) * kSmallWidth > last_)) {
             for (int i = 0; i < N; ++i)
                 if (Put(values[i])) return 1;
             return 0;
         }
         uint32_t negative[N];
+        SmallDigits digits[N];
         int64_t width[N], total = 0;
         for (int i = 0; i < N; ++i) {
             negative[i] = static_cast<uint32_t>(values[i]) >> 31;
-            width[i] = 1 + negative[i] + kSmallDigits.digits[magnitude[i]];
+            digits[i] = SmallDigitsOf(magnitude[i]);
+            width[i] = 1 + negative[i] + digits[i].count;
             total += width[i];
         }
-        if (__builtin_expect(column_ + total > kLineLimit, 0)) {
-            for (int i = 0; i < N; ++i) PutSmall(values[i], magnitude[i]);
+        if (MFW_UNLIKELY(BreaksLine(column_, total))) {
+            // Looked up again rather than kept: kept, the group's digits
+            // would hold registers through the common path, which then
+            // spills.
+            for (int i = 0; i < N; ++i) PutSmall(values[i], SmallDigitsOf(magnitude[i]));
             return 0;
         }
         uint8_t *out = pos_;
         for (int i = 0; i < N; ++i) {
-            StoreLittleEndian64(out, HeadedDigits(kSmallDigits.chars[magnitude[i]], negative[i], 0));
+            StoreLittleEndian64(out, HeadedDigits(digits[i].chars, negative[i], 0));
             out += width[i];
         }
         pos_ = out;
@@ -182,7 +167,7 @@ public:
         const int64_t w0 = kByteTokens.width[values[0]], w1 = kByteTokens.width[values[1]];
         const int64_t w2 = kByteTokens.width[values[2]], w3 = kByteTokens.width[values[3]];
         const int64_t total = w0 + w1 + w2 + w3;
-        if (__builtin_expect(reinterpret_cast<uintptr_t>(pos_) + 3 * 4 > last_ || column_ + total > kLineLimit, 0))
+        if (MFW_UNLIKELY(reinterpret_cast<uintptr_t>(pos_) + 3 * 4 > last_ || BreaksLine(column_, total)))
             return PutByte(values[0]) || PutByte(values[1]) || PutByte(values[2]) || PutByte(values[3]);
         uint8_t *out = pos_;
         StoreLittleEndian64(out, kByteTokens.chars[values[0]]);
@@ -195,7 +180,7 @@ public:
     }
 
     MFW_INLINE int PutByte(uint8_t value) {
-        if (__builtin_expect(!Fits(), 0)) return PutLarge(value);
+        if (MFW_UNLIKELY(!Fits())) return PutLarge(value);
         const int64_t width = kByteTokens.width[value];
         const bool feed = Feed(width);
         uint64_t word = kByteTokens.chars[value];
@@ -212,23 +197,20 @@ private:
     static constexpr uintptr_t kSmallWidth = 7;
 
     // A token of up to 4 digits, where the buffer holds it.
-    MFW_INLINE void PutSmall(int32_t value, uint32_t magnitude) {
-        const uint32_t four = kSmallDigits.chars[magnitude];
-        const uint32_t digits = kSmallDigits.digits[magnitude];
+    MFW_INLINE void PutSmall(int32_t value, SmallDigits digits) {
         const uint32_t negative = static_cast<uint32_t>(value) >> 31;
-        const int64_t width = 1 + negative + digits;
+        const int64_t width = 1 + negative + digits.count;
         const uint32_t feed = Feed(width);
-        StoreLittleEndian64(pos_, HeadedDigits(four, negative, feed));
+        StoreLittleEndian64(pos_, HeadedDigits(digits.chars, negative, feed));
         pos_ += width + feed;
     }
 
-    // Whether a short token of `width` starts a new line; moves the column
-    // past it. A token that does not start a line follows one of at most 80
-    // columns, so the column stays far from saturating.
+    // Whether a short token of `width` starts a new line (BreaksLine);
+    // moves the column past it. A token that does not start a line follows
+    // one of at most 80 columns, so the column stays far from saturating.
     MFW_INLINE bool Feed(int64_t width) {
-        const int64_t after = column_ + width;
-        const bool feed = after > kLineLimit;
-        column_ = feed ? width : after;
+        const bool feed = BreaksLine(column_, width);
+        column_ = feed ? width : column_ + width;
         return feed;
     }
 
@@ -243,40 +225,49 @@ private:
         return token.result;
     }
 
-    // In place only while the flush margin is left, and never while staging
-    // (a last position of 0 admits none).
-    void Refresh() {
-        last_ = in_place_ ? reinterpret_cast<uintptr_t>(ctx_.file->buffer_end) - kFlushMargin : 0;
-    }
+    // The in-place rule (InPlaceLast): a last position of 0 admits none.
+    void Refresh() { last_ = InPlaceLast(*ctx_.output); }
     bool Fits() const { return reinterpret_cast<uintptr_t>(pos_) <= last_; }
 
     void HandBack() {
-        ctx_.file->buffer_pos = pos_;
+        ctx_.output->buffer_pos = pos_;
         ctx_.column = SaturatedColumn(column_);
     }
     ElementContext &ctx_;
     uint8_t *pos_;
     uintptr_t last_;  // the last position a token may start at in place
     int64_t column_;
-    const bool in_place_;
 };
 
 // The keyword that opens an element and the terminator that closes it,
 // inline in the element's own code; BeginElement and EndElement write the
 // same.
 inline int BeginElement(ElementContext &ctx) {
-    FileRecord &file = *ctx.file;
+    FileRecord &file = *ctx.output;
     const ElementRow &row = ElementTable[ctx.element];
     const size_t n = static_cast<size_t>(row.keyword_length);
     ctx.column = row.keyword_length;
-    if (!file.staging && HasRoom(file, n)) {
-        CopyBytes(file.buffer_pos, row.keyword, n);
-        file.buffer_pos += n;
+    if (uint8_t *out = Reserve(file, n)) {
+        CopyBytes(out, row.keyword, n);
+        Commit(file, out + n);
         return 0;
     }
     return WriteBytesSlow(file, reinterpret_cast<const uint8_t *>(row.keyword), n);
 }
 
-inline int EndElement(ElementContext &ctx) { return WriteBytes(*ctx.file, ";\n", 2); }
+inline int EndElement(ElementContext &ctx) { return WriteBytes(*ctx.output, ";\n", 2); }
+
+// An element without parameters, keyword and terminator in one write: the
+// stream failing at that write leaves the element whole or not begun, never
+// cut (a failed ENDMF is mended by the close, see MFW_Term).
+inline int WriteEmptyElement(FileRecord &file, int32_t element) {
+    const ElementRow &row = ElementTable[element];
+    const size_t n = static_cast<size_t>(row.keyword_length);
+    char bytes[kLongestKeyword + 2];
+    std::memcpy(bytes, row.keyword, n);
+    bytes[n] = ';';
+    bytes[n + 1] = '\n';
+    return WriteBytes(file, bytes, n + 2);
+}
 
 }  // namespace mfw::text

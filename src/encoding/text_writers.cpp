@@ -12,11 +12,7 @@ namespace mfw::text {
 
 namespace {
 
-// A token of width w (its blank included) starts a new line when it would
-// pass the line limit of a line that already holds something.
-inline bool BreaksLine(const ElementContext &ctx, int64_t width) {
-    return ctx.column > 0 && ctx.column + width > kLineLimit;
-}
+inline bool BreaksLine(const ElementContext &ctx, int64_t width) { return text::BreaksLine(int64_t{ctx.column}, width); }
 
 inline void Advance(ElementContext &ctx, int64_t by) { ctx.column = SaturatedColumn(ctx.column + by); }
 
@@ -31,28 +27,28 @@ int WriteNumberToken(ElementContext &ctx, char *token, size_t length) {
         ctx.column = 0;
     }
     token[1] = ' ';
-    if (WriteBytes(*ctx.file, start, static_cast<size_t>(token + 2 + length - start))) return 1;
+    if (WriteBytes(*ctx.output, start, static_cast<size_t>(token + 2 + length - start))) return 1;
     Advance(ctx, width);
     return 0;
 }
 
-// An integer token, formed in place when WriteBytes would copy it straight
-// in, so that the buffer flushes at the same bytes.
+// An integer token, formed in place where the in-place rule lets it, so
+// that the buffer flushes at the same bytes.
 inline int IntegerToken(ElementContext &ctx, int32_t value) {
-    FileRecord &file = *ctx.file;
+    FileRecord &file = *ctx.output;
     const size_t length = IntegerLength(value);
     const int64_t width = 1 + static_cast<int64_t>(length);
     const bool feed = BreaksLine(ctx, width);
     const size_t count = static_cast<size_t>(width) + feed;
-    if (!file.staging && HasRoom(file, count)) {
-        char *out = reinterpret_cast<char *>(file.buffer_pos);
+    if (uint8_t *at = Reserve(file, count)) {
+        char *out = reinterpret_cast<char *>(at);
         if (feed) {
             *out++ = '\n';
             ctx.column = 0;
         }
         *out++ = ' ';
         PutInteger(out, value, length);
-        file.buffer_pos += count;
+        Commit(file, at + count);
         Advance(ctx, width);
         return 0;
     }
@@ -63,7 +59,6 @@ inline int IntegerToken(ElementContext &ctx, int32_t value) {
 
 }  // namespace
 
-constexpr SmallDigitTable kSmallDigits;
 constexpr ByteTokenTable kByteTokens;
 
 LargeToken PutLargeToken(ElementContext &ctx, uint8_t *pos, int64_t column, uintptr_t last, int32_t value) {
@@ -72,19 +67,19 @@ LargeToken PutLargeToken(ElementContext &ctx, uint8_t *pos, int64_t column, uint
         // Five digits (the rest of 16-bit coordinates): the table's first
         // four and the last, with line feed, blank and sign in one store.
         const uint32_t tens = magnitude / 10;
-        const uint64_t digits = kSmallDigits.chars[tens] | uint64_t{'0' + (magnitude - 10 * tens)} << 32;
+        const uint64_t digits = SmallDigitsOf(tens).chars | uint64_t{'0' + (magnitude - 10 * tens)} << 32;
         const uint32_t negative = static_cast<uint32_t>(value) >> 31;
         const int64_t width = 6 + negative;
-        const bool feed = column + width > kLineLimit;
+        const bool feed = BreaksLine(column, width);
         StoreLittleEndian64(pos, HeadedDigits(digits, negative, feed));
         return LargeToken{pos + width + feed, feed ? width : column + width, 0};
     }
     // Longer, or at the flush margin: IntegerToken forms it in place when
     // the buffer has room, as the run would.
-    ctx.file->buffer_pos = pos;
+    ctx.output->buffer_pos = pos;
     ctx.column = SaturatedColumn(column);
     const int result = IntegerToken(ctx, value);
-    return LargeToken{ctx.file->buffer_pos, ctx.column, result};
+    return LargeToken{ctx.output->buffer_pos, ctx.column, result};
 }
 
 namespace {
@@ -117,9 +112,9 @@ int64_t TokenWidth(const char *text, int32_t length, int32_t quote) {
 
 // A text token through WriteBytes: line feed (when due), blank and opening
 // delimiter, the text, the closing delimiter.
-[[gnu::noinline]] int WriteTextToken(ElementContext &ctx, const char *text, int32_t length, int32_t quote,
+MFW_NOINLINE int WriteTextToken(ElementContext &ctx, const char *text, int32_t length, int32_t quote,
                                              bool feed) {
-    FileRecord &file = *ctx.file;
+    FileRecord &file = *ctx.output;
     const char delimiter = Delimiter(quote);
     char head[3];
     size_t k = 0;
@@ -142,28 +137,32 @@ int64_t TokenWidth(const char *text, int32_t length, int32_t quote) {
     return 0;
 }
 
-// A text token of `width` for the line-break test. When the buffer holds it
-// with the flush margin to spare after it, it is formed in place with one
-// check: each of the three writes of WriteTextToken would have been a
-// straight copy.
+// A text token of `width` for the line-break test. When the in-place rule
+// leaves room for it and the flush margin after it, it is formed in place
+// with one check: each of the three writes of WriteTextToken would have been
+// a straight copy.
 MFW_INLINE int TextToken(ElementContext &ctx, const char *text, int32_t length,
                                                     int32_t quote, int64_t width) {
     const bool feed = BreaksLine(ctx, width);
-    FileRecord &file = *ctx.file;
+    FileRecord &file = *ctx.output;
     const size_t n = static_cast<size_t>(length);
-    const size_t count = feed + 1 + (quote ? 2 : 0) + n;
-    if (__builtin_expect(file.staging || !HasRoom(file, count + kFlushMargin), 0))
-        return WriteTextToken(ctx, text, length, quote, feed);
+    // Each caller passes one quote code always: the delimiters are stored
+    // and stepped over without a test of it.
+    const size_t delimited = quote != 0;
+    const size_t count = feed + 1 + 2 * delimited + n;
+    uint8_t *out = Reserve(file, count + kFlushMargin);
+    if (MFW_UNLIKELY(!out)) return WriteTextToken(ctx, text, length, quote, feed);
     const uint8_t delimiter = static_cast<uint8_t>(Delimiter(quote));
-    uint8_t *out = file.buffer_pos;
     *out = '\n';
     out += feed;
     *out++ = ' ';
-    if (quote) *out++ = delimiter;
+    *out = delimiter;
+    out += delimited;
     CopyBytes(out, text, n);
     out += n;
-    if (quote) *out++ = delimiter;
-    file.buffer_pos = out;
+    *out = delimiter;
+    out += delimited;
+    Commit(file, out);
     if (feed) ctx.column = 0;
     Advance(ctx, static_cast<int64_t>(count - feed));
     return 0;
@@ -225,16 +224,60 @@ void DoubleDelimiter(char *copy, int32_t final_length, int32_t text_length, int3
 
 // A caller's text: a negative length, or no text behind a length, is refused
 // before anything is written.
-inline int CheckText(const char *text, int32_t length) { return TextRefused(text, length) ? Fail(MFW_ERR_COUNT) : 0; }
+inline int CheckText(const char *text, int32_t length) {
+    return params::StringRefused(text, length) ? Fail(MFW_ERR_COUNT) : 0;
+}
+
+// The delimiter of a string token that holds `a` apostrophes and `q` double
+// quotes: the double quote when it holds none of them; else the one of the
+// two that occurs less often, the apostrophe when they tie.
+inline int32_t StringQuote(int64_t a, int64_t q) {
+    if (q == 0) return 2;
+    return a == 0 || q >= a ? 1 : 2;
+}
+
+// Characters before the first line feed of a text whose `delimiter` is
+// doubled, the text having `before` of them before it undoubled.
+int64_t DoubledBeforeFeed(const char *text, int64_t before, int32_t quote) {
+    const char delimiter = Delimiter(quote);
+    int64_t doubled = before;
+    for (int64_t i = 0; i < before; ++i) doubled += text[i] == delimiter;
+    return doubled;
+}
+
+// A string with its delimiter doubled, staged (inside a structured data
+// record): the text goes into the staging buffer and its delimiters are
+// doubled there, in place, so no copy is needed. The same bytes, the same
+// column and the same refusal for want of room (3014) as a copy written
+// with WriteTextToken.
+int StageDoubledText(ElementContext &ctx, const char *text, int32_t length, int32_t quote, int64_t doubled,
+                     int64_t width) {
+    FileRecord &file = *ctx.output;
+    const char delimiter = Delimiter(quote);
+    char head[3];
+    size_t k = 0;
+    if (BreaksLine(ctx, width)) {
+        head[k++] = '\n';
+        ctx.column = 0;
+    }
+    head[k++] = ' ';
+    head[k++] = delimiter;
+    if (WriteBytes(file, head, k)) return 1;
+    Advance(ctx, 2);
+    if (static_cast<int64_t>(file.staging_end - file.staging_pos) < doubled) return Fail(MFW_ERR_STAGING_FULL);
+    std::memcpy(file.staging_pos, text, static_cast<size_t>(length));
+    DoubleDelimiter(reinterpret_cast<char *>(file.staging_pos), static_cast<int32_t>(doubled), length, quote);
+    file.staging_pos += doubled;
+    Advance(ctx, doubled);
+    if (WriteBytes(file, &delimiter, 1)) return 1;
+    Advance(ctx, 1);
+    return 0;
+}
 
 int TextCellRows(ElementContext &ctx, const uint8_t *data, uint32_t byte_count, int32_t value_bytes,
                  int32_t values_per_row, int32_t row_alignment_code) {
     const bool bits = value_bytes == -1;
-    if (!bits && (value_bytes < 1 || value_bytes > 4)) return Fail(MFW_ERR_CELL_PRECISION);
     const uint32_t step = bits ? 1 : static_cast<uint32_t>(value_bytes);
-    if (byte_count % step != 0) return Fail(MFW_ERR_LAYOUT);
-    if (!data) return Fail(MFW_ERR_COUNT);
-    if (ctx.file->discard) return 0;  // a probe checks, it does not format
 
     int64_t align_bits = 0, align_values = 0;
     if (row_alignment_code >= 0 && row_alignment_code <= 3) {
@@ -284,11 +327,21 @@ int TextCellRows(ElementContext &ctx, const uint8_t *data, uint32_t byte_count, 
 
 }  // namespace
 
-// In a probe run (a record with `discard` set) the writers only check what
-// could make the element fail; they format nothing.
+// In a probe run (a record with `discard` set) the writers form every token
+// as they would for the metafile, so that the column, and the text staged
+// for a structured data record, are what they will be; the bytes that
+// would reach the main buffer are dropped.
+
+int64_t QuotedCopyLength(const char *text, int32_t length) {
+    if (length <= 0) return 0;
+    const size_t n = static_cast<size_t>(length);
+    if (!std::memchr(text, '\'', n) || !std::memchr(text, '"', n)) return 0;
+    const QuoteCounts counts = CountQuotes(text, length);
+    const int32_t quote = StringQuote(counts.apostrophes, counts.double_quotes);
+    return length + (quote == 1 ? counts.apostrophes : counts.double_quotes);
+}
 
 int WriteIntegerPoints(ElementContext &ctx, const VdcPoint *points, int32_t count) {
-    if (ctx.file->discard) return 0;
     TokenRun run(ctx);
     for (int32_t i = 0; i < count; ++i)
         if (run.PutGroup<2>({points[i].x.integer, points[i].y.integer})) return 1;
@@ -296,10 +349,8 @@ int WriteIntegerPoints(ElementContext &ctx, const VdcPoint *points, int32_t coun
 }
 
 int WriteReal(ElementContext &ctx, int32_t kind, double value) {
-    // The clear text has no token for an infinity or a NaN.
-    if (!std::isfinite(value)) return Fail(MFW_ERR_FORMAT_REAL);
-    const FileRecord &file = *ctx.file;
-    if (file.discard) return 0;
+    if (CheckReal(value)) return 1;
+    const FileRecord &file = *ctx.output;
     int32_t digits = kind == kVdcRealKind ? file.vdc_real_digits : file.real_digits;
     // Sized for the longest text any value and digits setting can give, so
     // that a real always goes out whole and in one write.
@@ -314,7 +365,6 @@ int WriteEnum(ElementContext &ctx, const EnumList &keywords, int32_t value) {
     // reading outside the lists.
     const int32_t k = EnumKeyword(keywords, value);
     if (k < 0) return Fail(MFW_ERR_RANGE);
-    if (ctx.file->discard) return 0;
     const EnumKeywordRow &row = EnumKeywordTable[k];
     // No keyword holds a line feed.
     return TextToken(ctx, row.keyword, row.keyword_length, 0, 1 + int64_t{row.keyword_length});
@@ -322,37 +372,48 @@ int WriteEnum(ElementContext &ctx, const EnumList &keywords, int32_t value) {
 
 int WriteKeyword(ElementContext &ctx, const char *keyword, int32_t length) {
     if (CheckText(keyword, length)) return 1;
-    if (ctx.file->discard) return 0;
     return TextToken(ctx, keyword, length, 0);
 }
 
 int WriteString(ElementContext &ctx, const CgmString &string) {
     const int32_t n = string.length;
     if (CheckText(string.text, n)) return 1;
-    if (ctx.file->discard) return 0;
     const TextScan scan = ScanText(string.text, n);
     const int64_t a = scan.apostrophes, q = scan.double_quotes;
-    int32_t quote = 2;
-    if (q > 0) quote = a == 0 || q >= a ? 1 : 2;
+    const int32_t quote = StringQuote(a, q);
     if (a == 0 || q == 0) return TextToken(ctx, string.text, n, quote, TokenWidth(scan.before_feed, n, quote));
 
-    // Both kinds occur, so the chosen delimiter does too: write a copy with
-    // each occurrence doubled.
+    // Both kinds occur, so the chosen delimiter does too: each occurrence is
+    // doubled.
     const int64_t length = n + (quote == 1 ? a : q);
     if (length > std::numeric_limits<int32_t>::max()) return Fail(MFW_ERR_NO_MEMORY);
-    char *copy = static_cast<char *>(AllocBlock(static_cast<int32_t>(length)));
-    if (!copy) return 1;
+    FileRecord &file = *ctx.output;
+    if (file.staging || file.discard) {
+        const int64_t width = TokenWidth(DoubledBeforeFeed(string.text, scan.before_feed, quote), length, quote);
+        if (file.staging) return StageDoubledText(ctx, string.text, n, quote, length, width);
+        // A probe notes the copy the element will need, and moves the
+        // column as the token would.
+        if (length > ctx.quote_copy_size) ctx.quote_copy_size = length;
+        if (BreaksLine(ctx, width)) ctx.column = 0;
+        Advance(ctx, 3 + length);
+        return 0;
+    }
+    // The element took a block for the copy before its first byte; a
+    // writer called on its own takes one here.
+    char *copy = ctx.quote_copy;
+    const bool own = !copy || ctx.quote_copy_size < length;
+    if (own && !(copy = static_cast<char *>(AllocBlock(static_cast<int32_t>(length))))) return 1;
     std::memcpy(copy, string.text, static_cast<size_t>(n));
     DoubleDelimiter(copy, static_cast<int32_t>(length), n, quote);
     int result = TextToken(ctx, copy, static_cast<int32_t>(length), quote);
-    FreeBlock(copy);
+    if (own) FreeBlock(copy);
     return result;
 }
 
 int WriteCellData(ElementContext &ctx, const uint8_t *data, uint32_t byte_count, int32_t value_bytes,
                   int32_t values_per_row, int32_t row_alignment_code) {
+    if (CheckCellData(data, byte_count, value_bytes, values_per_row)) return 1;
     if (byte_count == 0) return 0;
-    if (values_per_row <= 0) return Fail(MFW_ERR_CELL_PRECISION);
     return TextCellRows(ctx, data, byte_count, value_bytes, values_per_row, row_alignment_code);
 }
 

@@ -40,6 +40,8 @@ void ResetFileDefaults(FileRecord &file, int32_t encoding) {
     file.real_digits = 4;
     file.vdc_real_precision = 0;
     file.vdc_real_digits = 4;
+    file.device_viewport_mode = 0;
+    file.name_precision = 1;
     file.staging = 0;
 }
 
@@ -91,9 +93,12 @@ int CreateFile(const char *file_name, FILE *stream, int32_t encoding, bool remot
 }
 
 // Steps 5 to 8 of the close: the slot is emptied whatever happens, and a lost
-// final write is reported through the result.
+// final write is reported through the result. A metafile whose output ends
+// inside an element still hands what it holds to the stream, and its close
+// fails with 3019.
 int CloseSequence(int handle) {
     FileRecord *file = g_state.handle_table[handle];
+    const bool unfinished = EndsInsideAnElement(*file);
     bool lost = FlushBuffer(*file) != 0;
     FreeBlock(file->buffer_start);
     FreeBlock(file->staging_start);
@@ -104,6 +109,7 @@ int CloseSequence(int handle) {
     FreeBlock(file);
     g_state.handle_table[handle] = nullptr;
     --g_state.open_count;
+    if (unfinished) return Fail(MFW_ERR_BROKEN);
     return lost ? Fail(MFW_ERR_WRITE) : 0;
 }
 
@@ -179,7 +185,12 @@ MFW_API int MFW_CALL MFW_GetLastError(void) {
 
 MFW_API int MFW_CALL MFW_GetVersion(void *version) {
     if (!version) return 1;
-    static const char kVersion[4] = {'6', '.', '0', '\0'};
+    // "MAJOR.MINOR" of the header's macros, in the four bytes the call promises.
+    static_assert(CGMW_VERSION_MAJOR >= 0 && CGMW_VERSION_MAJOR <= 9 && CGMW_VERSION_MINOR >= 0 &&
+                      CGMW_VERSION_MINOR <= 9,
+                  "MFW_GetVersion's four bytes hold one digit each of MAJOR and MINOR");
+    static const char kVersion[4] = {static_cast<char>('0' + CGMW_VERSION_MAJOR), '.',
+                                     static_cast<char>('0' + CGMW_VERSION_MINOR), '\0'};
     std::memcpy(version, kVersion, sizeof kVersion);
     return 0;
 }

@@ -1,6 +1,6 @@
 #include "profiles/rules.h"
 
-#include <cstring>
+#include "profiles/data.h"
 
 namespace mfr::rules {
 
@@ -11,16 +11,16 @@ const MFR_Rule kRules[kRuleCount] = {
 };
 
 int ProfileBit(const char *name) {
-    static const struct {
-        const char *name;
-        int bit;
-    } kProfiles[] = {{"version1", MFR_PROFILE_VERSION1},     {"libreoffice", MFR_PROFILE_LIBREOFFICE},
-                     {"webcgm-1.0", MFR_PROFILE_WEBCGM10},   {"webcgm-2.0", MFR_PROFILE_WEBCGM20},
-                     {"webcgm-2.1", MFR_PROFILE_WEBCGM21}};
     if (!name) return 0;
-    for (const auto &p : kProfiles)
-        if (std::strcmp(p.name, name) == 0) return p.bit;
-    return 0;
+    const profiles::Profile *p = profiles::FindProfile(name);
+    return p ? p->bits : 0;
+}
+
+int RuleOf(const char *id) {
+    if (!id) return -1;
+    for (int i = 0; i < kRuleCount; ++i)
+        if (std::string_view(kRules[i].id) == id) return i;
+    return -1;
 }
 
 }  // namespace mfr::rules

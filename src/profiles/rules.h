@@ -18,7 +18,9 @@ enum RuleId {
 
 extern const MFR_Rule kRules[kRuleCount];
 
-// MFR_PROFILE_ bit of a profile name, 0 for none.
+// MFR_PROFILE_ bits of a profile name, 0 for none.
 int ProfileBit(const char *name);
+// The row of a rule id ("M2"), -1 for none.
+int RuleOf(const char *id);
 
 }  // namespace mfr::rules

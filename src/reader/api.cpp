@@ -3,13 +3,21 @@
 #include <cstring>
 #include <new>
 
+#include "profiles/data.h"
 #include "profiles/rules.h"
 #include "reader/check.h"
+#include "reader/gate.h"
 #include "reader/reader.h"
 
 struct MFR_Reader {
     explicit MFR_Reader(const mfr::Options &o) : reader(o) {}
     mfr::Reader reader;
+};
+
+struct MFR_Gate {
+    MFR_Gate(int profiles, int encoding) : gate(profiles, encoding) {}
+    mfr::Gate gate;
+    mfr::Fault refusal;  // the texts of the last refusal
 };
 
 namespace {
@@ -57,7 +65,9 @@ void FillFault(const mfr::Fault &f, MFR_Fault *out) {
 // A whole read with the checker behind it; the faults go to the callback.
 int RunCheck(mfr::Reader &r, int profiles, MFR_FaultCallback callback, void *user, MFR_Summary *summary,
              bool gzip) {
-    mfr::Checker checker(r, profiles);
+    mfr::Checker checker(profiles, r.encoding(), [&r](int rule, const mfr::Element *e, const std::string &message) {
+        r.AddRuleFault(mfr::rules::kRules[rule].id, mfr::rules::kRules[rule].severity, e, message);
+    });
     mfr::State before;
     size_t reported = 0;
     auto flush = [&] {
@@ -73,11 +83,13 @@ int RunCheck(mfr::Reader &r, int profiles, MFR_FaultCallback callback, void *use
         before = r.state();
         while (r.Next()) {
             ++elements;
-            checker.OnElement(r.Current(), before);
+            checker.set_encoding(r.encoding());
+            checker.OnElement(r.Current(), before, r.state());
             before = r.state();
             flush();
         }
     }
+    checker.set_encoding(r.encoding());
     checker.Finish(gzip);
     flush();
     int warnings = 0, errors = 0;
@@ -228,5 +240,88 @@ MFR_API const char *MFR_CALL MFR_ElementKeyword(int element) {
 }
 
 MFR_API const char *MFR_CALL MFR_Version(void) { return CGMR_VERSION_STRING; }
+
+MFR_API const char *MFR_CALL MFR_ProfileValue(int table, int index) {
+    namespace pd = mfr::profiles;
+    if (index < 0) return nullptr;
+    auto at = [index](const char *const *list, int count) { return index < count ? list[index] : nullptr; };
+    switch (table) {
+        case MFR_VALUES_PROFILES: return index < pd::kProfileCount ? pd::kProfiles[index].name : nullptr;
+        case MFR_VALUES_EDITIONS:
+            return index < pd::kProfileCount ? (pd::kProfiles[index].edition ? pd::kProfiles[index].edition : "")
+                                             : nullptr;
+        case MFR_VALUES_APS_TYPES: return index < pd::kApsTypeCount ? pd::kApsTypes[index].name : nullptr;
+        case MFR_VALUES_ATTRIBUTES: return index < pd::kAttributeCount ? pd::kAttributes[index].name : nullptr;
+        case MFR_VALUES_BEHAVIOURS: return at(pd::kBehaviours, pd::kBehaviourCount);
+        case MFR_VALUES_FONTS: return at(pd::kCoreFonts, pd::kCoreFontCount);
+        case MFR_VALUES_PHRASES: return index < pd::kPhraseCount ? pd::kPhrases[index].key : nullptr;
+        case MFR_VALUES_UNICODE: return at(pd::kUnicodeTails, 2);
+        case MFR_VALUES_REGIONS: return index < 4 ? pd::kRegions[index].name : nullptr;
+        default: return nullptr;
+    }
+}
+
+MFR_API size_t MFR_CALL MFR_ProfileDescription(const char *profile, const char *source, const char *date,
+                                               int monochrome, char *out, size_t size) {
+    const mfr::profiles::Profile *p = profile ? mfr::profiles::FindProfile(profile) : nullptr;
+    if (!p || !p->edition || !date || std::strlen(date) != 8 || !out) return 0;
+    for (const char *d = date; *d; ++d)
+        if (*d < '0' || *d > '9') return 0;
+    if (!source || !*source) source = "cgmwriter";
+    if (std::strchr(source, '"')) return 0;
+    // The phrases in the order of the table, the values of each in turn.
+    const char *values[] = {"WebCGM", p->edition, monochrome ? "monochrome" : "colour", source, date};
+    std::string text;
+    for (int k = 0; k < mfr::profiles::kPhraseCount && k < 5; ++k)
+        text += std::string(k ? "," : "") + "\"" + mfr::profiles::kPhrases[k].key + ":" + values[k] + "\"";
+    if (text.size() + 1 > size) return 0;
+    std::memcpy(out, text.c_str(), text.size() + 1);
+    return text.size();
+}
+
+MFR_API MFR_Gate *MFR_CALL MFR_GateOpen(const char *profile, int encoding) {
+    const int bits = profile && *profile ? mfr::rules::ProfileBit(profile) : 0;
+    if ((profile && *profile && !bits) || (encoding != MFR_ENCODING_BINARY && encoding != MFR_ENCODING_CLEARTEXT))
+        return nullptr;
+    try {
+        return new MFR_Gate(bits, encoding);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+MFR_API int MFR_CALL MFR_GateAllow(MFR_Gate *gate, const char *rule) { return gate && gate->gate.Allow(rule) ? 1 : 0; }
+
+MFR_API int MFR_CALL MFR_GateCall(MFR_Gate *gate, const MFR_Call *call, MFR_Fault *refusal) {
+    if (!gate || !call || !call->function) return -1;
+    try {
+        const int result = gate->gate.Call(*call, gate->refusal);
+        if (result == 1 && refusal) FillFault(gate->refusal, refusal);
+        return result;
+    } catch (...) {
+        return -1;
+    }
+}
+
+MFR_API void MFR_CALL MFR_GateMark(MFR_Gate *gate) {
+    if (gate) gate->gate.Mark();
+}
+
+MFR_API void MFR_CALL MFR_GateRollback(MFR_Gate *gate) {
+    if (gate) gate->gate.Rollback();
+}
+
+MFR_API int MFR_CALL MFR_GateFinish(MFR_Gate *gate, int gzip, MFR_Fault *refusal) {
+    if (!gate) return 0;
+    try {
+        const int result = gate->gate.Finish(gzip != 0, gate->refusal);
+        if (result == 1 && refusal) FillFault(gate->refusal, refusal);
+        return result;
+    } catch (...) {
+        return 0;
+    }
+}
+
+MFR_API void MFR_CALL MFR_GateClose(MFR_Gate *gate) { delete gate; }
 
 }  // extern "C"

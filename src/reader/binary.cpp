@@ -41,23 +41,10 @@ inline int32_t Signed(uint32_t v, int n) {
     return static_cast<int32_t>(v);
 }
 
+// A real of `code` stored at p, as the shared table of the kinds says.
 double RealOf(const uint8_t *p, int32_t code) {
-    switch (code) {
-        case 0: return static_cast<int16_t>(Be(p, 2)) + Be(p + 2, 2) / 65536.0;
-        case 1: return static_cast<int32_t>(Be(p, 4)) + Be(p + 4, 4) / 4294967296.0;
-        case 2: {
-            uint32_t bits = Be(p, 4);
-            float f;
-            std::memcpy(&f, &bits, 4);
-            return f;
-        }
-        default: {
-            uint64_t bits = static_cast<uint64_t>(Be(p, 4)) << 32 | Be(p + 4, 4);
-            double d;
-            std::memcpy(&d, &bits, 8);
-            return d;
-        }
-    }
+    const uint64_t bits = RealBytes(code) == 8 ? uint64_t{Be(p, 4)} << 32 | Be(p + 4, 4) : Be(p, 4);
+    return RealOfBits(code, bits);
 }
 
 // How many command headers in a row, from p, name elements and fit the bytes

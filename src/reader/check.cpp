@@ -1,15 +1,21 @@
 // `check`: the consistency rules every metafile is held to, and the rules of
 // a profile, evaluated element by element over a strict read. The rules are
-// the rows of src/profiles/rules.inc; each is tested here under its id.
+// the rows of src/profiles/rules.inc, the values they name those of
+// src/profiles/data.h; each is tested here under its id. Every fault is
+// reported at the element that shows it where one does, so that the gate
+// (gate.h) can refuse that element before it is written.
 #include "reader/check.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 
+#include "profiles/data.h"
+
 namespace mfr {
 
 using namespace rules;
+namespace pd = profiles;
 
 int ElementVersion(int32_t e) {
     switch (e) {
@@ -66,7 +72,8 @@ std::string Lower(std::string s) {
 
 }  // namespace
 
-Checker::Checker(Reader &reader, int profiles) : r_(reader), profiles_(profiles | MFR_PROFILE_ANY) {}
+Checker::Checker(int profiles, int32_t encoding, Sink sink)
+    : profiles_(profiles | MFR_PROFILE_ANY), encoding_(encoding), sink_(std::move(sink)) {}
 
 bool Checker::On(int rule) const { return (kRules[rule].profiles & profiles_) != 0; }
 
@@ -74,42 +81,66 @@ void Checker::Report(int rule, const Element &e, const std::string &detail, bool
     if (!On(rule)) return;
     std::string message = kRules[rule].message;
     if (!detail.empty()) message += ": " + detail;
-    r_.AddRuleFault(kRules[rule].id, kRules[rule].severity, file_level ? nullptr : &e, message);
+    sink_(rule, file_level ? nullptr : &e, message);
 }
 
 std::string Checker::ValueText(const Element &e, const Value &v) {
     return std::string(e.text.data() + v.text_offset, v.text_length);
 }
 
+// M3 at the first use that mixes defined and undefined indices; L12 at the
+// first undefined one.
 void Checker::UseColourIndex(const Element &e, int32_t index) {
-    used_index_ = true;
     const bool defined = index >= 0 && index < 65536 && defined_.size() > static_cast<size_t>(index) &&
                          defined_[static_cast<size_t>(index)];
-    if (defined) {
-        used_defined_ = true;
-    } else {
-        used_undefined_ = true;
-        if (!undefined_reported_) {
-            undefined_reported_ = true;
-            first_undefined_ = e;
-            first_undefined_.values.clear();
-            first_undefined_index_ = index;
-        }
+    (defined ? used_defined_ : used_undefined_) = true;
+    if (used_defined_ && used_undefined_ && !mixed_reported_) {
+        mixed_reported_ = true;
+        Report(M3, e, "colour index " + std::to_string(index) + (defined ? " is set, and one used before is not" : " is not set"));
+    }
+    if (!defined && !undefined_reported_) {
+        undefined_reported_ = true;
+        Report(L12, e, "colour index " + std::to_string(index));
     }
 }
 
-void Checker::OnElement(const Element &e, const State &before) {
+// At the first picture the metafile descriptor is whole: the rules on it.
+void Checker::DescriptorsDone(const Element *at) {
+    if (descriptors_done_) return;
+    descriptors_done_ = true;
+    const Element none;
+    const Element &e = at ? *at : none;
+    if (!have_list_) Report(M15, e, "no METAFILE ELEMENT LIST", !at);
+    const char *edition = pd::Edition(profiles_);
+    if (!edition) return;
+    const std::string d = Lower(description_);
+    std::string missing;
+    for (int k = 0; k < pd::kPhraseCount; ++k) {
+        if (!pd::kPhrases[k].required) continue;
+        std::string phrase = std::string(pd::kPhrases[k].key) + ":";
+        if (std::string(pd::kPhrases[k].key) == "ProfileId") phrase += "WebCGM";
+        if (std::string(pd::kPhrases[k].key) == "ProfileEd") phrase += edition;
+        if (d.find(Lower(phrase)) == std::string::npos) missing += " " + phrase;
+    }
+    if (!missing.empty()) Report(M9, e, have_description_ ? "missing" + missing : "no METAFILE DESCRIPTION", !at);
+}
+
+void Checker::OnElement(const Element &e, const State &before, const State &after) {
     const int32_t x = e.element;
     const bool first = count_ == 0;
     ++count_;
     const auto &v = e.values;
     if (first && x != MFW_EL_BEGMF) Report(C1, e, "the first element is " + e.keyword);
+    if (first && encoding_ == MFR_ENCODING_CLEARTEXT) {
+        Report(M1, e, "clear text");
+        Report(L1, e, "clear text");
+    }
     if (ended_) Report(C2, e, e.keyword + " after END METAFILE");
     if (x < 0) {
         Report(M4, e, "an unknown element");
         return;
     }
-    if (partitions_note_ == false && e.partitions > 1 && r_.encoding() == MFR_ENCODING_BINARY) {
+    if (partitions_note_ == false && e.partitions > 1 && encoding_ == MFR_ENCODING_BINARY) {
         partitions_note_ = true;
         Report(L14, e, e.keyword + " of " + std::to_string(e.parameter_bytes) + " parameter bytes");
     }
@@ -118,6 +149,12 @@ void Checker::OnElement(const Element &e, const State &before) {
     if (version > declared_version_ && !IsDelimiter(x) && x != MFW_EL_MFVERSION)
         Report(C9, e, e.keyword + " is a version " + std::to_string(version) + " element; METAFILE VERSION is " +
                           std::to_string(declared_version_));
+    for (int k = 0; k < pd::kForbiddenCount; ++k)
+        if (pd::kForbidden[k].element == x && (pd::kForbidden[k].profiles & profiles_))
+            Report(pd::kForbidden[k].rule, e, e.keyword);
+    // A primitive makes the structures it stands in pickable (A11).
+    if (x >= 0 && mfw::ElementTable[x].element_class == 4)
+        for (Frame &f : frames_) f.drew = true;
     if (version > 1) Report(V2, e, e.keyword + " is a version " + std::to_string(version) + " element");
     if (have_list_ && mfw::ElementTable[x].element_class >= 2 && !listed_.count(x) && version > list_version_)
         Report(C10, e, e.keyword);
@@ -138,10 +175,17 @@ void Checker::OnElement(const Element &e, const State &before) {
             Report(C5, e, e.keyword);
     }
     switch (x) {
-        case MFW_EL_BEGMF: break;
+        case MFW_EL_BEGMF:
+            if (!v.empty() && !pd::IcnForm(ValueText(e, v[0]))) Report(S1, e, "'" + ValueText(e, v[0]) + "'");
+            break;
         case MFW_EL_ENDMF:
             if (place_ != kMetafile) Report(C6, e, "END METAFILE inside a picture");
-            if (aps_depth_ > 0) Report(C7, e, std::to_string(aps_depth_) + " structures still open at END METAFILE");
+            if (!frames_.empty())
+                Report(C7, e, std::to_string(frames_.size()) + " structures still open at END METAFILE");
+            if (pictures_ == 0) {
+                Report(M2, e, "no picture");
+                Report(M10, e, "no picture");
+            }
             ended_ = true;
             break;
         case MFW_EL_MFVERSION:
@@ -167,13 +211,13 @@ void Checker::OnElement(const Element &e, const State &before) {
         case MFW_EL_MAXCOLRINDEX:
             if (!v.empty()) {
                 const int32_t m = v[0].i[0];
-                if (m == 0 || m > 256 || (before.colour_index_bytes == 1 && m >= 128))
+                if (m == 0 || m > pd::kLoMaxColourIndex || (before.colour_index_bytes == 1 && m >= pd::kLoSignedByte))
                     Report(L4, e, std::to_string(m));
                 if (m > 255) Report(M15, e, "MAXIMUM COLOUR INDEX " + std::to_string(m));
             }
             break;
         case MFW_EL_VDCINTEGERPREC: {
-            const int32_t bytes = r_.state().vdc_integer_bytes;
+            const int32_t bytes = after.vdc_integer_bytes;
             if (bytes != 2 && bytes != 4) {
                 Report(L7, e, "VDC integer precision of " + std::to_string(8 * bytes) + " bits");
                 Report(M15, e, "VDC integer precision of " + std::to_string(8 * bytes) + " bits");
@@ -183,24 +227,19 @@ void Checker::OnElement(const Element &e, const State &before) {
         case MFW_EL_FONTLIST:
             for (const Value &f : v) {
                 if (f.kind != MFR_VALUE_STRING) continue;
-                if (f.text_length >= 128) Report(L3, e, "a font name of " + std::to_string(f.text_length) + " bytes");
-                static const char *const kCore[] = {
-                    "helvetica", "helvetica-bold", "helvetica-oblique", "helvetica-boldoblique", "times-roman",
-                    "times-bold", "times-italic", "times-bolditalic", "courier", "courier-bold", "courier-oblique",
-                    "courier-boldoblique", "symbol"};
-                const std::string name = Lower(ValueText(e, f));
-                bool core = false;
-                for (const char *k : kCore) core = core || name == k;
-                if (!core) Report(M13, e, ValueText(e, f));
+                if (f.text_length > pd::kLoMaxString)
+                    Report(L3, e, "a font name of " + std::to_string(f.text_length) + " bytes");
+                if (!pd::CoreFont(ValueText(e, f))) Report(M13, e, "'" + ValueText(e, f) + "'");
             }
             break;
         case MFW_EL_CHARSETLIST:
+            utf8_ = v.size() >= 2 && v[0].i[0] == pd::kCompleteCode && ValueText(e, v[1]) == pd::kUnicodeTails[0];
             for (size_t k = 0; k + 1 < v.size(); k += 2)
-                if (v[k].i[0] == 4) {
+                if (v[k].i[0] == pd::kCompleteCode) {
                     const std::string tail = ValueText(e, v[k + 1]);
-                    if (tail != "%/I" && tail != "%/L") {
-                        Report(M12, e, "COMPLETECODE with the tail '" + tail + "'");
+                    if (tail != pd::kUnicodeTails[0] && tail != pd::kUnicodeTails[1]) {
                         Report(M5, e, "COMPLETECODE with the tail '" + tail + "'");
+                        Report(M12, e, "COMPLETECODE with the tail '" + tail + "'");
                     }
                 }
             break;
@@ -209,9 +248,12 @@ void Checker::OnElement(const Element &e, const State &before) {
                 Report(C6, e, "BEGIN PICTURE inside a picture");
                 Report(L9, e, "BEGIN PICTURE inside a picture");
             }
+            DescriptorsDone(&e);
             place_ = kPictureDescriptor;
-            ++pictures_;
-            ids_.clear();
+            if (++pictures_ > 1 && (profiles_ & pd::kWebCgm2x))
+                Report(M2, e, "picture " + std::to_string(pictures_) + ": WebCGM " + pd::Edition(profiles_) +
+                                  " has exactly one");
+            ids_ = std::make_shared<std::set<std::string>>();
             have_background_ = false;
             break;
         case MFW_EL_BEGPICBODY:
@@ -224,9 +266,10 @@ void Checker::OnElement(const Element &e, const State &before) {
                 Report(C6, e, "END PICTURE without BEGIN PICTURE");
                 Report(L9, e, "END PICTURE without BEGIN PICTURE");
             }
-            if (aps_depth_ > 0) Report(C7, e, std::to_string(aps_depth_) + " structures still open at END PICTURE");
+            if (!frames_.empty())
+                Report(C7, e, std::to_string(frames_.size()) + " structures still open at END PICTURE");
             if (tiles_open_) Report(C8, e, "a tile array still open at END PICTURE");
-            aps_depth_ = 0;
+            frames_.clear();
             tiles_open_ = false;
             place_ = kMetafile;
             break;
@@ -270,16 +313,13 @@ void Checker::OnElement(const Element &e, const State &before) {
         case MFW_EL_APNDTEXT: Report(L2, e, ""); break;
         case MFW_EL_TEXT: case MFW_EL_RESTRTEXT:
             for (const Value &s : v)
-                if (s.kind == MFR_VALUE_STRING && s.text_length >= 128)
+                if (s.kind == MFR_VALUE_STRING && s.text_length > pd::kLoMaxString)
                     Report(L3, e, "a text of " + std::to_string(s.text_length) + " bytes");
             break;
         case MFW_EL_APPLDATA:
-            if (e.parameter_bytes < 12 && r_.encoding() == MFR_ENCODING_BINARY)
+            if (e.parameter_bytes < static_cast<uint64_t>(pd::kLoMinApplData) && encoding_ == MFR_ENCODING_BINARY)
                 Report(L6, e, std::to_string(e.parameter_bytes) + " parameter bytes");
-            Report(M4, e, "APPLICATION DATA");
             break;
-        case MFW_EL_ESCAPE: Report(M4, e, "ESCAPE"); break;
-        case MFW_EL_GDP: Report(M4, e, "GDP"); break;
         case MFW_EL_CHARORI:
             if (v.size() >= 4) {
                 const bool real = v[2].i[1] == 1;
@@ -297,17 +337,6 @@ void Checker::OnElement(const Element &e, const State &before) {
         case MFW_EL_LINETYPE: case MFW_EL_EDGETYPE:
             if (!v.empty() && v[0].i[0] != 1) Report(L16, e, e.keyword + " " + std::to_string(v[0].i[0]));
             break;
-        case MFW_EL_SYMBOLLIBLIST: case MFW_EL_SYMBOLLIBINDEX: case MFW_EL_SYMBOLCOLR: case MFW_EL_SYMBOLSIZE:
-        case MFW_EL_SYMBOLORI: case MFW_EL_SYMBOL: case MFW_EL_INCRSYMBOL:
-            Report(M6, e, e.keyword);
-            break;
-        case MFW_EL_BEGSEG: case MFW_EL_ENDSEG:
-            Report(M10, e, e.keyword);
-            break;
-        case MFW_EL_NUB: case MFW_EL_NURB: case MFW_EL_POLYBEZIER: case MFW_EL_BEGPROTREGION: case MFW_EL_ENDPROTREGION:
-        case MFW_EL_PROTREGION:
-            if (profiles_ & MFR_PROFILE_WEBCGM10) Report(M10, e, e.keyword + " (WebCGM 1.0)");
-            break;
         case MFW_EL_BEGTILEARRAY:
             if (tiles_open_) Report(C8, e, "a tile array inside another");
             tiles_open_ = true;
@@ -320,59 +349,172 @@ void Checker::OnElement(const Element &e, const State &before) {
             if (!tiles_open_) Report(C8, e, e.keyword + " outside a tile array");
             if (!v.empty()) {
                 const int32_t type = v[0].i[0];
-                const bool deprecated = type == 0 || type == 1 || (x == MFW_EL_TILE && type == 2);
-                if (deprecated) Report(M7, e, e.keyword + " compression type " + std::to_string(type));
-                if (!deprecated && type != 2 && type != 7 && type != 9)
-                    Report(M11, e, "compression type " + std::to_string(type));
+                const pd::Compression c = pd::TileCompression(x, type);
+                if (c == pd::kCompressionDeprecated) Report(M7, e, e.keyword + " compression type " + std::to_string(type));
+                if (c == pd::kCompressionForeign) Report(M11, e, "compression type " + std::to_string(type));
             }
             break;
-        case MFW_EL_BEGAPS: {
-            ++aps_depth_;
-            ++aps_total_;
-            if (v.size() >= 3) {
-                const std::string id = ValueText(e, v[0]);
-                const std::string type = ValueText(e, v[1]);
-                if (!ids_.insert(id).second) Report(A10, e, "'" + id + "'");
-                const bool v2 = (profiles_ & (MFR_PROFILE_WEBCGM20 | MFR_PROFILE_WEBCGM21)) != 0;
-                if (!(type == "layer" || type == "grobject" || type == "para" || type == "subpara" ||
-                      (v2 && type == "grnode")))
-                    Report(A1, e, "'" + type + "'");
-                if (v[2].i[0] != 0) Report(A12, e, "");
-                aps_types_.push_back(type);
-            } else {
-                aps_types_.push_back("");
-            }
-            break;
-        }
+        case MFW_EL_BEGAPS: OnStructure(e); break;
         case MFW_EL_BEGAPSBODY:
-            if (aps_depth_ <= 0) Report(C7, e, "BEGIN APPLICATION STRUCTURE BODY without BEGIN APPLICATION STRUCTURE");
+            if (frames_.empty()) Report(C7, e, "BEGIN APPLICATION STRUCTURE BODY without BEGIN APPLICATION STRUCTURE");
+            else if (frames_.back().body) Report(C7, e, "a second BEGIN APPLICATION STRUCTURE BODY");
+            else frames_.back().body = true;
             break;
         case MFW_EL_ENDAPS:
-            if (aps_depth_ <= 0) Report(C7, e, "END APPLICATION STRUCTURE without BEGIN APPLICATION STRUCTURE");
-            else {
-                --aps_depth_;
-                if (!aps_types_.empty()) aps_types_.pop_back();
+            if (frames_.empty()) {
+                Report(C7, e, "END APPLICATION STRUCTURE without BEGIN APPLICATION STRUCTURE");
+            } else {
+                const Frame f = frames_.back();
+                frames_.pop_back();
+                if (f.link && !f.region && !f.drew)
+                    Report(A11, e, "a linkuri, no region and nothing drawn in its body");
             }
             break;
-        case MFW_EL_APSATTR:
-            if (aps_depth_ <= 0) Report(C7, e, "an APPLICATION STRUCTURE ATTRIBUTE outside a structure");
-            if (!v.empty()) {
-                const std::string name = ValueText(e, v[0]);
-                const bool v2 = (profiles_ & (MFR_PROFILE_WEBCGM20 | MFR_PROFILE_WEBCGM21)) != 0;
-                static const char *const kNames[] = {"region", "viewcontext", "linkuri", "layername",
-                                                     "layerdesc", "screentip", "name", "content"};
-                bool known = v2 && (name == "visibility" || name == "interactivity");
-                for (const char *k : kNames) known = known || name == k;
-                if (!known) Report(A2, e, "'" + name + "'");
-                if (!aps_types_.empty() && aps_types_.back() == "grnode") Report(A3, e, "'" + name + "'");
-            }
-            break;
+        case MFW_EL_APSATTR: OnAttribute(e); break;
         default: break;
     }
+    if (utf8_ && (x == MFW_EL_TEXT || x == MFW_EL_RESTRTEXT || x == MFW_EL_APNDTEXT || x == MFW_EL_APSATTR))
+        for (const Value &s : v)
+            if (s.kind == MFR_VALUE_STRING && !pd::Utf8(ValueText(e, s))) {
+                Report(C12, e, "a string that is not UTF-8");
+                break;
+            }
     // Colours by index, for the colour rules.
     if (x == MFW_EL_LINECOLR || x == MFW_EL_FILLCOLR || x == MFW_EL_EDGECOLR || x == MFW_EL_TEXTCOLR ||
         x == MFW_EL_MARKERCOLR || x == MFW_EL_AUXCOLR)
         if (!v.empty() && v[0].kind == MFR_VALUE_COLOUR_INDEX) UseColourIndex(e, v[0].i[0]);
+}
+
+void Checker::OnStructure(const Element &e) {
+    const auto &v = e.values;
+    ++aps_total_;
+    if (declared_version_ != 4 && !version_reported_) {
+        version_reported_ = true;
+        Report(M8, e, "METAFILE VERSION " + std::to_string(declared_version_));
+    }
+    Frame f;
+    if (v.size() >= 3) {
+        const std::string id = ValueText(e, v[0]);
+        const std::string type = ValueText(e, v[1]);
+        if (id.empty()) Report(A10, e, "an empty identifier");
+        else if (ids_->count(id)) Report(A10, e, "'" + id + "'");
+        else {
+            if (ids_.use_count() > 1) ids_ = std::make_shared<std::set<std::string>>(*ids_);
+            ids_->insert(id);
+        }
+        f.type = pd::ApsTypeOf(type);
+        if (f.type < 0 || !(pd::kApsTypes[f.type].profiles & profiles_)) {
+            Report(A1, e, "'" + type + "'");
+            f.type = -1;
+        } else {
+            const int parent = frames_.empty() ? -2 : frames_.back().type;
+            const pd::ApsTypeRow &row = pd::kApsTypes[f.type];
+            const bool fits = parent == -2 ? row.top : parent < 0 || (row.parents & (1 << parent));
+            if (!fits)
+                Report(A4, e, parent == -2 ? "a " + type + " outside every structure"
+                                           : "a " + type + " inside a " + pd::kApsTypes[parent].name);
+        }
+        if (v[2].i[0] != 0) Report(A12, e, "");
+    }
+    if (!frames_.empty() && !frames_.back().body)
+        Report(C7, e, "a structure begins inside another before its BEGIN APPLICATION STRUCTURE BODY");
+    frames_.push_back(f);
+}
+
+namespace {
+
+// The top-level members of a structured data record: data type, count and
+// their elements.
+struct Member {
+    int32_t type = 0, count = 0;
+    std::vector<const Value *> elements;
+};
+
+std::vector<Member> MembersOf(const std::vector<Value> &v, size_t from) {
+    std::vector<Member> out;
+    if (from >= v.size() || v[from].kind != MFR_VALUE_SDR) return out;
+    const int32_t depth = v[from].depth;
+    for (size_t k = from + 1; k < v.size(); ++k) {
+        if (v[k].kind == MFR_VALUE_MEMBER && v[k].depth == depth) {
+            out.push_back(Member{v[k].i[0], v[k].i[1], {}});
+        } else if (!out.empty() && v[k].depth == depth + 1) {
+            out.back().elements.push_back(&v[k]);
+        }
+    }
+    return out;
+}
+
+bool StringMember(const Member &m) { return (m.type == 13 || m.type == 14) && m.elements.size() == static_cast<size_t>(m.count); }
+
+}  // namespace
+
+void Checker::OnAttribute(const Element &e) {
+    const auto &v = e.values;
+    if (frames_.empty()) Report(C7, e, "an APPLICATION STRUCTURE ATTRIBUTE outside a structure");
+    else if (frames_.back().body) Report(C7, e, "an APPLICATION STRUCTURE ATTRIBUTE after BEGIN APPLICATION STRUCTURE BODY");
+    if (v.empty()) return;
+    const std::string name = ValueText(e, v[0]);
+    Frame *f = frames_.empty() ? nullptr : &frames_.back();
+    if (f && f->type == pd::kGrnode) {
+        Report(A3, e, "'" + name + "'");
+        return;
+    }
+    const int a = pd::AttributeOf(name);
+    if (a < 0 || !(pd::kAttributes[a].profiles & profiles_)) {
+        Report(A2, e, "'" + name + "'");
+        return;
+    }
+    const pd::AttributeRow &row = pd::kAttributes[a];
+    if (f && f->type >= 0 && !(row.types & (1 << f->type))) {
+        Report(A2, e, "'" + name + "' on a " + pd::kApsTypes[f->type].name);
+        return;
+    }
+    if (f) {
+        if ((f->attributes & (1u << a)) && !row.repeats) Report(A13, e, "'" + name + "'");
+        f->attributes |= 1u << a;
+    }
+    const std::vector<Member> m = MembersOf(v, 1);
+    auto text = [&](const Value *s) { return ValueText(e, *s); };
+    switch (row.form) {
+        case pd::kFormLink:
+            if (f) f->link = true;
+            if (m.size() != 1 || !StringMember(m[0]) || m[0].count != pd::kLinkStrings)
+                Report(A5, e, "not one member of three strings");
+            else if (text(m[0].elements[0]).empty())
+                Report(A5, e, "an empty URI");
+            else if (!pd::BehaviourAllowed(text(m[0].elements[2])))
+                Report(A5, e, "behaviour '" + text(m[0].elements[2]) + "'");
+            break;
+        case pd::kFormRegion: {
+            if (f) f->region = true;
+            const bool shape = m.size() == 2 && m[0].type == 11 && m[0].count == 1 && m[0].elements.size() == 1 &&
+                               m[1].type == 16;
+            if (!shape) {
+                Report(A6, e, "not an index member and a VDC member");
+                break;
+            }
+            const int index = m[0].elements[0]->i[0];
+            if (index < 1 || index > 4) Report(A6, e, "region type " + std::to_string(index));
+            else if (!pd::RegionCoordinatesFit(index, m[1].count))
+                Report(A6, e, std::string("a ") + pd::kRegions[index - 1].name + " of " + std::to_string(m[1].count) +
+                                  " coordinates");
+            break;
+        }
+        case pd::kFormViewContext:
+            if (m.size() != 1 || m[0].type != 16 || m[0].count != pd::kViewContextCoordinates)
+                Report(A7, e, "not one VDC member of 4 coordinates");
+            break;
+        case pd::kFormString:
+            if (m.size() != 1 || !StringMember(m[0]) || m[0].count != 1) Report(A8, e, "'" + name + "'");
+            break;
+        case pd::kFormOnOff: {
+            const bool one = m.size() == 1 && StringMember(m[0]) && m[0].count == 1;
+            const std::string value = one ? text(m[0].elements[0]) : std::string();
+            if (!one || (value != pd::kOnOff[0] && value != pd::kOnOff[1]))
+                Report(A9, e, one ? "'" + name + "' " + value : "'" + name + "' is not one string");
+            break;
+        }
+    }
 }
 
 void Checker::Finish(bool gzip) {
@@ -384,33 +526,12 @@ void Checker::Finish(bool gzip) {
     if (count_ == 0) Report(C1, none, "the file holds no element", true);
     else if (!ended_) Report(C2, none, "the input ends before END METAFILE", true);
     if (place_ != kMetafile) Report(C6, none, "the last picture is not closed", true);
-    if (r_.encoding() == MFR_ENCODING_CLEARTEXT) {
-        Report(M1, none, "", true);
-        Report(L1, none, "", true);
+    // What ends without END METAFILE was not seen at an element.
+    if (!ended_ && pictures_ == 0) {
+        Report(M2, none, "no picture", true);
+        Report(M10, none, "no picture", true);
     }
-    const bool one = (profiles_ & (MFR_PROFILE_WEBCGM20 | MFR_PROFILE_WEBCGM21)) != 0;
-    if (pictures_ == 0 || (one && pictures_ != 1))
-        Report(M2, none, std::to_string(pictures_) + " pictures", true);
-    if (used_defined_ && used_undefined_)
-        Report(M3, first_undefined_, "colour index " + std::to_string(first_undefined_index_) + " is not set");
-    if (used_undefined_) Report(L12, first_undefined_, "colour index " + std::to_string(first_undefined_index_));
-    if (aps_total_ > 0 && declared_version_ != 4)
-        Report(M8, none, "METAFILE VERSION " + std::to_string(declared_version_), true);
-    if (pictures_ == 0) Report(M10, none, "no picture", true);
-    if (!have_list_) Report(M15, none, "no METAFILE ELEMENT LIST", true);
-    // The description's phrases.
-    const int edition_bits = profiles_ & (MFR_PROFILE_WEBCGM10 | MFR_PROFILE_WEBCGM20 | MFR_PROFILE_WEBCGM21);
-    if (edition_bits) {
-        const std::string d = Lower(description_);
-        const char *edition = (edition_bits & MFR_PROFILE_WEBCGM21) ? "2.1"
-                              : (edition_bits & MFR_PROFILE_WEBCGM20) ? "2.0" : "1.0";
-        std::string missing;
-        if (d.find("profileid:webcgm") == std::string::npos) missing += " ProfileId:WebCGM";
-        if (d.find(std::string("profileed:") + edition) == std::string::npos)
-            missing += std::string(" ProfileEd:") + edition;
-        if (d.find("colourclass:") == std::string::npos) missing += " ColourClass:";
-        if (!missing.empty()) Report(M9, none, have_description_ ? "missing" + missing : "no METAFILE DESCRIPTION", true);
-    }
+    DescriptorsDone(nullptr);
 }
 
 }  // namespace mfr

@@ -1,6 +1,7 @@
 // The C++ wrapper compiles as C++17 with every warning and links from the
 // shared library alone.
 #include "cgmwriter.hpp"
+#include "cgmwriter_webcgm.hpp"  // C++17 too (not used here: it needs cgmreader to link)
 
 #include <cstdio>
 

@@ -95,7 +95,10 @@ bool WritesMalformed(const char *suite, const char *name) {
                                           "PrecisionAsLargestTest", "NumberLocaleTest", "PrimitiveTest",
                                           // Buffer and stream tests: bytes of no metafile, and prefixes.
                                           "BoundaryTest", "BufferPositionTest", "BufferTest", "CallerStreamTest",
-                                          "DefaultsRetryTest", "FaultTest"};
+                                          "DefaultsRetryTest", "FaultTest", "RefusedBeforeTheFirstByteTest",
+                                          // Elements written at buffer edges and precisions set on the
+                                          // record alone: fragments of no metafile.
+                                          "PathTest"};
     // Single tests of the other suites: a record member of the reserved data
     // type 7; a record refused half-way; records staged past their room.
     static const char *const kTests[] = {"StructureTest.EachExportInBothEncodings",

@@ -1,10 +1,12 @@
 #include "support/support.h"
 
-#include "support/checker.h"
+#include "check/checker.h"
 #include "support/readback.h"
 #include "convert.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <cstring>
 #include <set>
 
@@ -200,6 +202,11 @@ void ResetHooks(int fail_at, bool fail_from_then_on) {
     g_fail_from = fail_from_then_on;
 }
 
+void FailAllocations(bool fail) {
+    g_fail_at = fail ? g_stats.alloc_calls + 1 : 0;
+    g_fail_from = fail;
+}
+
 const HookStats &Hooks() { return g_stats; }
 
 void *MFW_CALL CountingAlloc(int byte_count) {
@@ -220,6 +227,13 @@ void MFW_CALL CountingRelease(void *block) {
     EXPECT_EQ(g_live.erase(block), 1u) << "block released that the hook did not hand out";
     --g_stats.live_blocks;
     std::free(block);
+}
+
+std::vector<size_t> RoomsAround(size_t element) {
+    std::vector<size_t> rooms;
+    for (size_t room = 0; room <= 24; ++room) rooms.push_back(room);
+    for (size_t room = element > 8 ? element - 8 : 25; room <= element + 24; ++room) rooms.push_back(room);
+    return rooms;
 }
 
 void LibraryTest::SetUp() {
@@ -302,6 +316,34 @@ void MetafileTest::ExpectRefused(const RefusedCase &c) {
         });
         EXPECT_EQ(out, "") << c.name << " in encoding " << encoding;
     }
+}
+
+std::string ProjectFile(const std::string &relative) {
+    std::ifstream in(std::string(CGMW_SOURCE_DIR) + "/" + relative, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::pair<int, std::string>> HeaderErrorCodes() {
+    const std::string text = ProjectFile("include/cgmwriter.h");
+    const std::string prefix = "#define MFW_ERR_";
+    std::vector<std::pair<int, std::string>> codes;
+    for (size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at + 1)) {
+        const size_t name_end = text.find_first_of(" \t", at + 8);
+        const std::string name = text.substr(at + 8, name_end - at - 8);
+        codes.emplace_back(std::stoi(text.substr(text.find_first_not_of(" \t", name_end))), name);
+    }
+    return codes;
+}
+
+CellArrayRecord DirectCell(const std::string &data) {
+    CellArrayRecord r{};
+    r.colour_mode = 1;
+    r.p = P(0, 0), r.q = P(1, 1), r.r = P(1, 0);
+    r.nx = 1, r.ny = 1, r.precision = 0, r.representation_mode = 1;
+    r.byte_count = static_cast<int>(data.size());
+    r.data = reinterpret_cast<const unsigned char *>(data.data());
+    r.row_alignment = 0;
+    return r;
 }
 
 }  // namespace cgmtest

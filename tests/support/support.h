@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cgmwriter.h"
@@ -117,6 +118,9 @@ struct HookStats {
     std::vector<int> sizes;
 };
 void ResetHooks(int fail_at = 0, bool fail_from_then_on = false);
+// From the next allocation on, every one fails (`fail` true) or none does;
+// the counts go on.
+void FailAllocations(bool fail);
 const HookStats &Hooks();
 void *MFW_CALL CountingAlloc(int byte_count);
 void MFW_CALL CountingRelease(void *block);
@@ -185,9 +189,26 @@ protected:
     std::unique_ptr<MemStream> stream_;
 };
 
+// The record of an open metafile, by handle.
+inline mfw::FileRecord &RecordOf(int handle) { return *mfw::g_state.handle_table[handle]; }
+
+// One direct cell of three components with local colour precision 0: the
+// precision the file holds decides how `data` is read.
+CellArrayRecord DirectCell(const std::string &data);
+
+// The error codes the public header defines (`#define MFW_ERR_x code`), by
+// code, and a text file of the project (README.md) whole.
+std::vector<std::pair<int, std::string>> HeaderErrorCodes();
+std::string ProjectFile(const std::string &relative);
+
 // `cgm convert` of a metafile's bytes into `encoding`, through the
 // library's writer (on a metafile of its own, the active one afterwards).
 std::string Converted(const std::string &bytes, int encoding);
+
+// The rooms a test leaves in the buffer before an element of `element`
+// bytes: none to a little, where the flush margin decides, and around the
+// element's own length.
+std::vector<size_t> RoomsAround(size_t element);
 
 // Whole-output helpers for element tests: the bytes of one metafile of the
 // given encoding after `body` ran with it active.

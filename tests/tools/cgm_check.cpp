@@ -9,7 +9,7 @@
 #include <iterator>
 #include <string>
 
-#include "support/checker.h"
+#include "check/checker.h"
 
 int main(int argc, char **argv) {
     int failures = 0;

@@ -25,7 +25,7 @@ const char kUsage[] =
     "  cgm check FILE... [--profile NAME] [--json] [--jobs N]\n"
     "      strict framing and parameters, the consistency rules, then the profile's rules;\n"
     "      exit 0 clean, 1 faults found, 2 unreadable\n"
-    "      profiles: version1, libreoffice, webcgm-1.0, webcgm-2.0, webcgm-2.1\n"
+    "      profiles: version1, libreoffice, webcgm-1.0, webcgm-2.0, webcgm-2.1, s1000d\n"
     "  cgm dump FILE [--offsets]\n"
     "      one line per element in clear-text notation with its decoded values\n"
     "  cgm convert IN OUT [--encoding binary|text]\n"
@@ -52,6 +52,7 @@ const char kCheckHelp[] =
     "  version1     version 1 elements and values only\n"
     "  libreoffice  what LibreOffice 7.4 refuses (errors) or draws otherwise (warnings)\n"
     "  webcgm-1.0, webcgm-2.0, webcgm-2.1   the WebCGM metafile and structure rules\n"
+    "  s1000d       WebCGM 2.1 and the ICN in the BEGIN METAFILE identifier\n"
     "Each fault is printed with its file, its place (byte offset; line:column in clear\n"
     "text), its kind and its rule. --json prints one JSON object per file instead.\n"
     "Files are checked in parallel (--jobs, default: every core).\n"
@@ -490,11 +491,12 @@ int Svg(std::vector<std::string> args) {
 
 int Rules(std::vector<std::string> args) {
     const bool json = HasFlag(args, "--json");
-    static const char *const kProfiles[] = {"any", "version1", "libreoffice", "webcgm-1.0", "webcgm-2.0", "webcgm-2.1"};
+    static const char *const kProfiles[] = {"any",        "version1",   "libreoffice", "webcgm-1.0",
+                                            "webcgm-2.0", "webcgm-2.1", "s1000d"};
     if (json) std::printf("[");
     for (const MFR_Rule &rule : cgm::rules()) {
         std::string profiles;
-        for (int b = 0; b < 6; ++b)
+        for (int b = 0; b < 7; ++b)
             if (rule.profiles & (1 << b)) profiles += std::string(profiles.empty() ? "" : ",") + kProfiles[b];
         if (json)
             std::printf("%s{\"id\":%s,\"profiles\":%s,\"severity\":%s,\"message\":%s,\"tests\":%s}",

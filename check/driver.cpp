@@ -1,4 +1,4 @@
-#include "driver.h"
+#include "check/driver.h"
 
 #include <cfloat>
 #include <climits>
@@ -25,8 +25,8 @@
 
 #include "cgmwriter.h"
 #include "frame/frame.h"
-#include "support/checker.h"
-#include "support/exports_registry.h"
+#include "check/checker.h"
+#include "check/exports_registry.h"
 
 namespace cgmfuzz {
 
@@ -392,7 +392,8 @@ struct OpenFile {
     // elements checked as it returned: all of them, for a metafile that the
     // framing check need not walk again at its close.
     size_t checked = 0;
-    bool damaged = false;      // a resource failure may have left an element unfinished
+    bool damaged = false;      // a write failure may have left an element unfinished
+    bool broken = false;       // ... and did: element calls and the close say so
     bool in_use = false;
 };
 
@@ -410,6 +411,7 @@ OpenFile *AcquireFile(int encoding, size_t limit) {
         f.accepted_seen = 0;
         f.checked = 0;
         f.damaged = false;
+        f.broken = false;
         f.in_use = true;
         return &f;
     }
@@ -534,6 +536,63 @@ private:
     bool Close(int h);
     bool Reinitialize(bool terminate_first);
     bool Element(int op);
+    // The generators of Element, one per export (see kGenerators).
+    using Generator = bool (Run::*)(int op);
+    static const Generator kGenerators[];
+    bool CallTerm(int op);
+    bool CallString(int op);
+    bool CallStringList(int op);
+    bool CallInteger(int op);
+    bool CallIntPrec(int op);
+    bool CallIndexPrec(int op);
+    bool CallRealPrecision(int op);
+    bool CallVdcType(int op);
+    bool CallMode(int op);
+    bool CallScaleMode(int op);
+    bool CallCharCodeAnnounce(int op);
+    bool CallCharSetList(int op);
+    bool CallMFElementList(int op);
+    bool CallBeginMFDefaults(int op);
+    bool CallEndMFDefaults(int op);
+    bool CallPoly(int op);
+    bool CallPolySet(int op);
+    bool CallPolyBezier(int op);
+    bool CallRect(int op);
+    bool CallCircle(int op);
+    bool CallFixedPoints(int op);
+    bool CallArc3PtClose(int op);
+    bool CallArcCenter(int op);
+    bool CallArcCenterClose(int op);
+    bool CallEllipticalArcClose(int op);
+    bool CallText(int op);
+    bool CallAppendText(int op);
+    bool CallRestrictedText(int op);
+    bool CallGdp(int op);
+    bool CallColor(int op);
+    bool CallColorExtent(int op);
+    bool CallColorTable(int op);
+    bool CallWidth(int op);
+    bool CallReal(int op);
+    bool CallOffOn(int op);
+    bool CallOrient(int op);
+    bool CallInteriorStyle(int op);
+    bool CallTextAlign(int op);
+    bool CallTextPath(int op);
+    bool CallTextPrec(int op);
+    bool CallCharHeight(int op);
+    bool CallFillRefPoint(int op);
+    bool CallAsfList(int op);
+    bool CallTransparentCellColor(int op);
+    bool CallNoOp(int op);
+    bool CallCellArray(int op);
+    bool CallPatternTable(int op);
+    bool CallBeginTileArray(int op);
+    bool CallBitonalTile(int op);
+    bool CallTile(int op);
+    bool CallBeginStructure(int op);
+    bool CallStructureAttribute(int op);
+    bool CallEscAppl(int op);
+    bool CallMessage(int op);
     bool Registered(int op);
     template <class Call>
     bool Observe(int op, Call &&call, bool width_like = false);
@@ -634,9 +693,15 @@ const unsigned char *Run::Bytes(int32_t count) {
 }
 
 // The category ISO/IEC 8632-1 gives each structured data type (-1: none of
-// its own, the caller's category counts).
+// its own, the caller's category counts). A viewport coordinate (15) is a
+// real while the active metafile's device viewport is given as a fraction
+// of the drawing surface, the default.
 int CategoryOf(int data_type) {
     static const int kCategory[23] = {-1, 0, 2, 3, 1, 1, 1, -1, 1, 1, 1, 1, 4, 5, 5, 1, 6, 2, 2, 2, 2, 2, 2};
+    if (data_type == 15) {
+        const mfw::FileRecord *active = mfw::g_state.active_record;
+        return !active || active->device_viewport_mode == 0 ? 4 : 1;
+    }
     return data_type >= 0 && data_type <= 22 ? kCategory[data_type] : -1;
 }
 
@@ -695,9 +760,11 @@ SdrMember *Run::Members(int32_t count, int depth) {
 }
 
 // Runs one element call on the active metafile and checks: the last-error
-// code matches the result; a success wrote whole elements; a refusal wrote,
-// staged and allocated nothing; a resource failure damaged at most the
-// element in progress, after which the metafile is replaced by a fresh one.
+// code matches the result; a success wrote whole elements; a refusal wrote
+// and staged nothing, and allocated nothing unless it was refused for want
+// of memory; a write failure damaged at most the element in progress, and
+// broke the metafile exactly when it cut that element short, after which
+// the metafile is replaced by a fresh one.
 template <class Call>
 bool Run::Observe(int op, Call &&call, bool width_like) {
     int h = active_;
@@ -715,7 +782,7 @@ bool Run::Observe(int op, Call &&call, bool width_like) {
     Note(op, result);
     if (result != 0 && result != 1) return Broken("result " + std::to_string(result));
     if (result == 0 && code != -1) return Broken("success with last-error " + std::to_string(code));
-    if (result == 1 && (code < 3000 || code > 3018) && !(width_like && code == -1))
+    if (result == 1 && (code < 3000 || code > MFW_ERR_BROKEN) && !(width_like && code == -1))
         return Broken("failure without a code, op " + std::to_string(op));
     if (h < 0) {
         if (result == 0) return Broken("element written with no metafile active, op " + std::to_string(op));
@@ -730,14 +797,31 @@ bool Run::Observe(int op, Call &&call, bool width_like) {
         f.checked = f.produced.size();
         return CheckRun(f.encoding, segment, op);
     }
-    if (!IsResourceCode(code)) {
+    if (code == MFW_ERR_BROKEN) return Broken("metafile broken with no write failure, op " + std::to_string(op));
+    if (code != MFW_ERR_WRITE) {
+        // Refused, for its arguments or for a resource it asks for before
+        // its first byte (memory, staging room): nothing written or staged.
         if (!segment.empty()) return Broken("refused call (" + std::to_string(code) + ") wrote " + std::to_string(segment.size()) + " bytes, op " + std::to_string(op));
         if (staged_after != staged_before) return Broken("refused call staged bytes, op " + std::to_string(op));
-        if (g_hooks.calls != allocs_before) return Broken("refused call allocated, op " + std::to_string(op));
+        if (!IsResourceCode(code) && g_hooks.calls != allocs_before) return Broken("refused call allocated, op " + std::to_string(op));
         return true;
     }
-    // The damaged metafile is closed and a fresh one takes its place.
+    // A write failure. One that cut its element short (its bytes in the
+    // output make no whole element) has broken the metafile: the next
+    // element call fails with MFW_ERR_BROKEN and writes nothing, and so
+    // does the close. One that left its element whole or untouched has not.
     f.damaged = true;
+    const bool cut = !segment.empty() && !cgmtest::CheckFraming(segment, f.encoding).ok;
+    const size_t produced = f.produced.size();
+    const int next = MFW_Term(MFW_EL_ENDPIC);
+    const int next_code = MFW_GetLastError();
+    Note(op, next);
+    if (!Sync(h)) return false;
+    f.broken = next == 1 && next_code == MFW_ERR_BROKEN;
+    if (cut && !f.broken) return Broken("a write failure cut an element, yet the metafile took a call, op " + std::to_string(op));
+    if (!cut && f.broken) return Broken("metafile broken by a write failure that cut nothing, op " + std::to_string(op));
+    if (f.broken && f.produced.size() != produced) return Broken("a broken metafile took bytes, op " + std::to_string(op));
+    // The damaged metafile is closed and a fresh one takes its place.
     int encoding = f.encoding;
     if (!Close(h)) return false;
     return Create(encoding, SIZE_MAX, true);
@@ -784,7 +868,8 @@ bool Run::Close(int h) {
         if (h == active_) active_ = -1;
         return true;
     }
-    if (r == 0 ? code != -1 : (r != 1 || code != MFW_ERR_WRITE))
+    const bool broken = files_[h]->broken;
+    if (broken ? (r != 1 || code != MFW_ERR_BROKEN) : r == 0 ? code != -1 : (r != 1 || code != MFW_ERR_WRITE))
         return Broken("close gave " + std::to_string(r) + "/" + std::to_string(code));
     if (mfw::g_state.handle_table[h]) return Broken("close left the slot filled");
     return Retire(h, r == 0);
@@ -850,7 +935,9 @@ bool Run::Step() {
             if (r != (level >= 0 && level <= 7 ? 0 : 1)) return Broken("set debug");
             char version[4] = {};
             int before = MFW_GetLastError();
-            if (MFW_GetVersion(version) != 0 || std::memcmp(version, "6.0", 4) != 0) return Broken("version");
+            const char expected[4] = {static_cast<char>('0' + CGMW_VERSION_MAJOR), '.',
+                                      static_cast<char>('0' + CGMW_VERSION_MINOR), '\0'};
+            if (MFW_GetVersion(version) != 0 || std::memcmp(version, expected, 4) != 0) return Broken("version");
             if (MFW_GetVersion(nullptr) != 1 || MFW_GetLastError() != before) return Broken("version of null");
             return true;
         }
@@ -883,383 +970,499 @@ bool Run::Registered(int op) {
     return Observe(op, [&] { return hostile ? entry.hostile(element) : entry.valid(element); });
 }
 
-bool Run::Element(int op) {
-    switch (op) {
-        case 0: {
-            int32_t e = Elem({12, 13, 14, 15, 16, 100, 101, 104, 28, 29, 98, 117, 118, 119, 120, 121, 122, 123, 124, 125, 126}, true);
-            return Observe(op, [&] { return MFW_Term(e); });
-        }
-        case 1: {
-            int32_t e = Elem({12, 14, 18, 99});
-            CgmString s = Str();
-            bool null = in_.Byte() >= 252;
-            return Observe(op, [&] { return MFW_String(e, null ? nullptr : &s); });
-        }
-        case 2: {
-            int32_t e = Elem({30, 134});
-            int32_t n = in_.Count(64);
-            CgmString *strings = arena_.New<CgmString>(n > 0 ? static_cast<size_t>(n) : 1);
-            for (int32_t i = 0; i < n; ++i) strings[i] = Str();
-            StringListRecord r{n, in_.Byte() >= 252 ? nullptr : strings};
-            bool null = in_.Byte() >= 252;
-            return Observe(op, [&] { return MFW_StringList(e, null ? nullptr : &r); });
-        }
-        case 3: {
-            int32_t e = Elem({17, 23, 24, 25, 64, 65, 69, 70, 79, 80, 81, 82, 83, 84, 14});
-            int32_t v = in_.Int();
-            return Observe(op, [&] { return MFW_Integer(e, v); });
-        }
-        case 4: {
-            int32_t e = Elem({20, 40});
-            int32_t a = in_.Int(), b = in_.Int();
-            return Observe(op, [&] { return MFW_IntPrec(e, a, b); });
-        }
-        case 5: {
-            int32_t a = in_.Int(), b = in_.Int();
-            return Observe(op, [&] { return MFW_IndexPrec(a, b); });
-        }
-        case 6: {
-            int32_t e = Elem({21, 41});
-            static const double kTriples[][3] = {{0, 9, 23}, {0, 12, 52}, {1, 16, 16}, {1, 32, 32}};
-            double a, b;
-            int32_t c;
-            if (in_.Byte() < 160) {
-                const double *t = kTriples[in_.Below(4)];
-                a = t[0], b = t[1], c = static_cast<int32_t>(t[2]);
-                if (in_.Byte() & 1) c = in_.Below(12) - 1;  // clear text: digits
-            } else {
-                a = Real(), b = Real(), c = in_.Int();
-            }
-            return Observe(op, [&] { return MFW_RealPrecision(e, a, b, c); });
-        }
-        case 7: {
-            int32_t t = in_.Enum(2);
-            return Observe(op, [&] { return MFW_VdcType(t); });
-        }
-        case 8: {
-            int32_t e = Elem({34, 35, 36, 37});
-            int32_t v = in_.Enum(2);
-            return Observe(op, [&] { return MFW_Mode(e, v); });
-        }
-        case 9: {
-            int32_t m = in_.Enum(2);
-            double f = Real();
-            return Observe(op, [&] { return MFW_ScaleMode(m, f); });
-        }
-        case 10: {
-            int32_t c = in_.Enum(4);
-            return Observe(op, [&] { return MFW_CharCodeAnnounce(c); });
-        }
-        case 11: {
-            int32_t n = in_.Count(64);
-            size_t k = n > 0 ? static_cast<size_t>(n) : 1;
-            int32_t *types = arena_.New<int32_t>(k);
-            CgmString *names = arena_.New<CgmString>(k);
-            for (int32_t i = 0; i < n; ++i) {
-                types[i] = in_.Enum(5);
-                names[i] = Str();
-            }
-            CharSetListRecord r{n, types, names};
-            if (in_.Byte() >= 252) r.names = nullptr;
-            bool null = in_.Byte() >= 252;
-            return Observe(op, [&] { return MFW_CharSetList(null ? nullptr : &r); });
-        }
-        case 12: {
-            int32_t n = in_.Count(2000);
-            int32_t *elements = arena_.New<int32_t>(n > 0 ? static_cast<size_t>(n) : 1);
-            for (int32_t i = 0; i < n; ++i) elements[i] = i < 16 ? (in_.Byte() >= 192 ? in_.Below(192) - 1 : Elem({0, 1, 96, 97, 181, 185, 29, 46})) : i % 188;
-            ElementListRecord r{n, in_.Byte() >= 252 ? nullptr : elements};
-            bool null = in_.Byte() >= 252;
-            return Observe(op, [&] { return MFW_MFElementList(null ? nullptr : &r); });
-        }
-        case 13: return Observe(op, [&] { return MFW_BeginMFDefaults(); });
-        case 14: return Observe(op, [&] { return MFW_EndMFDefaults(); });
-        case 15: {
-            int32_t e = Elem({0, 1, 47, 49, 46, 48, 50, 52});
-            int32_t n = in_.Count(static_cast<int32_t>(kPointPool));
-            PointListRecord r{n, 0, Points(n)};
-            bool null = in_.Byte() >= 252;
-            return Observe(op, [&] { return MFW_Poly(e, null ? nullptr : &r); });
-        }
-        case 16: {
-            int32_t e = Elem({53, 54});
-            int32_t n = in_.Count(4000);
-            PolySetVertex *v = arena_.New<PolySetVertex>(n > 0 ? static_cast<size_t>(n) : 1);
-            for (int32_t i = 0; i < n; ++i) {
-                v[i].point = i < 6 ? Point() : PointPool()[i % kPointPool];
-                v[i].edge_out = i < 6 ? in_.Enum(4) : i % 4;
-            }
-            PolySetRecord r{n, 0, in_.Byte() >= 252 ? nullptr : v};
-            bool null = in_.Byte() >= 252;
-            return Observe(op, [&] { return MFW_PolySet(e, null ? nullptr : &r); });
-        }
-        case 17: {
-            int32_t n = in_.Count(static_cast<int32_t>(kPointPool));
-            PolyBezierRecord r{in_.Int(), n, Points(n)};
-            bool null = in_.Byte() >= 252;
-            return Observe(op, [&] { return MFW_PolyBezier(null ? nullptr : &r); });
-        }
-        case 18: {
-            int32_t e = Elem({57, 38, 44, 128});
-            VdcPoint p[2] = {Point(), Point()};
-            bool null = in_.Byte() >= 252;
-            return Observe(op, [&] { return MFW_Rect(e, null ? nullptr : p); });
-        }
-        case 19: {
-            CircleRecord r{Point(), Vdc()};
-            bool null = in_.Byte() >= 252;
-            return Observe(op, [&] { return MFW_Circle(null ? nullptr : &r); });
-        }
-        case 20:
-        case 24:
-        case 25: {
-            VdcPoint p[5] = {Point(), Point(), Point(), Point(), Point()};
-            bool null = in_.Byte() >= 252;
-            const VdcPoint *arg = null ? nullptr : p;
-            if (op == 20) return Observe(op, [&] { return MFW_Arc3Pt(arg); });
-            if (op == 24) return Observe(op, [&] { return MFW_Ellipse(arg); });
-            return Observe(op, [&] { return MFW_EllipticalArc(arg); });
-        }
-        case 21: {
-            Arc3PtCloseRecord r{Point(), Point(), Point(), in_.Enum(2)};
-            bool null = in_.Byte() >= 252;
-            return Observe(op, [&] { return MFW_Arc3PtClose(null ? nullptr : &r); });
-        }
-        case 22: {
-            ArcCenterRecord r{Point(), Point(), Point(), Vdc()};
-            bool null = in_.Byte() >= 252;
-            return Observe(op, [&] { return MFW_ArcCenter(null ? nullptr : &r); });
-        }
-        case 23: {
-            ArcCenterCloseRecord r{Point(), Point(), Point(), Vdc(), in_.Enum(2)};
-            bool null = in_.Byte() >= 252;
-            return Observe(op, [&] { return MFW_ArcCenterClose(null ? nullptr : &r); });
-        }
-        case 26: {
-            EllipticalArcCloseRecord r{Point(), Point(), Point(), Point(), Point(), in_.Enum(2)};
-            bool null = in_.Byte() >= 252;
-            return Observe(op, [&] { return MFW_EllipticalArcClose(null ? nullptr : &r); });
-        }
-        case 27: {
-            TextRecord r{Point(), in_.Enum(2), Str()};
-            bool null = in_.Byte() >= 252;
-            return Observe(op, [&] { return MFW_Text(null ? nullptr : &r); });
-        }
-        case 28: {
-            AppendTextRecord r{in_.Enum(2), Str()};
-            bool null = in_.Byte() >= 252;
-            return Observe(op, [&] { return MFW_AppendText(null ? nullptr : &r); });
-        }
-        case 29: {
-            RestrictedTextRecord r{Vdc(), Vdc(), Point(), in_.Enum(2), Str()};
-            bool null = in_.Byte() >= 252;
-            return Observe(op, [&] { return MFW_RestrictedText(null ? nullptr : &r); });
-        }
-        case 30: {
-            int32_t id = in_.Int();
-            int32_t n = in_.Count(static_cast<int32_t>(kPointPool));
-            GdpRecord r{id, n, Points(n), Str()};
-            bool null = in_.Byte() >= 252;
-            return Observe(op, [&] { return MFW_Gdp(null ? nullptr : &r); });
-        }
-        case 31: {
-            int32_t e = Elem({8, 68, 74, 10, 11, 42, 169, 39});
-            ColourValue c = Colour();
-            bool null = in_.Byte() >= 252;
-            return Observe(op, [&] { return MFW_Color(e, null ? nullptr : &c); });
-        }
-        case 32: {
-            RgbValue lo{in_.Int(), in_.Int(), in_.Int()}, hi{in_.Int(), in_.Int(), in_.Int()};
-            uint8_t null = in_.Byte();
-            return Observe(op, [&] { return MFW_ColorExtent(null == 254 ? nullptr : &lo, null == 255 ? nullptr : &hi); });
-        }
-        case 33: {
-            int32_t start = in_.Int();
-            int32_t n = in_.Count(12000);
-            RgbValue *colours = arena_.New<RgbValue>(n > 0 ? static_cast<size_t>(n) : 1);
-            for (int32_t i = 0; i < n; ++i)
-                colours[i] = i < 4 ? RgbValue{in_.Int(), in_.Int(), in_.Int()} : RgbValue{i, i * 3, i * 7};
-            ColorTableRecord r{start, n, in_.Byte() >= 252 ? nullptr : colours};
-            bool null = in_.Byte() >= 252;
-            return Observe(op, [&] { return MFW_ColorTable(null ? nullptr : &r); });
-        }
-        case 34: {
-            int32_t e = Elem({7, 67, 86});
-            WidthRecord r{0.0, Vdc()};
-            bool null = in_.Byte() >= 252;
-            return Observe(op, [&] { return MFW_Width(e, null ? nullptr : &r); }, true);
-        }
-        case 35: {
-            int32_t e = Elem({72, 73, 155, 160, 167});
-            double v = Real();
-            return Observe(op, [&] { return MFW_Real(e, v); });
-        }
-        case 36: {
-            int32_t e = Elem({45, 43, 87});
-            int32_t v = in_.Enum(2);
-            return Observe(op, [&] { return MFW_OffOn(e, v); });
-        }
-        case 37: {
-            int32_t e = Elem({76, 171});
-            VdcPoint p[2] = {Point(), Point()};
-            bool null = in_.Byte() >= 252;
-            return Observe(op, [&] { return MFW_Orient(e, null ? nullptr : p); });
-        }
-        case 38: {
-            int32_t s = in_.Enum(5);
-            return Observe(op, [&] { return MFW_InteriorStyle(s); });
-        }
-        case 39: {
-            TextAlignRecord r{in_.Enum(5), in_.Enum(7), Real(), Real()};
-            bool null = in_.Byte() >= 252;
-            return Observe(op, [&] { return MFW_TextAlign(null ? nullptr : &r); });
-        }
-        case 40: {
-            int32_t p = in_.Enum(4);
-            return Observe(op, [&] { return MFW_TextPath(p); });
-        }
-        case 41: {
-            int32_t p = in_.Enum(3);
-            return Observe(op, [&] { return MFW_TextPrec(p); });
-        }
-        case 42: {
-            VdcValue v = Vdc();
-            bool null = in_.Byte() >= 252;
-            return Observe(op, [&] { return MFW_CharHeight(null ? nullptr : &v); });
-        }
-        case 43: {
-            VdcPoint p = Point();
-            bool null = in_.Byte() >= 252;
-            return Observe(op, [&] { return MFW_FillRefPoint(null ? nullptr : &p); });
-        }
-        case 44: {
-            int32_t n = in_.Count(4000);
-            size_t k = n > 0 ? static_cast<size_t>(n) : 1;
-            int32_t *types = arena_.New<int32_t>(k);
-            int32_t *values = arena_.New<int32_t>(k);
-            for (int32_t i = 0; i < n; ++i) {
-                types[i] = i < 8 ? in_.Enum(24) : i % 24;
-                values[i] = i < 8 ? in_.Enum(2) : i % 2;
-            }
-            AsfListRecord r{n, types, values};
-            uint8_t b = in_.Byte();
-            if (b == 253) r.types = nullptr;
-            if (b == 254) r.values = nullptr;
-            return Observe(op, [&] { return MFW_AsfList(b == 255 ? nullptr : &r); });
-        }
-        case 45: {
-            TransparentCellColorRecord r{in_.Enum(2), Colour()};
-            bool null = in_.Byte() >= 252;
-            return Observe(op, [&] { return MFW_TransparentCellColor(null ? nullptr : &r); });
-        }
-        case 46: {
-            int32_t n = in_.Count(100000);
-            return Observe(op, [&] { return MFW_NoOp(n); });
-        }
-        case 47: {
-            static const int32_t kPrecisions[] = {0, 1, 8, 16, 24, 32, 12, -1, 2, 64};
-            CellArrayRecord r{};
-            r.colour_mode = in_.Below(3);
-            r.p = Point();
-            r.q = Point();
-            r.r = Point();
-            r.nx = in_.Int();
-            r.ny = in_.Int();
-            r.precision = in_.Byte() < 240 ? kPrecisions[in_.Below(10)] : in_.Int();
-            r.representation_mode = in_.Below(3);
-            r.byte_count = in_.Count(static_cast<int32_t>(kBytePool));
-            r.data = Bytes(r.byte_count);
-            r.row_alignment = in_.Below(6) - 1;
-            bool null = in_.Byte() >= 252;
-            return Observe(op, [&] { return MFW_CellArray(null ? nullptr : &r); });
-        }
-        case 48: {
-            static const int32_t kPrecisions[] = {0, 1, 8, 16, 24, 32, 12, -1};
-            PatternTableRecord r{};
-            r.colour_mode = in_.Below(3);
-            r.index = in_.Int();
-            r.nx = in_.Int();
-            r.ny = in_.Int();
-            r.precision = kPrecisions[in_.Below(8)];
-            r.byte_count = in_.Count(static_cast<int32_t>(kBytePool));
-            r.data = Bytes(r.byte_count);
-            bool null = in_.Byte() >= 252;
-            return Observe(op, [&] { return MFW_PatternTable(null ? nullptr : &r); });
-        }
-        case 49: {
-            BeginTileArrayRecord r{};
-            r.position = Point();
-            r.cell_path = in_.Enum(4);
-            r.line_progression = in_.Enum(2);
-            r.tiles_path = in_.Int();
-            r.tiles_line = in_.Int();
-            r.cells_path = in_.Int();
-            r.cells_line = in_.Int();
-            r.cell_size_path = Real();
-            r.cell_size_line = Real();
-            r.image_offset_path = in_.Int();
-            r.image_offset_line = in_.Int();
-            r.image_cells_path = in_.Int();
-            r.image_cells_line = in_.Int();
-            bool null = in_.Byte() >= 252;
-            return Observe(op, [&] { return MFW_BeginTileArray(null ? nullptr : &r); });
-        }
-        case 50: {
-            BitonalTileRecord r{};
-            r.colour_flag = in_.Below(3);
-            r.compression_type = in_.Byte() < 232 ? kCompression[in_.Below(11)] : in_.Int();
-            r.row_padding = in_.Int();
-            r.background = Colour();
-            r.foreground = Colour();
-            r.parameters = Members(in_.Byte() >= 248 ? 0 : 1, 1);
-            r.byte_count = in_.Count(static_cast<int32_t>(kBytePool));
-            r.data = Bytes(r.byte_count);
-            bool null = in_.Byte() >= 252;
-            return Observe(op, [&] { return MFW_BitonalTile(null ? nullptr : &r); });
-        }
-        case 51: {
-            static const int32_t kPrecisions[] = {0, 1, 8, 16, 24, 32, 12, -1};
-            TileRecord r{};
-            r.compression_type = in_.Byte() < 232 ? kCompression[in_.Below(11)] : in_.Int();
-            r.row_padding = in_.Int();
-            r.precision = kPrecisions[in_.Below(8)];
-            r.parameters = Members(in_.Byte() >= 248 ? 0 : 1, 1);
-            r.byte_count = in_.Count(static_cast<int32_t>(kBytePool));
-            r.data = Bytes(r.byte_count);
-            bool null = in_.Byte() >= 252;
-            return Observe(op, [&] { return MFW_Tile(null ? nullptr : &r); });
-        }
-        case 52: {
-            BeginStructureRecord r{Str(), Str(), in_.Enum(2)};
-            bool null = in_.Byte() >= 252;
-            return Observe(op, [&] { return MFW_BeginStructure(null ? nullptr : &r); });
-        }
-        case 53: {
-            StructureAttributeRecord r{};
-            r.attribute_type = Str();
-            r.member_count = in_.Byte() >= 240 ? in_.Int() % 3 : 1 + in_.Below(4);
-            r.members = Members(r.member_count, 1);
-            bool null = in_.Byte() >= 252;
-            return Observe(op, [&] { return MFW_StructureAttribute(null ? nullptr : &r); });
-        }
-        case 54: {
-            int32_t e = Elem({93, 95});
-            EscApplRecord r{in_.Int(), Str()};
-            bool null = in_.Byte() >= 252;
-            return Observe(op, [&] { return MFW_EscAppl(e, null ? nullptr : &r); });
-        }
-        case 55: {
-            MessageRecord r{in_.Enum(2), Str()};
-            bool null = in_.Byte() >= 252;
-            return Observe(op, [&] { return MFW_Message(null ? nullptr : &r); });
-        }
-        default: {
-            // The common elements once more, so that whole pictures form.
-            static const int kFrame[] = {12, 14, 15, 16, 13};
-            int32_t e = kFrame[op % 5];
-            return Observe(op, [&] { return MFW_Term(e); });
-        }
+// One generator per export: it builds the export's arguments from the
+// step's bytes and makes the call through Observe. The table is indexed by
+// the step's operation, so that an input keeps its meaning while generators
+// are added at its end.
+bool Run::CallTerm(int op) {
+    int32_t e = Elem({12, 13, 14, 15, 16, 100, 101, 104, 28, 29, 98, 117, 118, 119, 120, 121, 122, 123, 124, 125, 126}, true);
+    return Observe(op, [&] { return MFW_Term(e); });
+}
+
+bool Run::CallString(int op) {
+    int32_t e = Elem({12, 14, 18, 99});
+    CgmString s = Str();
+    bool null = in_.Byte() >= 252;
+    return Observe(op, [&] { return MFW_String(e, null ? nullptr : &s); });
+}
+
+bool Run::CallStringList(int op) {
+    int32_t e = Elem({30, 134});
+    int32_t n = in_.Count(64);
+    CgmString *strings = arena_.New<CgmString>(n > 0 ? static_cast<size_t>(n) : 1);
+    for (int32_t i = 0; i < n; ++i) strings[i] = Str();
+    StringListRecord r{n, in_.Byte() >= 252 ? nullptr : strings};
+    bool null = in_.Byte() >= 252;
+    return Observe(op, [&] { return MFW_StringList(e, null ? nullptr : &r); });
+}
+
+bool Run::CallInteger(int op) {
+    int32_t e = Elem({17, 23, 24, 25, 64, 65, 69, 70, 79, 80, 81, 82, 83, 84, 14});
+    int32_t v = in_.Int();
+    return Observe(op, [&] { return MFW_Integer(e, v); });
+}
+
+bool Run::CallIntPrec(int op) {
+    int32_t e = Elem({20, 40, 127});
+    int32_t a = in_.Int(), b = in_.Int();
+    return Observe(op, [&] { return MFW_IntPrec(e, a, b); });
+}
+
+bool Run::CallIndexPrec(int op) {
+    int32_t a = in_.Int(), b = in_.Int();
+    return Observe(op, [&] { return MFW_IndexPrec(a, b); });
+}
+
+bool Run::CallRealPrecision(int op) {
+    int32_t e = Elem({21, 41});
+    static const double kTriples[][3] = {{0, 9, 23}, {0, 12, 52}, {1, 16, 16}, {1, 32, 32}};
+    double a, b;
+    int32_t c;
+    if (in_.Byte() < 160) {
+        const double *t = kTriples[in_.Below(4)];
+        a = t[0], b = t[1], c = static_cast<int32_t>(t[2]);
+        if (in_.Byte() & 1) c = in_.Below(12) - 1;  // clear text: digits
+    } else {
+        a = Real(), b = Real(), c = in_.Int();
     }
+    return Observe(op, [&] { return MFW_RealPrecision(e, a, b, c); });
+}
+
+bool Run::CallVdcType(int op) {
+    int32_t t = in_.Enum(2);
+    return Observe(op, [&] { return MFW_VdcType(t); });
+}
+
+bool Run::CallMode(int op) {
+    int32_t e = Elem({34, 35, 36, 37, 136});
+    int32_t v = in_.Enum(2);
+    return Observe(op, [&] { return MFW_Mode(e, v); });
+}
+
+bool Run::CallScaleMode(int op) {
+    int32_t m = in_.Enum(2);
+    double f = Real();
+    return Observe(op, [&] { return MFW_ScaleMode(m, f); });
+}
+
+bool Run::CallCharCodeAnnounce(int op) {
+    int32_t c = in_.Enum(4);
+    return Observe(op, [&] { return MFW_CharCodeAnnounce(c); });
+}
+
+bool Run::CallCharSetList(int op) {
+    int32_t n = in_.Count(64);
+    size_t k = n > 0 ? static_cast<size_t>(n) : 1;
+    int32_t *types = arena_.New<int32_t>(k);
+    CgmString *names = arena_.New<CgmString>(k);
+    for (int32_t i = 0; i < n; ++i) {
+        types[i] = in_.Enum(5);
+        names[i] = Str();
+    }
+    CharSetListRecord r{n, types, names};
+    if (in_.Byte() >= 252) r.names = nullptr;
+    bool null = in_.Byte() >= 252;
+    return Observe(op, [&] { return MFW_CharSetList(null ? nullptr : &r); });
+}
+
+bool Run::CallMFElementList(int op) {
+    int32_t n = in_.Count(2000);
+    int32_t *elements = arena_.New<int32_t>(n > 0 ? static_cast<size_t>(n) : 1);
+    for (int32_t i = 0; i < n; ++i) elements[i] = i < 16 ? (in_.Byte() >= 192 ? in_.Below(192) - 1 : Elem({0, 1, 96, 97, 181, 185, 29, 46})) : i % 188;
+    ElementListRecord r{n, in_.Byte() >= 252 ? nullptr : elements};
+    bool null = in_.Byte() >= 252;
+    return Observe(op, [&] { return MFW_MFElementList(null ? nullptr : &r); });
+}
+
+bool Run::CallBeginMFDefaults(int op) {
+    return Observe(op, [&] { return MFW_BeginMFDefaults(); });
+}
+
+bool Run::CallEndMFDefaults(int op) {
+    return Observe(op, [&] { return MFW_EndMFDefaults(); });
+}
+
+bool Run::CallPoly(int op) {
+    int32_t e = Elem({0, 1, 47, 49, 46, 48, 50, 52});
+    int32_t n = in_.Count(static_cast<int32_t>(kPointPool));
+    PointListRecord r{n, 0, Points(n)};
+    bool null = in_.Byte() >= 252;
+    return Observe(op, [&] { return MFW_Poly(e, null ? nullptr : &r); });
+}
+
+bool Run::CallPolySet(int op) {
+    int32_t e = Elem({53, 54});
+    int32_t n = in_.Count(4000);
+    PolySetVertex *v = arena_.New<PolySetVertex>(n > 0 ? static_cast<size_t>(n) : 1);
+    for (int32_t i = 0; i < n; ++i) {
+        v[i].point = i < 6 ? Point() : PointPool()[i % kPointPool];
+        v[i].edge_out = i < 6 ? in_.Enum(4) : i % 4;
+    }
+    PolySetRecord r{n, 0, in_.Byte() >= 252 ? nullptr : v};
+    bool null = in_.Byte() >= 252;
+    return Observe(op, [&] { return MFW_PolySet(e, null ? nullptr : &r); });
+}
+
+bool Run::CallPolyBezier(int op) {
+    int32_t n = in_.Count(static_cast<int32_t>(kPointPool));
+    PolyBezierRecord r{in_.Int(), n, Points(n)};
+    bool null = in_.Byte() >= 252;
+    return Observe(op, [&] { return MFW_PolyBezier(null ? nullptr : &r); });
+}
+
+bool Run::CallRect(int op) {
+    int32_t e = Elem({57, 38, 44, 128});
+    VdcPoint p[2] = {Point(), Point()};
+    bool null = in_.Byte() >= 252;
+    return Observe(op, [&] { return MFW_Rect(e, null ? nullptr : p); });
+}
+
+bool Run::CallCircle(int op) {
+    CircleRecord r{Point(), Vdc()};
+    bool null = in_.Byte() >= 252;
+    return Observe(op, [&] { return MFW_Circle(null ? nullptr : &r); });
+}
+
+bool Run::CallFixedPoints(int op) {
+    VdcPoint p[5] = {Point(), Point(), Point(), Point(), Point()};
+    bool null = in_.Byte() >= 252;
+    const VdcPoint *arg = null ? nullptr : p;
+    if (op == 20) return Observe(op, [&] { return MFW_Arc3Pt(arg); });
+    if (op == 24) return Observe(op, [&] { return MFW_Ellipse(arg); });
+    return Observe(op, [&] { return MFW_EllipticalArc(arg); });
+}
+
+bool Run::CallArc3PtClose(int op) {
+    Arc3PtCloseRecord r{Point(), Point(), Point(), in_.Enum(2)};
+    bool null = in_.Byte() >= 252;
+    return Observe(op, [&] { return MFW_Arc3PtClose(null ? nullptr : &r); });
+}
+
+bool Run::CallArcCenter(int op) {
+    ArcCenterRecord r{Point(), Point(), Point(), Vdc()};
+    bool null = in_.Byte() >= 252;
+    return Observe(op, [&] { return MFW_ArcCenter(null ? nullptr : &r); });
+}
+
+bool Run::CallArcCenterClose(int op) {
+    ArcCenterCloseRecord r{Point(), Point(), Point(), Vdc(), in_.Enum(2)};
+    bool null = in_.Byte() >= 252;
+    return Observe(op, [&] { return MFW_ArcCenterClose(null ? nullptr : &r); });
+}
+
+bool Run::CallEllipticalArcClose(int op) {
+    EllipticalArcCloseRecord r{Point(), Point(), Point(), Point(), Point(), in_.Enum(2)};
+    bool null = in_.Byte() >= 252;
+    return Observe(op, [&] { return MFW_EllipticalArcClose(null ? nullptr : &r); });
+}
+
+bool Run::CallText(int op) {
+    TextRecord r{Point(), in_.Enum(2), Str()};
+    bool null = in_.Byte() >= 252;
+    return Observe(op, [&] { return MFW_Text(null ? nullptr : &r); });
+}
+
+bool Run::CallAppendText(int op) {
+    AppendTextRecord r{in_.Enum(2), Str()};
+    bool null = in_.Byte() >= 252;
+    return Observe(op, [&] { return MFW_AppendText(null ? nullptr : &r); });
+}
+
+bool Run::CallRestrictedText(int op) {
+    RestrictedTextRecord r{Vdc(), Vdc(), Point(), in_.Enum(2), Str()};
+    bool null = in_.Byte() >= 252;
+    return Observe(op, [&] { return MFW_RestrictedText(null ? nullptr : &r); });
+}
+
+bool Run::CallGdp(int op) {
+    int32_t id = in_.Int();
+    int32_t n = in_.Count(static_cast<int32_t>(kPointPool));
+    GdpRecord r{id, n, Points(n), Str()};
+    bool null = in_.Byte() >= 252;
+    return Observe(op, [&] { return MFW_Gdp(null ? nullptr : &r); });
+}
+
+bool Run::CallColor(int op) {
+    int32_t e = Elem({8, 68, 74, 10, 11, 42, 169, 39});
+    ColourValue c = Colour();
+    bool null = in_.Byte() >= 252;
+    return Observe(op, [&] { return MFW_Color(e, null ? nullptr : &c); });
+}
+
+bool Run::CallColorExtent(int op) {
+    RgbValue lo{in_.Int(), in_.Int(), in_.Int()}, hi{in_.Int(), in_.Int(), in_.Int()};
+    uint8_t null = in_.Byte();
+    return Observe(op, [&] { return MFW_ColorExtent(null == 254 ? nullptr : &lo, null == 255 ? nullptr : &hi); });
+}
+
+bool Run::CallColorTable(int op) {
+    int32_t start = in_.Int();
+    int32_t n = in_.Count(12000);
+    RgbValue *colours = arena_.New<RgbValue>(n > 0 ? static_cast<size_t>(n) : 1);
+    for (int32_t i = 0; i < n; ++i)
+        colours[i] = i < 4 ? RgbValue{in_.Int(), in_.Int(), in_.Int()} : RgbValue{i, i * 3, i * 7};
+    ColorTableRecord r{start, n, in_.Byte() >= 252 ? nullptr : colours};
+    bool null = in_.Byte() >= 252;
+    return Observe(op, [&] { return MFW_ColorTable(null ? nullptr : &r); });
+}
+
+bool Run::CallWidth(int op) {
+    int32_t e = Elem({7, 67, 86});
+    WidthRecord r{0.0, Vdc()};
+    bool null = in_.Byte() >= 252;
+    return Observe(op, [&] { return MFW_Width(e, null ? nullptr : &r); }, true);
+}
+
+bool Run::CallReal(int op) {
+    int32_t e = Elem({72, 73, 155, 160, 167});
+    double v = Real();
+    return Observe(op, [&] { return MFW_Real(e, v); });
+}
+
+bool Run::CallOffOn(int op) {
+    int32_t e = Elem({45, 43, 87});
+    int32_t v = in_.Enum(2);
+    return Observe(op, [&] { return MFW_OffOn(e, v); });
+}
+
+bool Run::CallOrient(int op) {
+    int32_t e = Elem({76, 171});
+    VdcPoint p[2] = {Point(), Point()};
+    bool null = in_.Byte() >= 252;
+    return Observe(op, [&] { return MFW_Orient(e, null ? nullptr : p); });
+}
+
+bool Run::CallInteriorStyle(int op) {
+    int32_t s = in_.Enum(5);
+    return Observe(op, [&] { return MFW_InteriorStyle(s); });
+}
+
+bool Run::CallTextAlign(int op) {
+    TextAlignRecord r{in_.Enum(5), in_.Enum(7), Real(), Real()};
+    bool null = in_.Byte() >= 252;
+    return Observe(op, [&] { return MFW_TextAlign(null ? nullptr : &r); });
+}
+
+bool Run::CallTextPath(int op) {
+    int32_t p = in_.Enum(4);
+    return Observe(op, [&] { return MFW_TextPath(p); });
+}
+
+bool Run::CallTextPrec(int op) {
+    int32_t p = in_.Enum(3);
+    return Observe(op, [&] { return MFW_TextPrec(p); });
+}
+
+bool Run::CallCharHeight(int op) {
+    VdcValue v = Vdc();
+    bool null = in_.Byte() >= 252;
+    return Observe(op, [&] { return MFW_CharHeight(null ? nullptr : &v); });
+}
+
+bool Run::CallFillRefPoint(int op) {
+    VdcPoint p = Point();
+    bool null = in_.Byte() >= 252;
+    return Observe(op, [&] { return MFW_FillRefPoint(null ? nullptr : &p); });
+}
+
+bool Run::CallAsfList(int op) {
+    int32_t n = in_.Count(4000);
+    size_t k = n > 0 ? static_cast<size_t>(n) : 1;
+    int32_t *types = arena_.New<int32_t>(k);
+    int32_t *values = arena_.New<int32_t>(k);
+    for (int32_t i = 0; i < n; ++i) {
+        types[i] = i < 8 ? in_.Enum(24) : i % 24;
+        values[i] = i < 8 ? in_.Enum(2) : i % 2;
+    }
+    AsfListRecord r{n, types, values};
+    uint8_t b = in_.Byte();
+    if (b == 253) r.types = nullptr;
+    if (b == 254) r.values = nullptr;
+    return Observe(op, [&] { return MFW_AsfList(b == 255 ? nullptr : &r); });
+}
+
+bool Run::CallTransparentCellColor(int op) {
+    TransparentCellColorRecord r{in_.Enum(2), Colour()};
+    bool null = in_.Byte() >= 252;
+    return Observe(op, [&] { return MFW_TransparentCellColor(null ? nullptr : &r); });
+}
+
+bool Run::CallNoOp(int op) {
+    int32_t n = in_.Count(100000);
+    return Observe(op, [&] { return MFW_NoOp(n); });
+}
+
+bool Run::CallCellArray(int op) {
+    static const int32_t kPrecisions[] = {0, 1, 8, 16, 24, 32, 12, -1, 2, 64};
+    CellArrayRecord r{};
+    r.colour_mode = in_.Below(3);
+    r.p = Point();
+    r.q = Point();
+    r.r = Point();
+    r.nx = in_.Int();
+    r.ny = in_.Int();
+    r.precision = in_.Byte() < 240 ? kPrecisions[in_.Below(10)] : in_.Int();
+    r.representation_mode = in_.Below(3);
+    r.byte_count = in_.Count(static_cast<int32_t>(kBytePool));
+    r.data = Bytes(r.byte_count);
+    r.row_alignment = in_.Below(6) - 1;
+    bool null = in_.Byte() >= 252;
+    return Observe(op, [&] { return MFW_CellArray(null ? nullptr : &r); });
+}
+
+bool Run::CallPatternTable(int op) {
+    static const int32_t kPrecisions[] = {0, 1, 8, 16, 24, 32, 12, -1};
+    PatternTableRecord r{};
+    r.colour_mode = in_.Below(3);
+    r.index = in_.Int();
+    r.nx = in_.Int();
+    r.ny = in_.Int();
+    r.precision = kPrecisions[in_.Below(8)];
+    r.byte_count = in_.Count(static_cast<int32_t>(kBytePool));
+    r.data = Bytes(r.byte_count);
+    bool null = in_.Byte() >= 252;
+    return Observe(op, [&] { return MFW_PatternTable(null ? nullptr : &r); });
+}
+
+bool Run::CallBeginTileArray(int op) {
+    BeginTileArrayRecord r{};
+    r.position = Point();
+    r.cell_path = in_.Enum(4);
+    r.line_progression = in_.Enum(2);
+    r.tiles_path = in_.Int();
+    r.tiles_line = in_.Int();
+    r.cells_path = in_.Int();
+    r.cells_line = in_.Int();
+    r.cell_size_path = Real();
+    r.cell_size_line = Real();
+    r.image_offset_path = in_.Int();
+    r.image_offset_line = in_.Int();
+    r.image_cells_path = in_.Int();
+    r.image_cells_line = in_.Int();
+    bool null = in_.Byte() >= 252;
+    return Observe(op, [&] { return MFW_BeginTileArray(null ? nullptr : &r); });
+}
+
+bool Run::CallBitonalTile(int op) {
+    BitonalTileRecord r{};
+    r.colour_flag = in_.Below(3);
+    r.compression_type = in_.Byte() < 232 ? kCompression[in_.Below(11)] : in_.Int();
+    r.row_padding = in_.Int();
+    r.background = Colour();
+    r.foreground = Colour();
+    r.parameters = Members(in_.Byte() >= 248 ? 0 : 1, 1);
+    r.byte_count = in_.Count(static_cast<int32_t>(kBytePool));
+    r.data = Bytes(r.byte_count);
+    bool null = in_.Byte() >= 252;
+    return Observe(op, [&] { return MFW_BitonalTile(null ? nullptr : &r); });
+}
+
+bool Run::CallTile(int op) {
+    static const int32_t kPrecisions[] = {0, 1, 8, 16, 24, 32, 12, -1};
+    TileRecord r{};
+    r.compression_type = in_.Byte() < 232 ? kCompression[in_.Below(11)] : in_.Int();
+    r.row_padding = in_.Int();
+    r.precision = kPrecisions[in_.Below(8)];
+    r.parameters = Members(in_.Byte() >= 248 ? 0 : 1, 1);
+    r.byte_count = in_.Count(static_cast<int32_t>(kBytePool));
+    r.data = Bytes(r.byte_count);
+    bool null = in_.Byte() >= 252;
+    return Observe(op, [&] { return MFW_Tile(null ? nullptr : &r); });
+}
+
+bool Run::CallBeginStructure(int op) {
+    BeginStructureRecord r{Str(), Str(), in_.Enum(2)};
+    bool null = in_.Byte() >= 252;
+    return Observe(op, [&] { return MFW_BeginStructure(null ? nullptr : &r); });
+}
+
+bool Run::CallStructureAttribute(int op) {
+    StructureAttributeRecord r{};
+    r.attribute_type = Str();
+    r.member_count = in_.Byte() >= 240 ? in_.Int() % 3 : 1 + in_.Below(4);
+    r.members = Members(r.member_count, 1);
+    bool null = in_.Byte() >= 252;
+    return Observe(op, [&] { return MFW_StructureAttribute(null ? nullptr : &r); });
+}
+
+bool Run::CallEscAppl(int op) {
+    int32_t e = Elem({93, 95});
+    EscApplRecord r{in_.Int(), Str()};
+    bool null = in_.Byte() >= 252;
+    return Observe(op, [&] { return MFW_EscAppl(e, null ? nullptr : &r); });
+}
+
+bool Run::CallMessage(int op) {
+    MessageRecord r{in_.Enum(2), Str()};
+    bool null = in_.Byte() >= 252;
+    return Observe(op, [&] { return MFW_Message(null ? nullptr : &r); });
+}
+
+const Run::Generator Run::kGenerators[] = {
+    &Run::CallTerm,  // 0
+    &Run::CallString,  // 1
+    &Run::CallStringList,  // 2
+    &Run::CallInteger,  // 3
+    &Run::CallIntPrec,  // 4
+    &Run::CallIndexPrec,  // 5
+    &Run::CallRealPrecision,  // 6
+    &Run::CallVdcType,  // 7
+    &Run::CallMode,  // 8
+    &Run::CallScaleMode,  // 9
+    &Run::CallCharCodeAnnounce,  // 10
+    &Run::CallCharSetList,  // 11
+    &Run::CallMFElementList,  // 12
+    &Run::CallBeginMFDefaults,  // 13
+    &Run::CallEndMFDefaults,  // 14
+    &Run::CallPoly,  // 15
+    &Run::CallPolySet,  // 16
+    &Run::CallPolyBezier,  // 17
+    &Run::CallRect,  // 18
+    &Run::CallCircle,  // 19
+    &Run::CallFixedPoints,  // 20
+    &Run::CallArc3PtClose,  // 21
+    &Run::CallArcCenter,  // 22
+    &Run::CallArcCenterClose,  // 23
+    &Run::CallFixedPoints,  // 24
+    &Run::CallFixedPoints,  // 25
+    &Run::CallEllipticalArcClose,  // 26
+    &Run::CallText,  // 27
+    &Run::CallAppendText,  // 28
+    &Run::CallRestrictedText,  // 29
+    &Run::CallGdp,  // 30
+    &Run::CallColor,  // 31
+    &Run::CallColorExtent,  // 32
+    &Run::CallColorTable,  // 33
+    &Run::CallWidth,  // 34
+    &Run::CallReal,  // 35
+    &Run::CallOffOn,  // 36
+    &Run::CallOrient,  // 37
+    &Run::CallInteriorStyle,  // 38
+    &Run::CallTextAlign,  // 39
+    &Run::CallTextPath,  // 40
+    &Run::CallTextPrec,  // 41
+    &Run::CallCharHeight,  // 42
+    &Run::CallFillRefPoint,  // 43
+    &Run::CallAsfList,  // 44
+    &Run::CallTransparentCellColor,  // 45
+    &Run::CallNoOp,  // 46
+    &Run::CallCellArray,  // 47
+    &Run::CallPatternTable,  // 48
+    &Run::CallBeginTileArray,  // 49
+    &Run::CallBitonalTile,  // 50
+    &Run::CallTile,  // 51
+    &Run::CallBeginStructure,  // 52
+    &Run::CallStructureAttribute,  // 53
+    &Run::CallEscAppl,  // 54
+    &Run::CallMessage,  // 55
+};
+
+bool Run::Element(int op) {
+    if (op < static_cast<int>(sizeof kGenerators / sizeof kGenerators[0])) return (this->*kGenerators[op])(op);
+    // The common elements once more, so that whole pictures form.
+    static const int kFrame[] = {12, 14, 15, 16, 13};
+    int32_t e = kFrame[op % 5];
+    return Observe(op, [&] { return MFW_Term(e); });
 }
 
 std::string Run::Go() {

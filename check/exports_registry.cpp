@@ -1,4 +1,4 @@
-#include "support/exports_registry.h"
+#include "check/exports_registry.h"
 
 #include <cstring>
 
@@ -8,11 +8,23 @@ namespace cgmtest {
 
 namespace {
 
-VdcPoint Pt(int x, int y) {
-    VdcPoint p{};
-    p.x.integer = x;
-    p.y.integer = y;
-    return p;
+// VDC cells with every byte set: a test that reads them as reals (real VDCs)
+// reads the same value each time. ({} sets only the integer of a union.)
+VdcValue V(int value) {
+    VdcValue v;
+    std::memset(&v, 0, sizeof v);
+    v.integer = value;
+    return v;
+}
+
+VdcPoint Pt(int x, int y) { return VdcPoint{V(x), V(y)}; }
+
+// A record of VDC cells, every byte zero.
+template <class Record>
+Record Zeroed() {
+    Record r;
+    std::memset(&r, 0, sizeof r);
+    return r;
 }
 
 CgmString Str(const char *text) { return CgmString{static_cast<int>(std::strlen(text)), text}; }
@@ -33,7 +45,7 @@ ValidRecords::ValidRecords()
       member{6, 2, 0, ints} {}
 
 CellArrayRecord ValidRecords::Cells() const {
-    CellArrayRecord r{};
+    CellArrayRecord r = Zeroed<CellArrayRecord>();
     r.p = Pt(0, 0), r.q = Pt(2, 2), r.r = Pt(2, 0);
     r.nx = 2, r.ny = 2, r.precision = 8, r.representation_mode = 1;
     r.byte_count = 4, r.data = data, r.row_alignment = 0;
@@ -41,7 +53,7 @@ CellArrayRecord ValidRecords::Cells() const {
 }
 
 BeginTileArrayRecord ValidRecords::Tiles() const {
-    BeginTileArrayRecord r{};
+    BeginTileArrayRecord r = Zeroed<BeginTileArrayRecord>();
     r.cell_path = 0, r.line_progression = 0, r.tiles_path = r.tiles_line = 1;
     r.cells_path = r.cells_line = 8, r.cell_size_path = r.cell_size_line = 1.0;
     return r;
@@ -121,7 +133,7 @@ const ExportEntry kExports[] = {
               [](int) { return MFW_PolyBezier(nullptr); }, kCount, 0),
     Entry("Rect", kRect, [](int e) { return MFW_Rect(e, d.points); }, [](int e) { return MFW_Rect(e, nullptr); },
               kCount, 0),
-    Entry("Circle", kOwn, [](int) { CircleRecord r{Pt(1, 1), {}}; return MFW_Circle(&r); },
+    Entry("Circle", kOwn, [](int) { CircleRecord r{Pt(1, 1), V(0)}; return MFW_Circle(&r); },
               [](int) { return MFW_Circle(nullptr); }, kCount, 0),
     Entry("Arc3Pt", kOwn, [](int) { return MFW_Arc3Pt(d.points); }, [](int) { return MFW_Arc3Pt(nullptr); },
               kCount, 0),
@@ -130,24 +142,24 @@ const ExportEntry kExports[] = {
               [](int) { Arc3PtCloseRecord r{Pt(0, 0), Pt(1, 1), Pt(2, 0), 2}; return MFW_Arc3PtClose(&r); }, kRange,
               0),
     Entry("ArcCenter", kOwn,
-              [](int) { ArcCenterRecord r{Pt(0, 0), Pt(1, 0), Pt(0, 1), {}}; return MFW_ArcCenter(&r); },
+              [](int) { ArcCenterRecord r{Pt(0, 0), Pt(1, 0), Pt(0, 1), V(0)}; return MFW_ArcCenter(&r); },
               [](int) { return MFW_ArcCenter(nullptr); }, kCount, 0),
     Entry("ArcCenterClose", kOwn,
-              [](int) { ArcCenterCloseRecord r{Pt(0, 0), Pt(1, 0), Pt(0, 1), {}, 0}; return MFW_ArcCenterClose(&r); },
+              [](int) { ArcCenterCloseRecord r{Pt(0, 0), Pt(1, 0), Pt(0, 1), V(0), 0}; return MFW_ArcCenterClose(&r); },
               [](int) { return MFW_ArcCenterClose(nullptr); }, kCount, 0),
     Entry("Ellipse", kOwn, [](int) { return MFW_Ellipse(d.points); }, [](int) { return MFW_Ellipse(nullptr); },
               kCount, 0),
-    Entry("EllipticalArc", kOwn, [](int) { VdcPoint p[5] = {}; return MFW_EllipticalArc(p); },
+    Entry("EllipticalArc", kOwn, [](int) { VdcPoint p[5] = {Pt(0, 0), Pt(0, 0), Pt(0, 0), Pt(0, 0), Pt(0, 0)}; return MFW_EllipticalArc(p); },
               [](int) { return MFW_EllipticalArc(nullptr); }, kCount, 0),
-    Entry("EllipticalArcClose", kOwn, [](int) { EllipticalArcCloseRecord r{}; return MFW_EllipticalArcClose(&r); },
+    Entry("EllipticalArcClose", kOwn, [](int) { EllipticalArcCloseRecord r = Zeroed<EllipticalArcCloseRecord>(); return MFW_EllipticalArcClose(&r); },
               [](int) { return MFW_EllipticalArcClose(nullptr); }, kCount, 0),
     Entry("Text", kOwn, [](int) { TextRecord r{Pt(0, 0), 1, Str("t")}; return MFW_Text(&r); },
               [](int) { TextRecord r{Pt(0, 0), 2, Str("t")}; return MFW_Text(&r); }, kRange, 0),
     Entry("AppendText", kOwn, [](int) { AppendTextRecord r{1, Str("t")}; return MFW_AppendText(&r); },
               [](int) { return MFW_AppendText(nullptr); }, kCount, 0),
     Entry("RestrictedText", kOwn,
-              [](int) { RestrictedTextRecord r{{}, {}, Pt(0, 0), 1, Str("t")}; return MFW_RestrictedText(&r); },
-              [](int) { RestrictedTextRecord r{{}, {}, Pt(0, 0), 1, CgmString{-1, "t"}}; return MFW_RestrictedText(&r); },
+              [](int) { RestrictedTextRecord r{V(0), V(0), Pt(0, 0), 1, Str("t")}; return MFW_RestrictedText(&r); },
+              [](int) { RestrictedTextRecord r{V(0), V(0), Pt(0, 0), 1, CgmString{-1, "t"}}; return MFW_RestrictedText(&r); },
               kCount, 0),
     Entry("Gdp", kOwn, [](int) { GdpRecord r{1, 3, d.points, Str("")}; return MFW_Gdp(&r); },
               [](int) { GdpRecord r{1, -1, d.points, Str("")}; return MFW_Gdp(&r); }, kCount, 0),
@@ -158,7 +170,7 @@ const ExportEntry kExports[] = {
               [](int) { RgbValue a{0, 0, 0}; return MFW_ColorExtent(&a, nullptr); }, kCount, 0),
     Entry("ColorTable", kOwn, [](int) { ColorTableRecord r{0, 2, d.colours}; return MFW_ColorTable(&r); },
               [](int) { ColorTableRecord r{0, 2, nullptr}; return MFW_ColorTable(&r); }, kCount, 0),
-    Entry("Width", kWidth, [](int e) { WidthRecord r{0, {}}; return MFW_Width(e, &r); },
+    Entry("Width", kWidth, [](int e) { WidthRecord r{0, V(0)}; return MFW_Width(e, &r); },
               [](int e) { return MFW_Width(e, nullptr); }, kCount, 0),
     Entry("Real", kReal, [](int e) { return MFW_Real(e, 1.0); }, [](int) { return MFW_Real(-1, 1.0); }, kRange,
               0),
@@ -172,7 +184,7 @@ const ExportEntry kExports[] = {
               [](int) { TextAlignRecord r{5, 0, 0, 0}; return MFW_TextAlign(&r); }, kRange, 0),
     Entry("TextPath", kOwn, [](int) { return MFW_TextPath(0); }, [](int) { return MFW_TextPath(4); }, kRange, 0),
     Entry("TextPrec", kOwn, [](int) { return MFW_TextPrec(0); }, [](int) { return MFW_TextPrec(3); }, kRange, 0),
-    Entry("CharHeight", kOwn, [](int) { VdcValue h{}; return MFW_CharHeight(&h); },
+    Entry("CharHeight", kOwn, [](int) { VdcValue h = V(0); return MFW_CharHeight(&h); },
               [](int) { return MFW_CharHeight(nullptr); }, kCount, 0),
     Entry("FillRefPoint", kOwn, [](int) { return MFW_FillRefPoint(d.points); },
               [](int) { return MFW_FillRefPoint(nullptr); }, kCount, 0),

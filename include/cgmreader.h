@@ -652,7 +652,10 @@ typedef void (MFR_CALL *MFR_WarningFunction)(const char *message, void *user);
  *   (up and base vectors, their length ratio widening the characters), path
  *   (right, left, up, down) and alignment (normal, left, centre, right,
  *   continuous; top, cap, half, base, bottom, continuous) placed from the
- *   faces' metrics; restricted text fitted to its box; APPEND TEXT pieces with
+ *   faces' metrics (the text extent's top and bottom lines are the faces'
+ *   ascender and descender lines in Adobe's metrics of Helvetica, Times and
+ *   Courier, as are the cap heights; the advances are the Liberation
+ *   fonts', which share them); restricted text fitted to its box; APPEND TEXT pieces with
  *   their own attributes. Strings in ISO 8859-1 by default, UTF-8 or UTF-16
  *   when CHARACTER SET LIST declares them; control characters shown as their
  *   pictures (U+2400...).

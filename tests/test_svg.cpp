@@ -186,7 +186,7 @@ const Case kCases[] = {
      ""},
     {"text aligned continuously: from the faces' widths and lines", "",
      "CHARHEIGHT 10; TEXTALIGN CONTHORIZ CONTVERT 0.5 0.5; TEXT 50 50 FINAL \"Hi\";",
-     "<text class=\"cgmsvg-t0\" font-size=\"13.928\" fill=\"#000000\" x=\"43.426\" y=\"-45.174\">Hi</text>\n", ""},
+     "<text class=\"cgmsvg-t0\" font-size=\"13.928\" fill=\"#000000\" x=\"43.426\" y=\"-46.442\">Hi</text>\n", ""},
     {"text to the left: each character placed, the first at the right", "",
      "CHARHEIGHT 10; TEXTPATH LEFT; TEXT 50 50 FINAL \"Hi\";",
      "<text class=\"cgmsvg-t0\" font-size=\"13.928\" fill=\"#000000\"><tspan x=\"39.944 36.852\" "
@@ -195,12 +195,12 @@ const Case kCases[] = {
     {"text upwards: characters stacked from the baseline", "",
      "CHARHEIGHT 10; TEXTPATH UP; TEXT 50 50 FINAL \"Hi\";",
      "<text class=\"cgmsvg-t0\" font-size=\"13.928\" fill=\"#000000\" text-anchor=\"middle\"><tspan x=\"50 50\" "
-     "y=\"-50 -65.557\">Hi</tspan></text>\n",
+     "y=\"-50 -62.883\">Hi</tspan></text>\n",
      ""},
     {"text downwards: the first character's top at the point", "",
      "CHARHEIGHT 10; TEXTPATH DOWN; TEXT 50 50 FINAL \"Hi\";",
      "<text class=\"cgmsvg-t0\" font-size=\"13.928\" fill=\"#000000\" text-anchor=\"middle\"><tspan x=\"50 50\" "
-     "y=\"-37.396 -21.838\">Hi</tspan></text>\n",
+     "y=\"-40 -27.117\">Hi</tspan></text>\n",
      ""},
     {"appended text keeps each piece's attributes", "",
      "COLRTABLE 3 0 255 0; CHARHEIGHT 10; TEXT 50 50 NOTFINAL \"Hi\"; TEXTCOLR 3; CHARHEIGHT 5; "

@@ -4,10 +4,13 @@
 Latin-1 characters, in thousandths of an em, and each face's line metrics.
 
 The widths come from the Liberation fonts (SIL Open Font Licence), which
-share their advances with Helvetica/Arial, Times and Courier; the cap heights
-are those of the standard faces, which CHARACTER HEIGHT is measured by.
-Run by hand when the table should change (needs fontTools and the Debian
-package fonts-liberation2):
+share their advances with Helvetica/Arial, Times and Courier; the cap
+heights and the top and bottom lines (ascender and descender) are those of
+the standard faces, from Adobe's font metrics, which CHARACTER HEIGHT and the
+text extent are measured by (a writer that aligns text by those faces'
+metrics, as the matplotlib backend does, is drawn where it meant). Run by
+hand when the table should change (needs fontTools and the Debian package
+fonts-liberation2):
 
     python3 src/svg/make_font_metrics.py > src/svg/font_metrics.inc
 """
@@ -15,14 +18,19 @@ package fonts-liberation2):
 from fontTools.ttLib import TTFont
 
 FOLDER = "/usr/share/fonts/truetype/liberation2/"
-# face, file, cap height of the standard face (thousandths of an em)
+# face, file, and the standard face's cap height, ascender and descender
+# (thousandths of an em, Adobe's AFM files of Helvetica, Times and Courier)
+HELVETICA, TIMES, COURIER = (718, 207), (683, 217), (629, 157)
 FACES = [
-    ("sans", "LiberationSans-Regular", 718), ("sans-bold", "LiberationSans-Bold", 718),
-    ("sans-italic", "LiberationSans-Italic", 718), ("sans-bold-italic", "LiberationSans-BoldItalic", 718),
-    ("serif", "LiberationSerif-Regular", 662), ("serif-bold", "LiberationSerif-Bold", 676),
-    ("serif-italic", "LiberationSerif-Italic", 653), ("serif-bold-italic", "LiberationSerif-BoldItalic", 669),
-    ("mono", "LiberationMono-Regular", 562), ("mono-bold", "LiberationMono-Bold", 562),
-    ("mono-italic", "LiberationMono-Italic", 562), ("mono-bold-italic", "LiberationMono-BoldItalic", 562),
+    ("sans", "LiberationSans-Regular", 718, HELVETICA), ("sans-bold", "LiberationSans-Bold", 718, HELVETICA),
+    ("sans-italic", "LiberationSans-Italic", 718, HELVETICA),
+    ("sans-bold-italic", "LiberationSans-BoldItalic", 718, HELVETICA),
+    ("serif", "LiberationSerif-Regular", 662, TIMES), ("serif-bold", "LiberationSerif-Bold", 676, TIMES),
+    ("serif-italic", "LiberationSerif-Italic", 653, TIMES),
+    ("serif-bold-italic", "LiberationSerif-BoldItalic", 669, TIMES),
+    ("mono", "LiberationMono-Regular", 562, COURIER), ("mono-bold", "LiberationMono-Bold", 562, COURIER),
+    ("mono-italic", "LiberationMono-Italic", 562, COURIER),
+    ("mono-bold-italic", "LiberationMono-BoldItalic", 562, COURIER),
 ]
 
 
@@ -31,12 +39,11 @@ def main():
     print("// 32..255 (127..159 hold the face's width for characters it has none for),")
     print("// thousandths of an em; then cap height, top line (ascent) and bottom line")
     print("// (descent) of each face.")
-    for face, name, cap in FACES:
+    for face, name, cap, (top, bottom) in FACES:
         font = TTFont(FOLDER + name + ".ttf")
         upm = font["head"].unitsPerEm
         cmap = font.getBestCmap()
         hmtx = font["hmtx"]
-        hhea = font["hhea"]
 
         def width(code):
             glyph = cmap.get(code)
@@ -44,7 +51,6 @@ def main():
 
         fallback = width(ord("n"))
         widths = [width(c) if not 127 <= c <= 159 and width(c) is not None else fallback for c in range(32, 256)]
-        top, bottom = round(hhea.ascent * 1000 / upm), round(-hhea.descent * 1000 / upm)
         print("{\"%s\", %d, %d, %d, {" % (face, cap, top, bottom))
         for k in range(0, len(widths), 16):
             print("    " + ", ".join("%d" % w for w in widths[k:k + 16]) + ",")

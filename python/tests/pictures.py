@@ -12,7 +12,8 @@ of each of 16 x 9 tiles; the worst tile decides.
 The pictures: the Python gallery's figures (binary, in the portable and the
 full profile, with matplotlib's PNG at 60 dpi), a figure of text in every
 font the backend names (both encodings), the C gallery's binary pictures
-(CGMWRITER_GALLERY names its program), and the other writers' files of tests/data/other-writers, each with
+(CGMWRITER_GALLERY names its program) and the other example programs'
+(PROGRAMS), drawings of the SVG converter's tests converted, and the other writers' files of tests/data/other-writers, each with
 the binary file LibreOffice reads (clear text converted by the cgm tool,
 which CGMWRITER_TOOL names) and the picture the writer's own software draws
 of it (NAME.reference.png, made by references.sh there).
@@ -37,13 +38,26 @@ AGG_DPI = 60
 BLUR = 4.0          # pixels at 60 dpi: about five points
 TILES = (16, 9)
 
-# The C gallery's pictures with hotspots (application structures): their HTML
-# pages are driven in the browser too. A WebCGM picture is added with its
-# name here, one line.
+# Pictures of the example programs besides the gallery: name: (the variable
+# that names the program, the file it writes into the folder it is given).
+PROGRAMS = {
+    "pump": ("CGMWRITER_PUMP", "pump-webcgm.cgm"),
+}
+# The SVG converter's test drawings (python/tests/svg), converted under the
+# portable profile: one line each.
+CONVERTED = [
+    "exploded",
+]
+# The pictures with hotspots (application structures): their HTML pages are
+# driven in the browser too. A WebCGM picture is added with its name here,
+# one line (and its program above, or its drawing in CONVERTED).
 WEBCGM = [
     "hotspot",
+    "pump",
+    "exploded",
 ]
-C_PICTURES = ["line-chart", "drawing", "heat-map", "real-vdc"] + WEBCGM
+C_PICTURES = ["line-chart", "drawing", "heat-map", "real-vdc", "hotspot"] + list(PROGRAMS)
+SVG_DRAWINGS = os.path.join(os.path.dirname(__file__), "svg")
 FIGURES = [make.__name__.replace("_", "-") for make in gallery.FIGURES]
 # The text figure: "Hgpy" in each family and style at two sizes, one
 # string a cell of a 4 x 6 grid (the viewer test's text placement).
@@ -144,9 +158,18 @@ class Collection:
         self.folder = folder
         self.figures = {}     # name: binary metafile (the portable profile)
         self.full = {}        # name: binary metafile of the full profile (for strict readers)
-        self.c = {}           # name: binary metafile
+        self.c = {}           # name: binary metafile of the C gallery or an example program
+        self.converted = {}   # name: binary metafile of a converted SVG drawing
         self.other = {}       # name: (the file, the binary file LibreOffice is given or None, reference PNG or None)
         self.pages = {}       # stem of a binary file: LibreOffice's page, pixels at RASTER_DPI
+
+    def page(self, path):
+        """LibreOffice's page of a binary file of the collection, or None."""
+        return self.pages.get(os.path.splitext(os.path.basename(path))[0])
+
+    def metafile(self, name):
+        """The binary metafile of a picture of the C side or a converted drawing, or None."""
+        return self.c.get(name) or self.converted.get(name)
 
 
 def collect(folder):
@@ -165,7 +188,21 @@ def collect(folder):
         os.makedirs(c)
         subprocess.run([program, c], check=True, capture_output=True)
         for name in C_PICTURES:
-            pictures.c[name] = os.path.join(c, name + "-binary.cgm")
+            if name not in PROGRAMS:
+                pictures.c[name] = os.path.join(c, name + "-binary.cgm")
+    for name, (variable, written_name) in PROGRAMS.items():
+        if os.environ.get(variable):
+            out = os.path.join(folder, name)
+            os.makedirs(out)
+            subprocess.run([os.environ[variable], out], check=True, capture_output=True)
+            pictures.c[name] = os.path.join(out, written_name)
+    for name in CONVERTED:
+        import warnings
+        from cgmwriter import svg
+        pictures.converted[name] = os.path.join(folder, "svg-" + name + ".cgm")
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", svg.ConversionWarning)
+            svg.convert(os.path.join(SVG_DRAWINGS, name + ".svg"), pictures.converted[name])
     tool = os.environ.get("CGMWRITER_TOOL")
     for name in OTHER_WRITERS:
         source = os.path.join(OTHER_WRITERS_DIR, name + (".ncgm" if name.startswith("ncl") else ".cgm"))
@@ -182,6 +219,7 @@ def collect(folder):
             subprocess.run([tool, "convert", source, binary, "--encoding", "binary"], capture_output=True)
         pictures.other[name] = (source, binary, reference if os.path.exists(reference) else None)
     files = list(pictures.figures.values()) + [text_figure(folder)] + list(pictures.c.values())
+    files += list(pictures.converted.values())
     files += [b for _, b, _ in pictures.other.values() if b]
     pictures.pages = convert(soffice, pdftoppm, files, folder)
     return pictures

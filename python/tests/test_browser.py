@@ -30,6 +30,7 @@ import os
 import re
 import shutil
 import tempfile
+import urllib.parse
 
 import numpy as np
 import pytest
@@ -38,6 +39,7 @@ from PIL import Image, ImageDraw, ImageFont
 import cgmwriter
 import pictures as shared
 from pictures import RASTER_DPI, WEBCGM, at_60_dpi, tile_differences, worst
+from text_extent import AFM, afm_metrics
 
 # The worst tile left in a comparison with LibreOffice (the viewer test's
 # limit) and with another writer's own picture (measured: 0.045 and under).
@@ -173,7 +175,7 @@ class Standard:
         table = {0: (255, 255, 255), 1: (0, 0, 0)}
         s = {"textcolr": 1, "height": None, "halign": 0, "valign": 0, "ori": (0, 1, 1, 0), "path": 0,
              "markertype": 3, "markersize": 1.0, "markercolr": 1, "markermode": 1, "linetype": 1, "linecolr": 1,
-             "intstyle": 0, "hatch": 1, "fillcolr": 1}
+             "intstyle": 0, "hatch": 1, "fillcolr": 1, "cont": (0.0, 0.0), "fonts": [], "font": 1}
         direct = False
         extent = ((0, 0), (32767, 32767))
         self.k = 1.0
@@ -199,7 +201,11 @@ class Standard:
             elif n == "CHARHEIGHT":
                 s["height"] = v[0]
             elif n == "TEXTALIGN":
-                s["halign"], s["valign"] = v[0], v[1]
+                s["halign"], s["valign"], s["cont"] = v[0], v[1], (v[2], v[3])
+            elif n == "FONTLIST":
+                s["fonts"] = [f.decode("latin-1") for f in v]
+            elif n == "TEXTFONTINDEX":
+                s["font"] = v[0]
             elif n == "CHARORI":
                 s["ori"] = tuple(v)
             elif n == "TEXTPATH":
@@ -211,9 +217,11 @@ class Standard:
             elif n == "HATCHINDEX":
                 s["hatch"] = v[0]
             elif n == "TEXT" and s["height"] and upright(s["ori"]) and s["path"] in (0, "RIGHT"):
+                fonts = s["fonts"]
+                font = fonts[s["font"] - 1] if 1 <= s["font"] <= len(fonts) else "Helvetica"
                 self.texts.append((self.px(v[0]), v[2].decode("latin-1"), s["height"] * self.k,
                                    _keyword(s["halign"], HALIGN), _keyword(s["valign"], VALIGN),
-                                   colour(s["textcolr"])))
+                                   colour(s["textcolr"]), s["cont"], font))
             elif n == "RESTRTEXT":
                 p = self.px(v[2])
                 self.restricted.append((p[0] - v[0] * self.k, p[1] - 2 * v[1] * self.k,
@@ -234,14 +242,18 @@ class Standard:
         return ((p[0] - self.x0) * self.k, (self.y1 - p[1]) * self.k)
 
     def text_box(self, item):
-        """Where the standard puts a text (left, cap line, right, baseline) and
-        its width: advances of Liberation Sans (Helvetica's), capitals the
-        height."""
-        (x, y), string, height, h, v, _ = item
+        """Where the standard puts a text: its left end, baseline and width.
+        Advances of Liberation Sans (Helvetica's), capitals the height; the
+        text extent's top and bottom lines the standard face's ascender and
+        descender (Adobe's metrics, as the writer aligning by them uses)."""
+        (x, y), string, height, h, v, _, (cont_h, cont_v), font = item
         width = ImageFont.truetype(FONT, 1000).getlength(string) * height / 688
-        left = {"CTR": x - width / 2, "RIGHT": x - width}.get(h, x)
-        baseline = {"CAP": y + height, "HALF": y + height / 2, "BASE": y, "NORMVERT": y}.get(v)
-        return left, baseline, width
+        left = {"CTR": x - width / 2, "RIGHT": x - width, "CONTHORIZ": x - cont_h * width}.get(h, x)
+        ascender, descender, cap = afm_metrics(font if font in AFM else "Helvetica")
+        top, bottom = ascender / cap * height, -descender / cap * height  # above the baseline
+        above = {"TOP": top, "CAP": height, "HALF": height / 2, "BOTTOM": bottom,
+                 "CONTVERT": bottom + cont_v * (top - bottom)}.get(v, 0.0)  # NORMVERT, BASE: the baseline
+        return left, y + above, width
 
     def mask(self, kind, size, margin=10):
         """Where the elements of one kind are drawn, by the standard and by
@@ -250,12 +262,12 @@ class Standard:
         draw = ImageDraw.Draw(mask)
         if kind == "text":
             for item in self.texts:
-                (x, y), string, height, _, _, _ = item
-                left, _, width = self.text_box(item)
-                # The standard's extent (TOP: its top line at the point), and
-                # LibreOffice's: the string 1.2 times larger, centred on the
-                # point, its cap line a little below it.
-                top = min(y - 0.3 * height, (self.text_box(item)[1] or y + 1.3 * height) - 1.3 * height)
+                (x, y), string, height = item[:3]
+                left, baseline, width = self.text_box(item)
+                # The standard's extent, and LibreOffice's: the string 1.2
+                # times larger, centred on the point, its cap line a little
+                # below it.
+                top = min(y - 0.3 * height, baseline - 1.3 * height)
                 draw.rectangle([min(left, x - 0.65 * width) - margin, top - margin,
                                 max(left + width, x + 0.65 * width) + margin, y + 2.2 * height + margin], fill=255)
         elif kind == "marker":
@@ -307,20 +319,15 @@ def check_texts(standard, chrome, failures):
     rows, cols = chrome.shape[:2]
     font = ImageFont.truetype(FONT, 1000)
     for item in standard.texts:
-        (x, y), string, height, h, v, colour = item
+        string, height, colour = item[1], item[2], item[5]
         if not string.strip() or height < 8:
             continue
         left, baseline, width = standard.text_box(item)
         # Blanks at the ends take room but leave no ink.
         lead = font.getlength(string[:len(string) - len(string.lstrip())]) * height / 688
         left, width = left + lead, font.getlength(string.strip()) * height / 688
-        if baseline is None:  # TOP: the top line lies above the cap line by the face's own amount
-            baseline = y + 1.3 * height
-            top_range = (y, y + 0.35 * height)
-            above = 1  # nothing of the text lies above its top line
-        else:
-            top_range = (baseline - height, baseline - height)
-            above = 0.3 * height
+        top_range = (baseline - height, baseline - height)
+        above = 0.3 * height
         x0, x1 = int(max(0, left - 0.3 * height)), int(min(cols, left + width + 0.3 * height))
         y0, y1 = int(max(0, top_range[0] - above)), int(min(rows, baseline + 0.4 * height))
         found = ink(chrome[y0:y1, x0:x1], colour)
@@ -444,11 +451,22 @@ C_DEVIATIONS = ["text", "marker", "dash", "hatch"]
 FIGURE_DEVIATIONS = ["text", "dash", "hatch"]
 
 
+def stem(path):
+    return os.path.splitext(os.path.basename(path))[0]
+
+
 @pytest.mark.parametrize("name", shared.C_PICTURES)
 def test_chromium_draws_each_c_picture_as_libreoffice_does_where_it_keeps_to_the_standard(pictures, browser, name):
     if name not in pictures.c:
-        pytest.skip("CGMWRITER_GALLERY is not set")
-    compare_with_libreoffice(pictures, browser, "c-" + name, pictures.c[name], name + "-binary", C_DEVIATIONS)
+        pytest.skip("CGMWRITER_GALLERY or the program's variable is not set")
+    compare_with_libreoffice(pictures, browser, "c-" + name, pictures.c[name], stem(pictures.c[name]), C_DEVIATIONS)
+
+
+@pytest.mark.parametrize("name", shared.CONVERTED)
+def test_chromium_draws_each_converted_drawing_as_libreoffice_does_where_it_keeps_to_the_standard(
+        pictures, browser, name):
+    path = pictures.converted[name]
+    compare_with_libreoffice(pictures, browser, "svg-" + name, path, stem(path), FIGURE_DEVIATIONS)
 
 
 @pytest.mark.parametrize("name", shared.FIGURES)
@@ -537,18 +555,21 @@ def no_resources_loaded(driver):
 def test_page_highlights_each_object_shows_its_tip_and_follows_its_link(pictures, browser, name):
     from selenium.webdriver.common.action_chains import ActionChains
     from selenium.webdriver.common.by import By
-    if name not in pictures.c:
-        pytest.skip("CGMWRITER_GALLERY is not set")
-    page = page_of(pictures.c[name], pictures.folder, "page-" + name)
-    objects = structures(pictures.c[name])
+    source = pictures.metafile(name)
+    if not source:
+        pytest.skip("CGMWRITER_GALLERY or the program's variable is not set")
+    page = page_of(source, pictures.folder, "page-" + name)
+    objects = structures(source)
     assert objects, "%s holds no hotspots" % name
     browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
                             {"width": 1200, "height": 800, "deviceScaleFactor": 1, "mobile": False})
+    here = None
     for o in objects:
-        browser.get("file://" + page)
+        if here != "file://" + page:  # loaded again only once a click has left it
+            browser.get("file://" + page)
         group = browser.find_element(By.ID, o["id"])
         target = group.find_element(By.CSS_SELECTOR, ".cgm-region") if o["region"] else group
-        ActionChains(browser).move_to_element(target).perform()
+        ActionChains(browser, duration=0).move_to_element(target).perform()
         marks = browser.execute_script("return document.getElementById('cgmsvg-overlay').childElementCount")
         assert marks == 1, "%s: the object under the pointer is not highlighted" % o["id"]
         tip = browser.execute_script("var t=document.getElementById('cgmsvg-tip');return [t.hidden,t.textContent];")
@@ -557,18 +578,20 @@ def test_page_highlights_each_object_shows_its_tip_and_follows_its_link(pictures
         assert no_resources_loaded(browser), "the page loaded something"
         if o["link"]:
             handles = set(browser.window_handles)
-            ActionChains(browser).move_to_element(target).click().perform()
+            ActionChains(browser, duration=0).move_to_element(target).click().perform()
             new = set(browser.window_handles) - handles
             if new:  # _blank: a window of its own
                 browser.switch_to.window(new.pop())
-            assert browser.current_url.rstrip("/") == o["link"].rstrip("/"), "%s: the click went to %s" % (
+            link = urllib.parse.urljoin("file://" + page, o["link"])  # a relative link from the page's folder
+            assert browser.current_url.rstrip("/") == link.rstrip("/"), "%s: the click went to %s" % (
                 o["id"], browser.current_url)
             if new:
                 browser.close()
                 browser.switch_to.window(handles.pop() if len(handles) == 1 else browser.window_handles[0])
+        here = browser.current_url
     # Away from every object: nothing highlighted, no tip.
     browser.get("file://" + page)
-    ActionChains(browser).move_to_element(browser.find_element(By.ID, objects[0]["id"])).perform()
+    ActionChains(browser, duration=0).move_to_element(browser.find_element(By.ID, objects[0]["id"])).perform()
     browser.execute_script("document.querySelector('#cgmsvg-picture svg')"
                            ".dispatchEvent(new MouseEvent('mouseleave'));")
     assert browser.execute_script("return document.getElementById('cgmsvg-tip').hidden")
@@ -640,7 +663,7 @@ def test_page_of_hostile_strings_shows_them_as_text_and_runs_nothing(tmp_path, b
         assert not group.find_elements(By.CSS_SELECTOR, "a")
         region = group.find_element(By.CSS_SELECTOR, ".cgm-region")
         before = browser.current_url
-        ActionChains(browser).move_to_element(region).click().perform()
+        ActionChains(browser, duration=0).move_to_element(region).click().perform()
         assert browser.execute_script("return document.getElementById('cgmsvg-tip').textContent") == shown(s)
         assert browser.current_url == before and len(browser.window_handles) == 1
     layer = browser.execute_script("return document.querySelector('#cgmsvg-layers label').textContent")

@@ -120,8 +120,8 @@ KEYS = {
 @pytest.mark.parametrize("name", C_PICTURES)
 def test_libreoffice_draws_each_c_picture_whole(pictures, name):
     if name not in pictures.c:
-        pytest.skip("CGMWRITER_GALLERY is not set")
-    page = pictures.pages[name + "-binary"].astype(int)
+        pytest.skip("CGMWRITER_GALLERY or the program's variable is not set")
+    page = pictures.page(pictures.c[name]).astype(int)
     ink = np.abs(page - 255).max(axis=2) > 60
     rows, cols = ink.shape
     assert ink.mean() > 0.02, "%s: the page is blank" % name

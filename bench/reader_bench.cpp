@@ -20,6 +20,7 @@
 
 #include "cgmreader.h"
 #include "cgmwriter.h"
+#include "process.h"
 
 namespace {
 
@@ -80,15 +81,6 @@ bool WriteFile(const std::string &path, int encoding, long long bytes) {
     return failed == 0;
 }
 
-long long FileSize(const std::string &path) {
-    FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f) return 0;
-    std::fseek(f, 0, SEEK_END);
-    const long long n = std::ftell(f);
-    std::fclose(f);
-    return n;
-}
-
 // Best of three: the check in this process, and cat in a shell.
 double TimeCheck(const std::string &path, int &status) {
     double best = 1e30;
@@ -116,25 +108,14 @@ double TimeCat(const std::string &path) {
 
 // Peak resident memory of a check alone, in a child process.
 long PeakKilobytes(const std::string &path) {
-    const pid_t child = fork();
-    if (child == 0) {
+    return cgmbench::PeakKilobytes([&] {
         MFR_Summary s;
         MFR_Check(path.c_str(), nullptr, nullptr, nullptr, nullptr, &s);
-        _exit(0);
-    }
-    int status = 0;
-    struct rusage usage {};
-    wait4(child, &status, 0, &usage);
-    return usage.ru_maxrss;
+    });
 }
 
 long BaselineKilobytes() {
-    const pid_t child = fork();
-    if (child == 0) _exit(0);
-    int status = 0;
-    struct rusage usage {};
-    wait4(child, &status, 0, &usage);
-    return usage.ru_maxrss;
+    return cgmbench::PeakKilobytes([] {});
 }
 
 }  // namespace
@@ -151,7 +132,7 @@ int main(int argc, char **argv) {
             std::fprintf(stderr, "cannot write %s\n", path.c_str());
             return 2;
         }
-        const long long size = FileSize(path);
+        const long long size = cgmbench::FileSize(path);
         int status = 0;
         const double check = TimeCheck(path, status);
         const double cat = TimeCat(path);

@@ -588,6 +588,124 @@ MFR_API int MFR_CALL MFR_ElementIndex(int element_class, int id);
  */
 MFR_API const char *MFR_CALL MFR_ElementKeyword(int element);
 
+/* ------------------------------------------------------------------------
+ * Drawing: a picture as SVG, or as a self-contained HTML page
+ * ---------------------------------------------------------------------- */
+
+/** Options of MFR_RenderSvg (all zero: the defaults). */
+typedef struct MFR_SvgOptions {
+    int html;      /**< nonzero: one self-contained HTML page holding the SVG, with hover highlight, tips,
+                        links and layer switches; 0: an SVG 1.1 document */
+    int picture;   /**< the picture to draw: 1 the first (0 also the first) */
+    double width;  /**< CSS pixels of the longer side of an abstract picture (SCALE MODE abstract); 0: 800.
+                        A metric picture is sized in millimetres from its scale factor */
+} MFR_SvgOptions;
+
+/** Receives the output of MFR_RenderSvg, piece by piece: returns nonzero to go
+ * on, 0 when it could not take the bytes (the rendering stops). */
+typedef int (MFR_CALL *MFR_WriteFunction)(const char *bytes, size_t size, void *user);
+/** Receives each warning of MFR_RenderSvg: something drawn otherwise than the
+ * metafile says (what SVG cannot say, what is left out), once per kind. */
+typedef void (MFR_CALL *MFR_WarningFunction)(const char *message, void *user);
+
+/** @name Results of MFR_RenderSvg
+ * @{ */
+#define MFR_SVG_OK           0 /**< drawn */
+#define MFR_SVG_FAULTS       1 /**< drawn, but the metafile has errors (MFR_GetFault tells them) */
+#define MFR_SVG_NO_PICTURE   2 /**< nothing written: the metafile holds no such picture */
+#define MFR_SVG_WRITE_FAILED 3 /**< the write function refused bytes: the output is incomplete */
+#define MFR_SVG_BAD_ARGUMENT 4 /**< no reader or no write function, or no memory: nothing written */
+/** @} */
+
+/**
+ * @brief Draws one picture of a metafile as SVG 1.1 (or an HTML page holding
+ * it), as ISO/IEC 8632-1 defines the picture, streaming: the renderer keeps
+ * the state, one text run and one closed figure, whatever the number of
+ * elements, and writes as it reads.
+ *
+ * The reader is read from where it is (open it, then call this) to the end of
+ * the picture and one element further. The picture:
+ * - The VDC extent is the SVG's viewBox, y upwards as in VDC (either axis
+ *   turned when the extent runs backwards); SCALE MODE metric sizes the SVG in
+ *   millimetres, abstract in pixels (options->width, 800 by default, for the
+ *   longer side). BACKGROUND COLOUR fills the viewBox (white by default).
+ * - Colours, indexed through the colour table or direct through COLOUR VALUE
+ *   EXTENT (RGB; CMYK converted). An index the table lacks: 0 the background,
+ *   1 black, 2 to 7 red, green, blue, yellow, cyan, magenta, above black (with
+ *   a warning).
+ * - Lines and edges with their type (dash lengths in units of the width, at
+ *   least 1/500 of the extent's longer side), width in each width
+ *   specification mode, cap, join and mitre limit; markers as their five
+ *   shapes (the dot always the smallest); polygons filled by the even-odd rule;
+ *   polygon sets with their edge flags; rectangles, circles, ellipses,
+ *   circular and elliptical arcs with pie and chord closes (cubic Bezier
+ *   pieces), polybeziers, parabolic arcs; hyperbolic arcs and B-splines (NUB,
+ *   NURB) as polylines; closed figures filled whole.
+ * - Interior styles: hollow (the boundary in the fill colour), solid, pattern
+ *   (the pattern table's cells over PATTERN SIZE at the FILL REFERENCE POINT),
+ *   hatch (the six standard hatches and defined ones, as SVG patterns, over the
+ *   auxiliary colour when TRANSPARENCY is off), empty; geometric patterns and
+ *   interpolated interiors are filled solid (with a warning).
+ * - Text with its font (FONT LIST names matched to Helvetica, Times or Courier
+ *   and their bold and italic faces), CHARACTER HEIGHT as the height of the
+ *   capitals (the baseline to the cap line), expansion, spacing, orientation
+ *   (up and base vectors, their length ratio widening the characters), path
+ *   (right, left, up, down) and alignment (normal, left, centre, right,
+ *   continuous; top, cap, half, base, bottom, continuous) placed from the
+ *   faces' metrics (the text extent's top and bottom lines are the faces'
+ *   ascender and descender lines in Adobe's metrics of Helvetica, Times and
+ *   Courier, as are the cap heights; the advances are the Liberation
+ *   fonts', which share them); restricted text fitted to its box; APPEND TEXT pieces with
+ *   their own attributes. Strings in ISO 8859-1 by default, UTF-8 or UTF-16
+ *   when CHARACTER SET LIST declares them; control characters shown as their
+ *   pictures (U+2400...).
+ * - Cell arrays and tiles (bitmaps, JPEG, PNG) as images, one pixel a cell,
+ *   TRANSPARENT CELL COLOUR transparent; CLIP RECTANGLE as a clip path;
+ *   segments as groups, COPY SEGMENT as a transformed use of them.
+ * - Application structures as groups with their id (`cgm:type` and the
+ *   attributes in the namespace urn:x-cgm:aps); `linkuri` as an `a` with its
+ *   target (_blank, _parent, _top or a frame name; _replace and _self the page
+ *   itself), kept only for http, https, mailto, relative links and fragments;
+ *   `screentip` (else the link's title) as the group's `title`; layers as
+ *   groups of class cgm-layer with their `layername`; `region` as an invisible
+ *   hit area, in which alone the object is then picked; `visibility` and
+ *   `interactivity` off as hidden and inert. An id beginning "cgmsvg-" (the
+ *   renderer's own) is written "aps-cgmsvg-...".
+ *
+ * What the standard leaves to the device, chosen as fractions of the longer
+ * side of the VDC extent: the nominal line and edge width 1/1000, the nominal
+ * marker size 1/100, the hatch spacing 1/100, the default character height
+ * 1/100, the default pattern box 1/50. Line cap and join 1 (unspecified) are
+ * SVG's butt and miter.
+ *
+ * HTML: a page that needs nothing else, loads nothing, and runs no script
+ * but its own (a Content-Security-Policy with the hash of that script): it
+ * highlights the object under the pointer, shows its tip, follows its link on
+ * a click, and lists the layers with a switch each. Every string of the
+ * metafile is escaped for SVG and HTML.
+ *
+ * @param reader  an open reader, at the start of the metafile
+ * @param options NULL for the defaults
+ * @param write   receives the output (an SVG document, or an HTML page)
+ * @param warn    NULL, or receives each warning after the output, once per
+ *                kind with its count ("... (12 times)")
+ * @param user    handed to write and warn
+ * @return MFR_SVG_OK, MFR_SVG_FAULTS, MFR_SVG_NO_PICTURE, MFR_SVG_WRITE_FAILED
+ *         or MFR_SVG_BAD_ARGUMENT
+ * @code
+ * static int MFR_CALL to_file(const char *bytes, size_t n, void *user) {
+ *     return fwrite(bytes, 1, n, (FILE *)user) == n;
+ * }
+ * MFR_Reader *r = MFR_Open("drawing.cgm", NULL);
+ * FILE *svg = fopen("drawing.svg", "wb");
+ * int status = MFR_RenderSvg(r, NULL, to_file, NULL, svg);   // MFR_SVG_OK
+ * fclose(svg);
+ * MFR_Close(r);
+ * @endcode
+ */
+MFR_API int MFR_CALL MFR_RenderSvg(MFR_Reader *reader, const MFR_SvgOptions *options, MFR_WriteFunction write,
+                                   MFR_WarningFunction warn, void *user);
+
 /**
  * @brief The library's version.
  * @return "MAJOR.MINOR.PATCH" of the library loaded: CGMR_VERSION_STRING of

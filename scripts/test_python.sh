@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The Python package and its matplotlib backend: installs them with pip,
-# offline, into a virtual environment that sees Debian's matplotlib, NumPy and
-# pytest (pip builds the libraries with CMake and bundles them), checks that a
-# wheel built the same way works in another environment, and runs the tests
-# against the shared library of a build; the viewer test among them converts
-# the Python and C galleries with LibreOffice (headless) and poppler.
+# offline, into a virtual environment that sees Debian's matplotlib, NumPy,
+# pytest and selenium (pip builds the libraries with CMake and bundles them),
+# checks that a wheel built the same way works in another environment, and
+# runs the tests against the shared library of a build; the viewer test among
+# them converts the Python and C galleries with LibreOffice (headless) and
+# poppler, and the browser test draws their SVG in headless Chromium (through
+# chromium-driver).
 # Usage: scripts/test_python.sh [BUILD_DIR]   (default build/test)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,9 +14,9 @@ build="${1:-build/test}"
 
 bash scripts/setup.sh python3-matplotlib python3-numpy python3-pytest python3-venv python3-setuptools python3-wheel \
   python3-pip python3-pil python3-svgelements inkscape libreoffice-impress libreoffice-draw poppler-utils \
-  fonts-liberation2 fonts-dejavu-core fonts-urw-base35
+  fonts-liberation2 fonts-dejavu-core fonts-urw-base35 chromium chromium-driver python3-selenium
 
-cmake --build "$build" -j"$(nproc)" --target cgmwriter cgmreader cgm_check cgm_gallery cgm_pump >/dev/null
+cmake --build "$build" -j"$(nproc)" --target cgmwriter cgmreader cgm cgm_check cgm_gallery cgm_pump >/dev/null
 library="$(ls "$build"/libcgmwriter.so.* 2>/dev/null | head -n1)"
 [ -n "$library" ] || library="$build/libcgmwriter.so"
 
@@ -70,7 +72,7 @@ export CGMWRITER_INSTALLED=bundled
 export CGMWRITER_LIBRARY="$PWD/$library"
 reader="$(ls "$build"/libcgmreader.so.* 2>/dev/null | head -n1)"
 export CGMREADER_LIBRARY="$PWD/${reader:-$build/libcgmreader.so}"
-export CGMWRITER_CHECKER="$PWD/$build/tests/cgm_check"
+export CGMWRITER_CHECKER="$PWD/$build/tests/cgm_check" CGMWRITER_TOOL="$PWD/$build/tools/cgm/cgm"
 export CGMWRITER_GALLERY="$PWD/$build/examples/cgm_gallery" CGMWRITER_VIEWER=required
 export CGMWRITER_PUMP="$PWD/$build/examples/cgm_pump"
 export PYTHONDONTWRITEBYTECODE=1 MPLBACKEND=Agg MPLCONFIGDIR="$PWD/$venv/mplconfig"

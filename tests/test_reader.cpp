@@ -200,7 +200,9 @@ TEST(Reader, OtherWritersFilesRead) {
     int files = 0;
     for (const auto &entry : std::filesystem::directory_iterator(dir)) {
         const std::string name = entry.path().filename().string();
-        if (name == "make.sh") continue;
+        // The scripts that make the files and the pictures their writers draw.
+        if (name.size() > 3 && (name.compare(name.size() - 3, 3, ".sh") == 0 || name.compare(name.size() - 4, 4, ".png") == 0))
+            continue;
         MFR_Summary summary;
         std::vector<std::string> warnings;
         auto collect = [](const MFR_Fault *f, void *user) {
@@ -362,7 +364,33 @@ TEST(Reader, ToolCommands) {
     EXPECT_NE(out.find("        36  TEXT 10 20 FINAL \"Hi\";"), std::string::npos) << out;
     out = RunTool("info " + good, status);
     EXPECT_NE(out.find("\"p\", VDC extent 0 0 100 100"), std::string::npos) << out;
-    for (const char *command : {"check", "dump", "convert", "info"}) {
+    // svg: to a file, to standard output, as a page; faults drawn and
+    // reported; nothing left behind when nothing could be drawn.
+    const std::string svg = (dir / "good.svg").string(), none = (dir / "none.svg").string();
+    out = RunTool("svg " + good + " " + svg, status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(ReadFile(svg).rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg ", 0), 0u);
+    EXPECT_NE(ReadFile(svg).find(">Hi</text>\n</g>\n</svg>\n"), std::string::npos) << ReadFile(svg);
+    out = RunTool("svg " + good + " --html --width 400", status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(out.rfind("<!DOCTYPE html>", 0), 0u) << out;
+    EXPECT_NE(out.find("width=\"400\" height=\"400\""), std::string::npos) << out;
+    out = RunTool("svg " + bad + " " + svg, status);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find("offset 42: error truncated"), std::string::npos) << out;
+    EXPECT_NE(out.find("cgm svg: warning: the metafile ends inside the picture"), std::string::npos) << out;
+    out = RunTool("svg " + good + " " + none + " --picture 2", status);
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(out.find("holds no picture 2"), std::string::npos) << out;
+    EXPECT_FALSE(std::filesystem::exists(none));
+    RunTool("svg " + (dir / "none.cgm").string() + " " + none, status);
+    EXPECT_EQ(status, 2);
+    out = RunTool("svg " + good + " " + (dir / "no-folder" / "x.svg").string(), status);
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(out.find("cannot be written"), std::string::npos) << out;
+    RunTool("svg " + good + " --width 0", status);
+    EXPECT_EQ(status, 2);
+    for (const char *command : {"check", "dump", "convert", "info", "svg"}) {
         out = RunTool(std::string(command) + " --help", status);
         EXPECT_EQ(status, 0) << command;
         EXPECT_EQ(out.rfind(std::string("usage: cgm ") + command, 0), 0u) << out;

@@ -34,7 +34,7 @@ import numpy as np
 
 from . import _clib as _c
 from ._clib import lib as _lib
-from .reader import check, read  # noqa: F401  (reading and checking: the cgmreader library)
+from .reader import check, read, to_svg  # noqa: F401  (reading, checking, drawing: the cgmreader library)
 
 try:
     from ._version import __version__  # written when the package is built
@@ -45,7 +45,7 @@ __all__ = [
     "Metafile", "CgmError", "TextEncodingError", "Element", "Encoding", "VdcType", "ColourMode", "WidthMode",
     "ScaleMode", "CharCoding", "CharSetType", "InteriorStyle", "TextPath", "TextPrecision", "HorizontalAlign",
     "VerticalAlign", "Continuity", "CloseType", "EdgeOut", "Inheritance", "ERROR_NAMES", "version",
-    "library_path", "read", "check",
+    "library_path", "read", "check", "to_svg",
 ]
 
 library_path = _c.library_path

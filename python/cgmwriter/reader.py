@@ -5,6 +5,9 @@
         print(element.name, element.values)
     report = cgmwriter.check("drawing.cgm", profile="webcgm-2.1")
     print(report.status, [f.message for f in report.faults])
+    svg = cgmwriter.to_svg("drawing.cgm")           # or bytes; html=True for a page
+    open("drawing.svg", "w").write(svg.text)
+    print(svg.warnings)
 
 The library is found through the CGMREADER_LIBRARY environment variable (a
 path), else beside the cgmwriter library this package loaded from a path,
@@ -20,7 +23,7 @@ import sys
 
 from . import _clib
 
-__all__ = ["read", "check", "rules", "profile_values", "Element", "Fault", "Report", "Rule"]
+__all__ = ["read", "check", "rules", "profile_values", "to_svg", "Element", "Fault", "Report", "Rule", "Svg"]
 
 
 class _Options(ctypes.Structure):
@@ -57,12 +60,18 @@ class _Rule(ctypes.Structure):
                 ("message", ctypes.c_char_p), ("tests", ctypes.c_char_p)]
 
 
+class _SvgOptions(ctypes.Structure):
+    _fields_ = [("html", ctypes.c_int), ("picture", ctypes.c_int), ("width", ctypes.c_double)]
+
+
 class _Call(ctypes.Structure):
     _fields_ = [("function", ctypes.c_char_p), ("ints", ctypes.c_int * 4), ("reals", ctypes.c_double * 4),
                 ("pointers", ctypes.c_void_p * 4)]
 
 
 _CALLBACK = ctypes.CFUNCTYPE(None, ctypes.POINTER(_Fault), ctypes.c_void_p)
+_WRITE = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_size_t, ctypes.c_void_p)
+_WARN = ctypes.CFUNCTYPE(None, ctypes.c_char_p, ctypes.c_void_p)
 
 # The tables of MFR_ProfileValue.
 VALUES = {"profiles": 1, "aps_types": 2, "attributes": 3, "behaviours": 4, "fonts": 5, "phrases": 6, "unicode": 7,
@@ -118,6 +127,9 @@ def _library():
         lib = _load()
         lib.MFR_Open.argtypes = [ctypes.c_char_p, ctypes.POINTER(_Options)]
         lib.MFR_Open.restype = ctypes.c_void_p
+        lib.MFR_OpenMemory.argtypes = [ctypes.c_void_p, ctypes.c_size_t, ctypes.POINTER(_Options)]
+        lib.MFR_OpenMemory.restype = ctypes.c_void_p
+        lib.MFR_RenderSvg.argtypes = [ctypes.c_void_p, ctypes.POINTER(_SvgOptions), _WRITE, _WARN, ctypes.c_void_p]
         lib.MFR_Next.argtypes = [ctypes.c_void_p, ctypes.POINTER(_Element)]
         lib.MFR_GetValue.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.POINTER(_Value)]
         lib.MFR_GetFault.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.POINTER(_Fault)]
@@ -154,6 +166,10 @@ Element.__doc__ = "One element: its MFW_EL_ index, binary class and id, keyword,
 Fault = collections.namedtuple("Fault", "kind severity offset line column element rule message")
 Fault.__doc__ = "One fault: kind ('length'), severity ('error', 'warning'), place, element keyword, rule id, message."
 Rule = collections.namedtuple("Rule", "id profiles severity message tests")
+Svg = collections.namedtuple("Svg", "text warnings faults status")
+Svg.__doc__ = ("A drawn picture: the SVG document (or HTML page) as text, the warnings (what is drawn otherwise "
+               "than the metafile says), the metafile's faults, and the status (0 drawn, 1 drawn with errors in the "
+               "metafile).")
 
 
 class Report(collections.namedtuple("Report", "status encoding elements errors warnings faults")):
@@ -259,3 +275,62 @@ def rules():
         out.append(Rule(r.id.decode(), [n for b, n in enumerate(names) if r.profiles & (1 << b)],
                         "error" if r.severity == 2 else "warning", r.message.decode(), r.tests.decode()))
     return out
+
+
+_SVG_STATUS = {2: "the metafile holds no picture %d", 3: "the output could not be written",
+               4: "out of memory"}
+
+
+def to_svg(source, html=False, picture=1, width=0, out=None):
+    """Draws one picture of a metafile (a path, or its bytes) as SVG 1.1, as
+    ISO/IEC 8632-1 defines it; with html=True as one self-contained HTML page
+    whose hotspots work (highlight, tip, link, layer switches).
+
+    picture: 1 for the first; width: pixels of the longer side of an
+    abstract picture (default 800). The text is also written to `out` (a
+    path or a binary file object) when given. Returns Svg(text, warnings,
+    faults, status); raises OSError when the file cannot be opened and
+    ValueError when it holds no such picture."""
+    lib = _library()
+    if isinstance(source, (bytes, bytearray, memoryview)):
+        data = bytes(source)
+        buffer = ctypes.create_string_buffer(data, len(data))
+        reader = lib.MFR_OpenMemory(buffer, len(data), None)
+    else:
+        buffer = None
+        reader = lib.MFR_Open(os.fsencode(source), None)
+    if not reader:
+        raise OSError("cannot open %s" % (source if buffer is None else "the bytes"))
+    pieces, warnings = [], []
+
+    def write(bytes_pointer, size, _user):
+        pieces.append(ctypes.string_at(bytes_pointer, size))
+        return 1
+
+    def warn(message, _user):
+        warnings.append(message.decode("utf-8", "replace"))
+
+    write_callback, warn_callback = _WRITE(write), _WARN(warn)
+    options = _SvgOptions(1 if html else 0, int(picture), float(width or 0))
+    try:
+        status = lib.MFR_RenderSvg(reader, ctypes.byref(options), write_callback, warn_callback, None)
+        faults = []
+        f = _Fault()
+        k = 0
+        while lib.MFR_GetFault(reader, k, ctypes.byref(f)):
+            faults.append(_fault(f))
+            k += 1
+    finally:
+        lib.MFR_Close(reader)
+        del buffer
+    if status in _SVG_STATUS:
+        message = _SVG_STATUS[status] % picture if status == 2 else _SVG_STATUS[status]
+        raise (ValueError if status == 2 else OSError)(message)
+    text = b"".join(pieces)
+    if out is not None:
+        if hasattr(out, "write"):
+            out.write(text)
+        else:
+            with open(out, "wb") as f:
+                f.write(text)
+    return Svg(text.decode("utf-8"), warnings, faults, status)

@@ -49,3 +49,39 @@ def test_the_rule_table_is_readable():
     from cgmwriter import reader
     ids = [r.id for r in reader.rules()]
     assert "M1" in ids and "L1" in ids and len(ids) == len(set(ids))
+
+
+def test_to_svg_draws_a_path_or_bytes_and_lists_its_warnings(tmp_path):
+    for encoding in ("binary", "cleartext"):
+        path = tmp_path / ("m-" + encoding + ".cgm")
+        _write(path, encoding)
+        drawn = cgmwriter.to_svg(str(path))
+        assert drawn.status == 0 and drawn.faults == [] and drawn.warnings == []
+        assert drawn.text.startswith('<?xml version="1.0" encoding="UTF-8"?>\n<svg ')
+        assert '<path d="M0,0L100,-50" stroke="#000000" stroke-width="1.6"/>' in drawn.text
+        assert ">hello</text>" in drawn.text and drawn.text.endswith("</svg>\n")
+        assert cgmwriter.to_svg(path.read_bytes()).text == drawn.text
+    page = tmp_path / "m.html"
+    drawn = cgmwriter.to_svg(str(tmp_path / "m-binary.cgm"), html=True, width=400, out=str(page))
+    assert drawn.text.startswith("<!DOCTYPE html>") and page.read_text() == drawn.text
+    assert 'width="400" height="225"' in drawn.text
+    # Warnings: what is drawn otherwise, once per kind with its count.
+    text = (b'BEGMF "w"; BEGPIC "p"; BEGPICBODY; GDP 1 0 0 1 1 "a"; GDP 1 0 0 1 1 "b"; LINECOLR 40; LINE 0 0 1 1;'
+            b' ENDPIC; BEGPIC "q"; ENDPIC; ENDMF;')
+    drawn = cgmwriter.to_svg(text)
+    assert drawn.warnings[0] == "GENERALIZED DRAWING PRIMITIVE 1 is not drawn (2 times)"
+    assert any("colour indices not in the colour table (40)" in w for w in drawn.warnings)
+    assert any("more pictures" in w for w in drawn.warnings)
+    assert "<title>q</title>" in cgmwriter.to_svg(text, picture=2).text
+
+
+def test_to_svg_refuses_what_it_cannot_draw(tmp_path):
+    import pytest
+    with pytest.raises(OSError):
+        cgmwriter.to_svg(str(tmp_path / "none.cgm"))
+    with pytest.raises(ValueError):
+        cgmwriter.to_svg(b'BEGMF "empty"; ENDMF;')
+    with pytest.raises(ValueError):
+        cgmwriter.to_svg(b'BEGMF "one"; BEGPIC "p"; BEGPICBODY; ENDPIC; ENDMF;', picture=2)
+    drawn = cgmwriter.to_svg(b'BEGMF "cut"; BEGPIC "p"; BEGPICBODY; LINE 0 0 1')
+    assert drawn.status == 1 and drawn.faults and drawn.text.endswith("</svg>\n")

@@ -1,8 +1,8 @@
 """The SVG converter against real renderers: each test drawing rendered by
 Inkscape (headless PNG export, one run for all) and its metafile by
-LibreOffice (one run for all), compared with the viewer test's measure (both
-blurred, the mean colour difference of each of 16 x 9 tiles; the worst tile
-must stay under the drawing's limit). The limits sit between what the
+LibreOffice (one run for all), compared by the shared metric of pictures.py
+(both blurred, the mean colour difference of each of 16 x 9 tiles; the worst
+tile must stay under the drawing's limit). The limits sit between what the
 converter measures and what a dropped or misplaced feature gives: the test
 shows the second by converting drawings with one part left out or moved and
 requiring their worst tile over the limit.
@@ -22,7 +22,7 @@ import pytest
 from PIL import Image
 
 from cgmwriter import svg
-from test_viewer import convert, figure_on_page, tile_differences
+from pictures import convert, figure_on_page, tile_differences
 
 HERE = os.path.join(os.path.dirname(__file__), "svg")
 WIDTH = 640  # pixels of Inkscape's PNG
@@ -54,11 +54,6 @@ BROKEN = {
     "gradients-flat": ("gradients", lambda s: s.replace('fill="url(#focal)"', 'fill="#6ab04c"')),
     "text-low": ("text", lambda s: s.replace('<text x="80" y="300"', '<text x="80" y="318"')),
 }
-
-
-def difference(viewer, reference):
-    """The tiles' differences between the viewer's page and the reference (the viewer test's measure)."""
-    return tile_differences(viewer, reference)
 
 
 def tools():
@@ -125,7 +120,7 @@ def worst(rendered, name, base):
     reference = np.asarray(Image.open(os.path.join(d, base + "-inkscape.png")).convert("RGB"))
     w, h = sizes[base]
     viewer = figure_on_page(pages[name], w, h)
-    tiles = difference(viewer, reference)
+    tiles = tile_differences(viewer, reference)
     return tiles, np.unravel_index(tiles.argmax(), tiles.shape)
 
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -34,6 +35,8 @@ const char kUsage[] =
     "      and the tree of application structures\n"
     "  cgm rules [--json]\n"
     "      the table of profile rules\n"
+    "  cgm svg IN [OUT.svg] [--html] [--picture N] [--width PX]\n"
+    "      draws a picture as SVG, or as an HTML page with its hotspots working\n"
     "\n"
     "cgm COMMAND --help tells more about each.\n";
 
@@ -81,6 +84,25 @@ const char kInfoHelp[] =
     "Prints the metafile's version, its description (and the profile keywords in it),\n"
     "its pictures with their VDC extents, the count of each element, the fonts, and the\n"
     "tree of application structures with their ids, types and attributes.\n";
+
+const char kSvgHelp[] =
+    "usage: cgm svg IN [OUT.svg] [--html] [--picture N] [--width PX]\n"
+    "\n"
+    "Draws one picture of IN (binary or clear text, versions 1 to 4) as an SVG 1.1\n"
+    "document, as ISO/IEC 8632-1 defines the picture, into OUT (standard output when\n"
+    "OUT is missing or -). Application structures become groups with their ids; their\n"
+    "links (http, https, mailto, relative links and fragments only) become links, their\n"
+    "screen tips titles, their regions invisible hit areas.\n"
+    "  --html        one self-contained HTML page: the object under the pointer is\n"
+    "                highlighted and its tip shown, a click follows its link, and the\n"
+    "                layers are listed with switches; it loads nothing and runs no\n"
+    "                script but its own\n"
+    "  --picture N   the picture to draw (1, the first, by default)\n"
+    "  --width PX    the longer side in pixels of a picture of abstract scaling\n"
+    "                (800 by default; a metric picture is sized in millimetres)\n"
+    "Warnings (what SVG cannot say, and how it is drawn instead) and the metafile's\n"
+    "errors go to standard error. Exit status: 0 drawn, 1 drawn but the metafile has\n"
+    "errors, 2 not drawn (unreadable, no such picture, or the output failed).\n";
 
 bool HasFlag(std::vector<std::string> &args, const char *flag) {
     for (size_t i = 0; i < args.size(); ++i)
@@ -405,6 +427,68 @@ int Info(std::vector<std::string> args) {
     return 0;
 }
 
+int MFR_CALL WriteTo(const char *bytes, size_t n, void *user) {
+    return std::fwrite(bytes, 1, n, static_cast<FILE *>(user)) == n;
+}
+
+void MFR_CALL PrintWarning(const char *message, void *) { std::fprintf(stderr, "cgm svg: warning: %s\n", message); }
+
+int Svg(std::vector<std::string> args) {
+    if (HasFlag(args, "--help") || HasFlag(args, "-h")) {
+        std::fputs(kSvgHelp, stdout);
+        return 0;
+    }
+    MFR_SvgOptions options{};
+    options.html = HasFlag(args, "--html");
+    std::string picture, width;
+    if (TakeOption(args, "--picture", picture)) options.picture = std::atoi(picture.c_str());
+    if (TakeOption(args, "--width", width)) options.width = std::atof(width.c_str());
+    bool bad = args.empty() || args.size() > 2 || (!picture.empty() && options.picture < 1) ||
+               (!width.empty() && !(options.width > 0));
+    for (const std::string &a : args) bad = bad || (a.size() > 1 && a[0] == '-');
+    if (bad) {
+        std::fputs(kSvgHelp, stderr);
+        return 2;
+    }
+    MFR_Reader *r = MFR_Open(args[0].c_str(), nullptr);
+    if (!r) {
+        std::fprintf(stderr, "cgm svg: %s cannot be read\n", args[0].c_str());
+        return 2;
+    }
+    const bool to_stdout = args.size() < 2 || args[1] == "-";
+    FILE *out = to_stdout ? stdout : std::fopen(args[1].c_str(), "wb");
+    if (!out) {
+        std::fprintf(stderr, "cgm svg: %s cannot be written\n", args[1].c_str());
+        MFR_Close(r);
+        return 2;
+    }
+    int status = MFR_RenderSvg(r, &options, WriteTo, PrintWarning, out);
+    if (std::fflush(out) != 0 && status < MFR_SVG_NO_PICTURE) status = MFR_SVG_WRITE_FAILED;
+    MFR_Fault f;
+    int shown = 0;
+    for (int k = 0; MFR_GetFault(r, k, &f); ++k) {
+        if (f.severity != MFR_ERROR || shown++ >= 20) continue;
+        std::fprintf(stderr, "cgm svg: %s: %s: error %s: %s\n", args[0].c_str(),
+                     f.line ? (std::to_string(f.line) + ":" + std::to_string(f.column)).c_str()
+                            : ("offset " + std::to_string(f.offset)).c_str(),
+                     MFR_FaultName(f.code), f.message);
+    }
+    MFR_Close(r);
+    if (!to_stdout && std::fclose(out) != 0 && status < MFR_SVG_NO_PICTURE) status = MFR_SVG_WRITE_FAILED;
+    switch (status) {
+        case MFR_SVG_OK: return 0;
+        case MFR_SVG_FAULTS: return 1;
+        case MFR_SVG_NO_PICTURE:
+            std::fprintf(stderr, "cgm svg: %s holds no picture %d\n", args[0].c_str(),
+                         options.picture > 0 ? options.picture : 1);
+            break;
+        case MFR_SVG_WRITE_FAILED: std::fprintf(stderr, "cgm svg: the output could not be written\n"); break;
+        default: std::fprintf(stderr, "cgm svg: out of memory\n"); break;
+    }
+    if (!to_stdout) std::remove(args[1].c_str());
+    return 2;
+}
+
 int Rules(std::vector<std::string> args) {
     const bool json = HasFlag(args, "--json");
     static const char *const kProfiles[] = {"any",        "version1",   "libreoffice", "webcgm-1.0",
@@ -445,6 +529,7 @@ int main(int argc, char **argv) {
     if (command == "convert") return ConvertCommand(args);
     if (command == "info") return Info(args);
     if (command == "rules") return Rules(args);
+    if (command == "svg") return Svg(args);
     std::fprintf(stderr, "cgm: unknown command '%s'\n\n%s", command.c_str(), kUsage);
     return 2;
 }

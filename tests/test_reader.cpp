@@ -263,6 +263,54 @@ TEST(Reader, ProfileRulesFire) {
     }
 }
 
+// LibreOffice 7.4's geometry limits, as measured with it: what it draws as it
+// should breaks none of the rules, each refusal and misdrawing breaks its own.
+TEST(Reader, LibreOfficeGeometryRulesFireWhereTheViewerFails) {
+    const std::string head = "BEGMF \"m\";\nMFVERSION 3;\nMFELEMLIST \"DRAWINGPLUS\";\nBEGPIC \"p\";\n"
+                             "VDCEXT 0 0 1600 900;\nBACKCOLR 255 255 255;\nBEGPICBODY;\n";
+    const std::string end = "ENDPIC;\nENDMF;\n";
+    const std::string clip = "CLIPRECT 100 100 500 400;\n";
+    const struct {
+        std::string body;
+        const char *rule;  // "" for none of L18 to L22
+    } cases[] = {
+        {"CELLARRAY 500 250 1100 700 1100 250 2 1 255 1 2;\n", ""},  // rows along +x, going up
+        {"CELLARRAY 500 700 1100 250 1100 700 2 1 255 1 2;\n", ""},  // and going down
+        {"CELLARRAY 1100 250 500 700 500 250 2 1 255 1 2;\n", "L19"},  // rows along -x
+        {"CELLARRAY 500 250 1100 700 500 700 2 1 255 1 2;\n", "L19"},  // rows along +y
+        {"CELLARRAY 500 250 1100 700 1100 251 2 1 255 1 2;\n", "L19"},  // a unit off the axis
+        {"CELLARRAY 500 250 1100 700 1100 250 2 1 65535 1 2;\n", "L22"},
+        {"ELLIPSE 800 450 1100 450 800 600;\n", ""},
+        {"ELLIPSE 800 450 1100 450 800 300;\n", ""},
+        {"ELLIPSE 800 450 800 450 1100 450;\n", "L21"},  // no first diameter: drawn as an upright line
+        {"ELLIPSE 800 450 500 450 800 600;\n", "L20"},
+        {"ELLIPSE 800 450 800 600 1100 450;\n", "L20"},
+        {"ELLIPSE 800 450 1100 455 800 600;\n", "L20"},
+        {"ELLIPSE 800 450 1100 450 700 600;\n", "L21"},
+        {"ELLIPARCCLOSE 800 450 1100 450 800 600 1 0 0 1 PIE;\n", ""},
+        {"ELLIPARCCLOSE 800 450 800 600 1100 450 1 0 0 1 PIE;\n", "L20"},
+        {"ELLIPARC 800 450 1100 450 700 600 1 0 0 1;\n", "L21"},
+        {clip + "LINE 100 100 500 400;\nRECT 200 200 300 300;\n", ""},
+        {clip + "LINE 98 100 503 400;\n", ""},  // within 0.2% of the extent
+        {clip + "LINE 90 100 500 400;\n", "L18"},
+        {clip + "CIRCLE 300 300 150;\n", "L18"},
+        {clip + "CELLARRAY 100 100 520 400 520 100 2 1 255 1 2;\n", "L18"},
+        {clip + "CLIP OFF;\nLINE 0 0 1600 900;\n", ""},
+        {"LINE 0 0 1600 900;\n", ""},  // no clip rectangle: the VDC extent
+    };
+    for (const auto &c : cases) {
+        const std::string text = head + c.body + end;
+        std::vector<std::string> rules;
+        auto collect = [](const MFR_Fault *f, void *user) {
+            const std::string id = f->rule ? f->rule : "";
+            if (id == "L18" || id == "L19" || id == "L20" || id == "L21" || id == "L22")
+                static_cast<std::vector<std::string> *>(user)->push_back(id);
+        };
+        MFR_CheckMemory(text.data(), text.size(), "libreoffice", nullptr, collect, &rules, nullptr);
+        EXPECT_EQ(rules, (*c.rule ? std::vector<std::string>{c.rule} : std::vector<std::string>{})) << c.body;
+    }
+}
+
 TEST(Reader, RuleTableIsWhole) {
     std::set<std::string> ids;
     for (int i = 0; i < MFR_RuleCount(); ++i) {

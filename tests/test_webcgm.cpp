@@ -83,6 +83,18 @@ struct Walk {
 
 CgmString S(const char *s) { return CgmString{static_cast<int>(std::strlen(s)), s}; }
 
+// One row of two indexed cells of 8 bits (16-bit cells: the first two bytes).
+cgm::CellArray IndexedCells(cgm::Point p, cgm::Point q, cgm::Point r) {
+    static const unsigned char data[4] = {1, 2, 0, 0};
+    cgm::CellArray c;
+    c.p = p, c.q = q, c.r = r;
+    c.nx = 2;
+    c.ny = 1;
+    c.precision = 8;
+    c.data = cgm::View<unsigned char>(data, 2);
+    return c;
+}
+
 std::vector<Walk> Walks() {
     static CgmString two[2] = {S("a"), S("b")}, three[3] = {S("#1"), S(""), S("_self")}, maybe[1] = {S("maybe")},
                      one[1] = {S("x")};
@@ -178,6 +190,26 @@ std::vector<Walk> Walks() {
              w.m.begin_picture("p");
              w.m.vdc_extent(point(0, 0), point(1600, 900));
              w.m.begin_picture_body();
+         }},
+        {"L18", "libreoffice", [](Writer &w) {
+             w.all();
+             w.m.clip_rectangle(point(100, 100), point(500, 400));
+             w.m.line({point(100, 100), point(500, 400)});  // inside: drawn as it should be
+             w.m.line({point(90, 100), point(500, 400)});
+         }},
+        {"L19", "libreoffice", [](Writer &w) { w.all(); w.m.cell_array(IndexedCells(point(0, 10), point(10, 0), point(0, 0))); }},
+        {"L20", "libreoffice", [](Writer &w) { w.all(); w.m.ellipse(point(800, 450), point(800, 600), point(1100, 450)); }},
+        {"L21", "libreoffice", [](Writer &w) {
+             w.all();
+             w.m.ellipse(point(800, 450), point(1100, 450), point(800, 300));  // along the axes: drawn
+             w.m.elliptical_arc(point(800, 450), point(1100, 450), point(700, 600), point(1, 0), point(0, 1));
+         }},
+        {"L22", "libreoffice", [](Writer &w) {
+             w.all();
+             cgm::CellArray c = IndexedCells(point(0, 0), point(10, 10), point(10, 0));
+             c.nx = 1;  // one 16-bit cell
+             c.precision = 16;
+             w.m.cell_array(c);
          }},
         {"M1", "webcgm-2.1", [](Writer &w) { w.m.begin_metafile("m"); }, false, false, cgm::Encoding::ClearText},
         {"M2", "webcgm-2.1", [](Writer &w) { w.all(); w.m.end_picture(); w.m.begin_picture("q"); }},

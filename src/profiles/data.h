@@ -108,11 +108,16 @@ extern const int kForbiddenCount;
 constexpr std::size_t kIcnMaxLength = 45;
 bool IcnForm(std::string_view identifier);
 
-// ---- LibreOffice 7.4 (L3 to L7)
+// ---- LibreOffice 7.4 (L3 to L22)
 constexpr int64_t kLoMaxString = 127;       // longest TEXT, RESTRTEXT, FONTLIST string
 constexpr int64_t kLoMaxColourIndex = 256;  // MAXCOLRINDEX 1..256
 constexpr int64_t kLoSignedByte = 128;      // with 8-bit colour indices: below this
 constexpr int64_t kLoMinApplData = 12;      // APPLDATA parameter bytes
 constexpr int64_t kMaxPartition = 32767;    // L14: parameter bytes of one unpartitioned element
+// L18: how far past the clip rectangle a primitive may reach unnoticed, as a
+// part of the VDC extent's longer side (matplotlib's images overlap their
+// axes by up to 0.16% of the figure: below a line's width).
+constexpr double kLoClipSlack = 0.002;
+constexpr int32_t kLoCellBits = 8;          // L22: the one cell colour precision it draws
 
 }  // namespace mfr::profiles

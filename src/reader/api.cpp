@@ -34,6 +34,11 @@ mfr::Options OptionsOf(const MFR_Options *o, bool keep) {
     return out;
 }
 
+// A check keeps no values of the bulk elements (points, cells) but where a
+// profile's rules read them: LibreOffice's geometry rules (clipping, cell
+// array corners, ellipses) read the points of lines, polygons and cell arrays.
+bool CheckKeepsValues(int profiles) { return (profiles & MFR_PROFILE_LIBREOFFICE) != 0; }
+
 void FillElement(const mfr::Reader &r, MFR_Element *out) {
     const mfr::Element &e = r.Current();
     out->element = e.element;
@@ -187,7 +192,7 @@ MFR_API int MFR_CALL MFR_Check(const char *path, const char *profile, const MFR_
     unsigned char head[2] = {0, 0};
     const size_t n = std::fread(head, 1, 2, f);
     std::rewind(f);
-    MFR_Reader *r = new (std::nothrow) MFR_Reader(OptionsOf(options, false));
+    MFR_Reader *r = new (std::nothrow) MFR_Reader(OptionsOf(options, CheckKeepsValues(bits)));
     if (!r) {
         std::fclose(f);
         return 2;
@@ -209,7 +214,7 @@ MFR_API int MFR_CALL MFR_CheckMemory(const void *bytes, size_t size, const char 
     if (summary) *summary = MFR_Summary{0, 0, 0, 0, 1, 0};
     const int bits = profile && *profile ? mfr::rules::ProfileBit(profile) : 0;
     if ((profile && *profile && !bits) || (!bytes && size)) return 2;
-    MFR_Reader *r = new (std::nothrow) MFR_Reader(OptionsOf(options, false));
+    MFR_Reader *r = new (std::nothrow) MFR_Reader(OptionsOf(options, CheckKeepsValues(bits)));
     if (!r) return 2;
     static const unsigned char kNone = 0;
     r->reader.OpenMemory(bytes ? bytes : &kNone, size);

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "profiles/data.h"
@@ -64,6 +66,58 @@ int SetVersion(int32_t e) {
 bool IsMetafileDescriptor(int32_t e) { return e >= 0 && mfw::ElementTable[e].element_class == 1; }
 bool IsPictureDescriptor(int32_t e) { return e >= 0 && mfw::ElementTable[e].element_class == 2; }
 bool IsDelimiter(int32_t e) { return e >= 0 && mfw::ElementTable[e].element_class == 0; }
+
+// Coordinates of a point or a VDC value, integer or real.
+double X(const Value &v) { return v.i[1] == 1 ? v.r[0] : v.i[0]; }
+double Y(const Value &v) { return v.i[1] == 1 ? v.r[1] : v.i[2]; }
+
+// A coordinate in a message: integers without a fraction.
+std::string Num(double v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.10g", v);
+    return b;
+}
+
+// The box around what a primitive draws, from its points; false for the
+// primitives it is not worked out for (text, markers, arcs of circles, GDPs).
+bool DrawnBox(const Element &e, double box[4]) {
+    const auto &v = e.values;
+    box[0] = box[1] = HUGE_VAL;
+    box[2] = box[3] = -HUGE_VAL;
+    auto add = [box](double x, double y) {
+        box[0] = std::min(box[0], x), box[1] = std::min(box[1], y);
+        box[2] = std::max(box[2], x), box[3] = std::max(box[3], y);
+    };
+    switch (e.element) {
+        case MFW_EL_LINE: case MFW_EL_DISJTLINE: case MFW_EL_POLYGON: case MFW_EL_POLYGONSET:
+        case MFW_EL_POLYBEZIER: case MFW_EL_RECT:
+            for (const Value &p : v)
+                if (p.kind == MFR_VALUE_POINT) add(X(p), Y(p));
+            break;
+        case MFW_EL_CELLARRAY:  // the parallelogram P, R, Q and its fourth corner
+            if (v.size() < 3) return false;
+            for (int k = 0; k < 3; ++k) add(X(v[k]), Y(v[k]));
+            add(X(v[0]) + X(v[1]) - X(v[2]), Y(v[0]) + Y(v[1]) - Y(v[2]));
+            break;
+        case MFW_EL_CIRCLE:
+            if (v.size() < 2) return false;
+            add(X(v[0]) - std::fabs(X(v[1])), Y(v[0]) - std::fabs(X(v[1])));
+            add(X(v[0]) + std::fabs(X(v[1])), Y(v[0]) + std::fabs(X(v[1])));
+            break;
+        case MFW_EL_ELLIPSE: case MFW_EL_ELLIPARC: case MFW_EL_ELLIPARCCLOSE: {  // the whole ellipse
+            if (v.size() < 3) return false;
+            const double ax = X(v[1]) - X(v[0]), ay = Y(v[1]) - Y(v[0]);
+            const double bx = X(v[2]) - X(v[0]), by = Y(v[2]) - Y(v[0]);
+            const double w = std::hypot(ax, bx), h = std::hypot(ay, by);
+            add(X(v[0]) - w, Y(v[0]) - h);
+            add(X(v[0]) + w, Y(v[0]) + h);
+            break;
+        }
+        default:
+            return false;
+    }
+    return box[0] <= box[2];
+}
 
 std::string Lower(std::string s) {
     for (char &c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -255,6 +309,7 @@ void Checker::OnElement(const Element &e, const State &before, const State &afte
                                   " has exactly one");
             ids_ = std::make_shared<std::set<std::string>>();
             have_background_ = false;
+            clip_ = default_clip_;
             break;
         case MFW_EL_BEGPICBODY:
             if (place_ != kPictureDescriptor) Report(C6, e, "BEGIN PICTURE BODY outside a picture descriptor");
@@ -278,10 +333,22 @@ void Checker::OnElement(const Element &e, const State &before, const State &afte
                 const bool real = v[0].i[1] == 1;
                 const double x0 = real ? v[0].r[0] : v[0].i[0], y0 = real ? v[0].r[1] : v[0].i[2];
                 const double x1 = real ? v[1].r[0] : v[1].i[0], y1 = real ? v[1].r[1] : v[1].i[2];
+                vdc_side_ = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
                 if (x0 == x1 || y0 == y1) Report(L8, e, "");
                 else if (std::abs(y1 - y0) > std::abs(x1 - x0) * 9.0 / 16.0 * 1.001)
                     Report(L13, e, "the extent is " + std::to_string(std::abs(x1 - x0)) + " by " +
                                        std::to_string(std::abs(y1 - y0)));
+            }
+            break;
+        case MFW_EL_CLIP:
+            if (!v.empty()) (e.depth > 0 ? default_clip_ : clip_).on = v[0].i[0] == 1;
+            break;
+        case MFW_EL_CLIPRECT:
+            if (v.size() >= 2) {
+                Clip &c = e.depth > 0 ? default_clip_ : clip_;
+                c.set = true;
+                c.x0 = std::min(X(v[0]), X(v[1])), c.x1 = std::max(X(v[0]), X(v[1]));
+                c.y0 = std::min(Y(v[0]), Y(v[1])), c.y1 = std::max(Y(v[0]), Y(v[1]));
             }
             break;
         case MFW_EL_BACKCOLR:
@@ -379,10 +446,39 @@ void Checker::OnElement(const Element &e, const State &before, const State &afte
                 Report(C12, e, "a string that is not UTF-8");
                 break;
             }
+    if (e.depth == 0 && mfw::ElementTable[x].element_class == 4) OnPrimitive(e);
     // Colours by index, for the colour rules.
     if (x == MFW_EL_LINECOLR || x == MFW_EL_FILLCOLR || x == MFW_EL_EDGECOLR || x == MFW_EL_TEXTCOLR ||
         x == MFW_EL_MARKERCOLR || x == MFW_EL_AUXCOLR)
         if (!v.empty() && v[0].kind == MFR_VALUE_COLOUR_INDEX) UseColourIndex(e, v[0].i[0]);
+}
+
+// What LibreOffice 7.4 refuses in a primitive's geometry, or draws otherwise.
+void Checker::OnPrimitive(const Element &e) {
+    const auto &v = e.values;
+    const int32_t x = e.element;
+    if (x == MFW_EL_CELLARRAY && v.size() >= 3 && (Y(v[2]) != Y(v[0]) || X(v[2]) <= X(v[0])))
+        Report(L19, e, "P (" + Num(X(v[0])) + ", " + Num(Y(v[0])) + "), R (" + Num(X(v[2])) + ", " + Num(Y(v[2])) + ")");
+    if (x == MFW_EL_CELLARRAY)
+        for (const Value &c : v)
+            if (c.kind == MFR_VALUE_CELLS && !c.i[3] && c.i[2] != pd::kLoCellBits)
+                Report(L22, e, std::to_string(c.i[2]) + "-bit cells");
+    if ((x == MFW_EL_ELLIPSE || x == MFW_EL_ELLIPARC || x == MFW_EL_ELLIPARCCLOSE) && v.size() >= 3) {
+        const double ax = X(v[1]) - X(v[0]), ay = Y(v[1]) - Y(v[0]), bx = X(v[2]) - X(v[0]);
+        if (ay != 0 || ax < 0)
+            Report(L20, e, "the first conjugate diameter (" + Num(ax) + ", " + Num(ay) + ")");
+        else if (bx != 0)
+            Report(L21, e, "the second conjugate diameter leans by " + Num(bx) + " along x");
+    }
+    double box[4];
+    if (clip_.on && clip_.set && !clip_reported_ && On(L18) && DrawnBox(e, box)) {
+        const double slack = pd::kLoClipSlack * vdc_side_;
+        if (box[0] < clip_.x0 - slack || box[1] < clip_.y0 - slack || box[2] > clip_.x1 + slack ||
+            box[3] > clip_.y1 + slack) {
+            clip_reported_ = true;
+            Report(L18, e, e.keyword + " reaches outside the clip rectangle");
+        }
+    }
 }
 
 void Checker::OnStructure(const Element &e) {

@@ -46,6 +46,7 @@ private:
     void OnStructure(const Element &e);
     void OnAttribute(const Element &e);
     void DescriptorsDone(const Element *at);  // null: at the end of the file
+    void OnPrimitive(const Element &e);       // LibreOffice's clipping, cell arrays and ellipses
 
     int profiles_;
     int32_t encoding_;
@@ -70,6 +71,16 @@ private:
     // checker until one of them adds an id (the gate keeps one copy).
     std::shared_ptr<std::set<std::string>> ids_ = std::make_shared<std::set<std::string>>();
     bool tiles_open_ = false;
+    // Clipping in force (L18): the indicator, and the rectangle once a
+    // CLIPRECT sets one (before it the VDC extent, which clips nothing the
+    // viewer shows); a defaults replacement sets each picture's start.
+    struct Clip {
+        bool on = true, set = false;
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    };
+    double vdc_side_ = 32767;  // the longer side of the picture's VDC extent
+    Clip clip_, default_clip_;
+    bool clip_reported_ = false;
     bool utf8_ = false;  // UTF-8 declared
     std::vector<bool> defined_;
     bool used_defined_ = false, used_undefined_ = false, mixed_reported_ = false, undefined_reported_ = false;

@@ -2,6 +2,7 @@
 // the reader would decode from its bytes, with the values the rules read.
 #include "reader/gate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -96,6 +97,25 @@ struct Values {
             v.i[2] = p.y.integer;
         }
     }
+    // The two corners of the box around points (what the clip rule reads of
+    // a run of points); nothing for none.
+    template <class Get>
+    void Box(int64_t count, Get point) {
+        if (count <= 0) return;
+        VdcPoint lo = point(0), hi = lo;
+        for (int64_t k = 1; k < count; ++k) {
+            const VdcPoint &p = point(k);
+            if (st.vdc_type == 1) {
+                lo.x.real = std::min(lo.x.real, p.x.real), lo.y.real = std::min(lo.y.real, p.y.real);
+                hi.x.real = std::max(hi.x.real, p.x.real), hi.y.real = std::max(hi.y.real, p.y.real);
+            } else {
+                lo.x.integer = std::min(lo.x.integer, p.x.integer), lo.y.integer = std::min(lo.y.integer, p.y.integer);
+                hi.x.integer = std::max(hi.x.integer, p.x.integer), hi.y.integer = std::max(hi.y.integer, p.y.integer);
+            }
+        }
+        Point(lo);
+        Point(hi);
+    }
     void Colour(const ColourValue &c) {
         if (c.is_direct) {
             Value &v = Add(MFR_VALUE_COLOUR);
@@ -164,6 +184,8 @@ bool Gate::Build(const MFR_Call &c) {
     int32_t element = -1;
     uint64_t bytes = 0;
     auto cast = [](const void *p, auto *type) { return static_cast<decltype(type)>(p); };
+    // Boxes of runs of points only where a rule reads them: LibreOffice's clipping.
+    const bool boxes = (profiles_ & MFR_PROFILE_LIBREOFFICE) != 0;
     if (f == "MFW_Term" || f == "MFW_Poly" || f == "MFW_PolySet" || f == "MFW_Rect" || f == "MFW_Orient" ||
         f == "MFW_Color" || f == "MFW_Width" || f == "MFW_Real" || f == "MFW_OffOn" || f == "MFW_Mode" ||
         f == "MFW_String" || f == "MFW_StringList" || f == "MFW_Integer" || f == "MFW_IntPrec" ||
@@ -227,13 +249,17 @@ bool Gate::Build(const MFR_Call &c) {
     } else if (f == "MFW_Poly") {
         const auto *r = cast(p1, (const PointListRecord *)nullptr);
         bytes = r ? PointBytes(state_, r->count) : 0;
+        if (r && r->points && boxes) add.Box(r->count, [r](int64_t k) -> const VdcPoint & { return r->points[k]; });
     } else if (f == "MFW_PolySet") {
         const auto *r = cast(p1, (const PolySetRecord *)nullptr);
         bytes = r ? PointBytes(state_, r->count) + 2u * static_cast<uint64_t>(r->count > 0 ? r->count : 0) : 0;
+        if (r && r->vertices && boxes)
+            add.Box(r->count, [r](int64_t k) -> const VdcPoint & { return r->vertices[k].point; });
     } else if (f == "MFW_PolyBezier") {
         element = MFW_EL_POLYBEZIER;
         const auto *r = cast(p0, (const PolyBezierRecord *)nullptr);
         bytes = r ? 2 + PointBytes(state_, r->count) : 0;
+        if (r && r->points && boxes) add.Box(r->count, [r](int64_t k) -> const VdcPoint & { return r->points[k]; });
     } else if (f == "MFW_Rect") {
         const auto *p = cast(p1, (const VdcPoint *)nullptr);
         if (p) {
@@ -250,6 +276,10 @@ bool Gate::Build(const MFR_Call &c) {
         }
     } else if (f == "MFW_Circle") {
         element = MFW_EL_CIRCLE;
+        if (const auto *r = cast(p0, (const CircleRecord *)nullptr)) {
+            add.Point(r->centre);
+            add.Vdc(r->radius);
+        }
     } else if (f == "MFW_Arc3Pt") {
         element = MFW_EL_ARC3PT;
     } else if (f == "MFW_Arc3PtClose") {
@@ -258,12 +288,18 @@ bool Gate::Build(const MFR_Call &c) {
         element = MFW_EL_ARCCTR;
     } else if (f == "MFW_ArcCenterClose") {
         element = MFW_EL_ARCCTRCLOSE;
-    } else if (f == "MFW_Ellipse") {
-        element = MFW_EL_ELLIPSE;
-    } else if (f == "MFW_EllipticalArc") {
-        element = MFW_EL_ELLIPARC;
+    } else if (f == "MFW_Ellipse" || f == "MFW_EllipticalArc") {
+        // The centre and the ends of the two conjugate diameters.
+        element = f == "MFW_Ellipse" ? MFW_EL_ELLIPSE : MFW_EL_ELLIPARC;
+        if (const auto *p = cast(p0, (const VdcPoint *)nullptr))
+            for (int k = 0; k < 3; ++k) add.Point(p[k]);
     } else if (f == "MFW_EllipticalArcClose") {
         element = MFW_EL_ELLIPARCCLOSE;
+        if (const auto *r = cast(p0, (const EllipticalArcCloseRecord *)nullptr)) {
+            add.Point(r->centre);
+            add.Point(r->first_cdp);
+            add.Point(r->second_cdp);
+        }
     } else if (f == "MFW_Text") {
         element = MFW_EL_TEXT;
         if (const auto *r = cast(p0, (const TextRecord *)nullptr)) {
@@ -336,8 +372,23 @@ bool Gate::Build(const MFR_Call &c) {
         element = MFW_EL_NOOP;
     } else if (f == "MFW_CellArray") {
         element = MFW_EL_CELLARRAY;
-        if (const auto *r = cast(p0, (const CellArrayRecord *)nullptr))
+        if (const auto *r = cast(p0, (const CellArrayRecord *)nullptr)) {
             bytes = PointBytes(state_, 3) + 16 + static_cast<uint64_t>(r->byte_count > 0 ? r->byte_count : 0);
+            add.Point(r->p);
+            add.Point(r->q);
+            add.Point(r->r);
+            add.Int(r->nx);
+            add.Int(r->ny);
+            add.Int(r->precision);
+            add.Enum(r->representation_mode);
+            // The cells' precision as the reader takes it (0: the metafile's).
+            const bool direct = state_.colour_mode == 1;
+            Value &cells = add.Add(MFR_VALUE_CELLS);
+            cells.i[0] = r->nx;
+            cells.i[1] = r->ny;
+            cells.i[2] = r->precision ? r->precision : 8 * (direct ? state_.colour_bytes : state_.colour_index_bytes);
+            cells.i[3] = direct;
+        }
     } else if (f == "MFW_PatternTable") {
         element = MFW_EL_PATTABLE;
     } else if (f == "MFW_BeginTileArray") {

@@ -142,8 +142,9 @@ class Writer:
             if op.kind not in ("begin", "end"):
                 last = op.kind
         if last == "image" and self.viewer:
-            # LibreOffice leaves out a picture's last cell array when no
-            # primitive follows it: a line of no length in the page's white.
+            # A line of no length in the page's white after a picture's last
+            # cell array, as the converter has always written (LibreOffice 7.4
+            # draws a last cell array of 8-bit cells without it too).
             self._line_attributes(((255, 255, 255), 0.0, "miter", 4.0))
             self.mf.line([(0, 0), (0, 0)])
 

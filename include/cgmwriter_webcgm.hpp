@@ -368,7 +368,7 @@ public:
         open_ = false;
         metafile_.set_gate(nullptr);
         metafile_.close();
-        gate_.finish(false);
+        gate_.finish(options_.gzip);
         if (options_.gzip) {
             const bool ok = detail::gzip_file(path_ + ".part", path_);
             std::remove((path_ + ".part").c_str());

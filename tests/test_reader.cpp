@@ -412,11 +412,6 @@ TEST(Reader, ToolCommands) {
     EXPECT_NE(out.find("        36  TEXT 10 20 FINAL \"Hi\";"), std::string::npos) << out;
     out = RunTool("info " + good, status);
     EXPECT_NE(out.find("\"p\", VDC extent 0 0 100 100"), std::string::npos) << out;
-    for (const char *command : {"check", "dump", "convert", "info"}) {
-        out = RunTool(std::string(command) + " --help", status);
-        EXPECT_EQ(status, 0) << command;
-        EXPECT_EQ(out.rfind(std::string("usage: cgm ") + command, 0), 0u) << out;
-    }
 #ifdef CGMR_HAVE_ZLIB
     // A gzip-compressed copy, whatever its name: every command reads it as
     // the metafile it holds.
@@ -442,6 +437,27 @@ TEST(Reader, ToolCommands) {
     EXPECT_EQ(status, 1);
     EXPECT_NE(out.find("offset 20: error compressed: the gzip-compressed input is truncated"), std::string::npos) << out;
 #endif
+}
+
+// Every command of the usage prints its own help for --help and -h, on
+// standard output, and exits 0.
+TEST(Reader, EveryToolCommandPrintsItsHelp) {
+    int status = 0;
+    const std::string usage = RunTool("--help", status);
+    ASSERT_EQ(status, 0);
+    std::set<std::string> commands;
+    for (size_t at = usage.find("\n  cgm "); at != std::string::npos; at = usage.find("\n  cgm ", at + 1)) {
+        const size_t from = at + 7, to = usage.find_first_of(" \n", from);
+        commands.insert(usage.substr(from, to - from));
+    }
+    EXPECT_GE(commands.size(), 5u) << usage;
+    for (const std::string &command : commands)
+        for (const char *flag : {"--help", "-h"}) {
+            SCOPED_TRACE(command + " " + flag);
+            const std::string out = RunTool(command + " " + flag, status, false);
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(out.rfind("usage: cgm " + command, 0), 0u) << out;
+        }
 }
 #endif
 

@@ -82,6 +82,13 @@ const char kInfoHelp[] =
     "its pictures with their VDC extents, the count of each element, the fonts, and the\n"
     "tree of application structures with their ids, types and attributes.\n";
 
+const char kRulesHelp[] =
+    "usage: cgm rules [--json]\n"
+    "\n"
+    "Prints the table of profile rules that cgm check applies: each rule's id, its\n"
+    "severity, the profiles it belongs to (\"any\" for the rules every metafile is\n"
+    "held to), its message and what it tests. --json prints one JSON array of them.\n";
+
 bool HasFlag(std::vector<std::string> &args, const char *flag) {
     for (size_t i = 0; i < args.size(); ++i)
         if (args[i] == flag) {
@@ -406,7 +413,15 @@ int Info(std::vector<std::string> args) {
 }
 
 int Rules(std::vector<std::string> args) {
+    if (HasFlag(args, "--help") || HasFlag(args, "-h")) {
+        std::fputs(kRulesHelp, stdout);
+        return 0;
+    }
     const bool json = HasFlag(args, "--json");
+    if (!args.empty()) {
+        std::fputs(kRulesHelp, stderr);
+        return 2;
+    }
     static const char *const kProfiles[] = {"any",        "version1",   "libreoffice", "webcgm-1.0",
                                             "webcgm-2.0", "webcgm-2.1", "s1000d"};
     if (json) std::printf("[");

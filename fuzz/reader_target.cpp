@@ -1,7 +1,7 @@
 // libFuzzer target of the reader, one per encoding (CGMR_FUZZ_ENCODING 2 or
 // 3): every input is read whole, values kept, then checked against every
 // profile. The sanitizers catch what the reader must never do; the memory
-// cap keeps each input's holding small.
+// and time caps keep each input's holding and reading small.
 #include <cstddef>
 #include <cstdint>
 
@@ -11,6 +11,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     MFR_Options options{};
     options.encoding = CGMR_FUZZ_ENCODING;
     options.max_memory = 1 << 20;
+    // A gzip-compressed input may decompress to a thousand times its size:
+    // the time cap stops it, as it does any caller's.
+    options.max_seconds = 2;
     MFR_Reader *r = MFR_OpenMemory(data, size, &options);
     MFR_Element e;
     while (MFR_Next(r, &e) == 1)

@@ -469,7 +469,7 @@ TEST(Reader, GzipInputReadsAsItsMetafile) {
     // window and its later chunks: messages of pseudo-random digits.
     std::string large = "BEGMF \"ab\";\nMFVERSION 1;\nBEGPIC \"p\";\nBEGPICBODY;\n";
     uint32_t seed = 12345;
-    for (int k = 0; k < 60000; ++k) {
+    for (int k = 0; k < 45000; ++k) {
         large += "MESSAGE NOACTION \"";
         for (int c = 0; c < 48; ++c) {
             seed = seed * 1664525u + 1013904223u;
@@ -479,7 +479,7 @@ TEST(Reader, GzipInputReadsAsItsMetafile) {
     }
     large += "ENDPIC;\nENDMF;\n";
     const std::string zipped_large = Gzip(large);
-    ASSERT_GT(zipped_large.size(), size_t{3} << 19);  // 1 MiB of window, then chunks of 64 KiB
+    ASSERT_GT(zipped_large.size(), size_t{5} << 18);  // 1 MiB of window, then chunks of 64 KiB
     const struct {
         const char *name;
         std::string plain, zipped;

@@ -20,8 +20,8 @@ struct Inflater {
     z_stream z{};
     bool live = false;  // inflateInit2 succeeded
 #endif
-    std::vector<uint8_t> in;                      // file input: the chunk being read
-    const uint8_t *memory = nullptr, *memory_end = nullptr;  // memory input
+    std::vector<uint8_t> in;         // file input: the chunk being read
+    const uint8_t *memory = nullptr;  // memory input: its first octet
     const uint8_t *next = nullptr;  // the first compressed octet not yet handed to zlib
     size_t left = 0;                // octets from `next` on, in the chunk (file) or in memory
     uint64_t before = 0;            // file input: compressed octets before the chunk
@@ -105,7 +105,6 @@ bool Source::StartGzip() {
         // Read from the caller's octets where they are; decompressed into a
         // window of its own.
         g.memory = g.next = pos_;
-        g.memory_end = end_;
         g.left = static_cast<size_t>(end_ - pos_);
         g.input_end = true;
         memory_ = false;
@@ -159,7 +158,7 @@ bool Source::FeedCompressed() {
     const size_t kept = g.left;
     g.before += static_cast<uint64_t>(g.next - g.in.data());
     if (kept) std::memmove(g.in.data(), g.next, kept);
-    g.in.resize(kept < Inflater::kChunk ? Inflater::kChunk : kept);
+    g.in.resize(kept + Inflater::kChunk);
     const size_t got = std::fread(g.in.data() + kept, 1, g.in.size() - kept, stream_);
     if (got < g.in.size() - kept) {
         g.input_end = true;

@@ -544,8 +544,7 @@ MFR_API int MFR_CALL MFR_GateAllow(MFR_Gate *gate, const char *rule);
  * @code
  * MFR_Call c = { "MFW_Term", { MFW_EL_BEGSEG } };
  * MFR_Fault why;
- * if (MFR_GateCall(gate, &c, &why) == 1) printf("%s: %s
-", why.rule, why.message);   // M10: ...
+ * if (MFR_GateCall(gate, &c, &why) == 1) printf("%s: %s\n", why.rule, why.message);   // M10: ...
  * @endcode
  */
 MFR_API int MFR_CALL MFR_GateCall(MFR_Gate *gate, const MFR_Call *call, MFR_Fault *refusal);
@@ -576,12 +575,11 @@ MFR_API void MFR_CALL MFR_GateRollback(MFR_Gate *gate);
 /**
  * @brief The rules that judge a whole file, at its end (END METAFILE written, pictures closed, ...).
  * @param gate    the gate
- * @param gzip    nonzero when the file is to be gzip-compressed
+ * @param gzip    nonzero when the file is to be gzip-compressed (M14 and L18 judge it)
  * @param refusal filled with the first fault (may be NULL)
  * @return 0 clean, 1 a rule is broken
  * @code
- * if (MFR_GateFinish(gate, 0, &why)) printf("%s: %s
-", why.rule, why.message);
+ * if (MFR_GateFinish(gate, 0, &why)) printf("%s: %s\n", why.rule, why.message);
  * @endcode
  */
 MFR_API int MFR_CALL MFR_GateFinish(MFR_Gate *gate, int gzip, MFR_Fault *refusal);

@@ -2,9 +2,10 @@
 // 3): every input is read whole, values kept, then checked against every
 // profile, then drawn as SVG (and, for inputs of odd length, as the HTML
 // page). The sanitizers catch what the reader and the renderer must never
-// do; the memory cap keeps each input's holding small. The drawing must hold
-// only the renderer's own elements and script, and links of the safe
-// schemes alone, whatever the input's strings: a breach stops the run.
+// do; the memory and time caps keep each input's holding and reading small.
+// The drawing must hold only the renderer's own elements and script, and
+// links of the safe schemes alone, whatever the input's strings: a breach
+// stops the run.
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -75,6 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     MFR_Options options{};
     options.encoding = CGMR_FUZZ_ENCODING;
     options.max_memory = 1 << 20;
+    // A gzip-compressed input may decompress to a thousand times its size:
+    // the time cap stops it, as it does any caller's.
+    options.max_seconds = 2;
     MFR_Reader *r = MFR_OpenMemory(data, size, &options);
     MFR_Element e;
     while (MFR_Next(r, &e) == 1)

@@ -12,6 +12,20 @@
  * declared length or count makes the reader allocate more than the bytes
  * really there, nesting is bounded, and the caller caps memory and time.
  *
+ * Gzip-compressed metafiles (.cgz, which WebCGM 2.1 allows) are read too:
+ * input that begins with the gzip magic octets 1F 8B, from a file or from
+ * memory, is decompressed with zlib as it is read, member after member as
+ * gzip does (octets of zero after the last member are ignored, anything else
+ * there is a warning). Everything then refers to the decompressed metafile:
+ * element and fault offsets count decompressed octets, and only the faults
+ * of the compression itself (MFR_FAULT_COMPRESSED) give the offset of the
+ * compressed octet where it went wrong. A compressed input is bounded as any
+ * input is, not by its ratio: it streams through the same 1 MiB window (and
+ * zlib's 32 KiB window) whatever it decompresses to, an element's values are
+ * capped by max_memory, and max_seconds stops a read that a decompression
+ * bomb would make endless. A reader built without zlib reports such input as
+ * one MFR_FAULT_COMPRESSED error and reads nothing of it.
+ *
  * Typical use:
  *
  *     MFR_Reader *r = MFR_Open("drawing.cgm", NULL);
@@ -121,6 +135,9 @@ typedef unsigned long long MFR_UInt64;  /**< unsigned 64-bit */
 #define MFR_FAULT_UNCLOSED         20 /**< "unclosed": a picture, structure or metafile not closed */
 #define MFR_FAULT_PROFILE          21 /**< "profile": a rule of the profile asked for (MFR_Fault.rule names it) */
 #define MFR_FAULT_DEPRECATED       22 /**< "deprecated": a form the standard keeps for old files (read, with a warning) */
+#define MFR_FAULT_COMPRESSED       23 /**< "compressed": a gzip-compressed input is corrupt or truncated (error; its
+                                           offset is the compressed octet), has trailing octets that are no gzip
+                                           member (warning), or the reader was built without zlib (error) */
 /** @} */
 
 /** @name Value kinds
@@ -159,7 +176,7 @@ typedef struct MFR_Element {
     int element_class;         /**< binary class (-1 in clear text for an unknown keyword) */
     int id;                    /**< binary id */
     const char *keyword;       /**< the clear-text keyword ("LINE"), or "UNKNOWN" */
-    MFR_UInt64 offset; /**< byte offset of the element's first byte */
+    MFR_UInt64 offset; /**< byte offset of the element's first byte (in the decompressed metafile) */
     MFR_UInt64 size;   /**< bytes it occupies, headers and pad included */
     int line;                  /**< clear text: the line of its keyword (1-based); binary 0 */
     int column;                /**< clear text: the column of its keyword (1-based); binary 0 */
@@ -184,7 +201,7 @@ typedef struct MFR_Value {
 typedef struct MFR_Fault {
     int code;                  /**< an MFR_FAULT_ code */
     int severity;              /**< MFR_ERROR or MFR_WARNING */
-    MFR_UInt64 offset; /**< byte offset where it is */
+    MFR_UInt64 offset; /**< byte offset where it is (of the decompressed metafile, but for MFR_FAULT_COMPRESSED) */
     int line;                  /**< clear text: line (1-based), else 0 */
     int column;                /**< clear text: column (1-based), else 0 */
     MFR_Int64 element_number;  /**< the element it is in (MFR_Element.number), -1 for the file as a whole */
@@ -198,6 +215,9 @@ typedef struct MFR_Reader MFR_Reader;
 
 /**
  * @brief Opens a metafile file for reading.
+ *
+ * The file may be gzip-compressed (told by its first two octets, whatever
+ * its name): it is decompressed as it is read (see the top of this header).
  * @param path    the file
  * @param options NULL for the defaults
  * @return the reader, or NULL when the file cannot be opened (or no memory).
@@ -210,6 +230,9 @@ MFR_API MFR_Reader *MFR_CALL MFR_Open(const char *path, const MFR_Options *optio
 
 /**
  * @brief Opens a reader on bytes in memory, which must stay until MFR_Close.
+ *
+ * Gzip-compressed bytes are decompressed as they are read, in a window of
+ * the reader's own: the whole metafile is never held decompressed.
  * @param bytes   the metafile
  * @param size    its length
  * @param options NULL for the defaults
@@ -314,7 +337,7 @@ typedef struct MFR_Summary {
     int errors;                /**< faults of severity MFR_ERROR */
     int warnings;              /**< faults of severity MFR_WARNING */
     int unreadable;            /**< 1: the file could not be opened or read at all */
-    MFR_UInt64 bytes;  /**< bytes read */
+    MFR_UInt64 bytes;  /**< bytes read (decompressed, of a gzip-compressed file) */
 } MFR_Summary;
 
 /** Called with each fault MFR_Check finds, in the order found. */
@@ -324,6 +347,13 @@ typedef void (MFR_CALL *MFR_FaultCallback)(const MFR_Fault *fault, void *user);
  * @brief Reads a whole metafile strictly, then applies the consistency rules
  * (element order, METAFILE VERSION and METAFILE ELEMENT LIST, pictures and
  * structures closed) and the rules of a profile.
+ *
+ * A gzip-compressed file is checked as the metafile it decompresses to, and
+ * its compression is judged by the profile: rule M14 (WebCGM 1.0 and 2.0)
+ * and rule L23 (LibreOffice 7.4 does not open it) report it; WebCGM 2.1 and
+ * s1000d allow it. A compressed stream that is corrupt or truncated is an
+ * error (MFR_FAULT_COMPRESSED, status 1) after the elements read before it;
+ * when not one octet decompresses, no rule is held against the contents.
  * @param path     the file
  * @param profile  NULL or "" for the consistency rules alone, else one of
  *                 "version1", "libreoffice", "webcgm-1.0", "webcgm-2.0", "webcgm-2.1", "s1000d"
@@ -514,8 +544,7 @@ MFR_API int MFR_CALL MFR_GateAllow(MFR_Gate *gate, const char *rule);
  * @code
  * MFR_Call c = { "MFW_Term", { MFW_EL_BEGSEG } };
  * MFR_Fault why;
- * if (MFR_GateCall(gate, &c, &why) == 1) printf("%s: %s
-", why.rule, why.message);   // M10: ...
+ * if (MFR_GateCall(gate, &c, &why) == 1) printf("%s: %s\n", why.rule, why.message);   // M10: ...
  * @endcode
  */
 MFR_API int MFR_CALL MFR_GateCall(MFR_Gate *gate, const MFR_Call *call, MFR_Fault *refusal);
@@ -546,12 +575,11 @@ MFR_API void MFR_CALL MFR_GateRollback(MFR_Gate *gate);
 /**
  * @brief The rules that judge a whole file, at its end (END METAFILE written, pictures closed, ...).
  * @param gate    the gate
- * @param gzip    nonzero when the file is to be gzip-compressed
+ * @param gzip    nonzero when the file is to be gzip-compressed (M14 and L23 judge it)
  * @param refusal filled with the first fault (may be NULL)
  * @return 0 clean, 1 a rule is broken
  * @code
- * if (MFR_GateFinish(gate, 0, &why)) printf("%s: %s
-", why.rule, why.message);
+ * if (MFR_GateFinish(gate, 0, &why)) printf("%s: %s\n", why.rule, why.message);
  * @endcode
  */
 MFR_API int MFR_CALL MFR_GateFinish(MFR_Gate *gate, int gzip, MFR_Fault *refusal);

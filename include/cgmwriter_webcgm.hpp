@@ -368,7 +368,7 @@ public:
         open_ = false;
         metafile_.set_gate(nullptr);
         metafile_.close();
-        gate_.finish(false);
+        gate_.finish(options_.gzip);
         if (options_.gzip) {
             const bool ok = detail::gzip_file(path_ + ".part", path_);
             std::remove((path_ + ".part").c_str());
@@ -713,9 +713,12 @@ inline std::string Document::companion() const {
                          "\" behavior=\"" + detail::xml(a.utf8[2]) + "\"/>\n";
             } else if (a.name == "region" || a.name == "viewcontext") {
                 std::string v = a.shape ? std::to_string(a.shape) : std::string();
-                for (const Point &p : a.points)
-                    v += (v.empty() ? "" : " ") + detail::number(coordinate(p.cell.x, p.kind)) + " " +
-                         detail::number(coordinate(p.cell.y, p.kind));
+                for (const Point &p : a.points) {
+                    if (!v.empty()) v += ' ';
+                    v += detail::number(coordinate(p.cell.x, p.kind));
+                    v += ' ';
+                    v += detail::number(coordinate(p.cell.y, p.kind));
+                }
                 attributes += " " + a.name + "=\"" + v + "\"";
             } else if (a.name != "layername" && a.name != "layerdesc" && a.name != "content" && a.name != "name") {
                 attributes += " " + a.name + "=\"" + detail::xml(a.utf8[0]) + "\"";

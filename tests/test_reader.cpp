@@ -17,6 +17,9 @@
 #include "cgmreader.h"
 #include "support/readback.h"
 #include "support/support.h"
+#ifdef CGMW_HAVE_ZLIB
+#include <zlib.h>
+#endif
 #ifndef _WIN32
 #include <sys/wait.h>
 
@@ -74,6 +77,52 @@ const char kText[] =
     "TEXT 10 20 FINAL \"Hi\";\n"
     "ENDPIC;\n"
     "ENDMF;\n";
+
+// Every fault of a read: kind, severity, offset and message.
+struct Reported {
+    int code, severity;
+    unsigned long long offset;
+    std::string message;
+};
+
+std::vector<Reported> AllFaults(MFR_Reader *r, int *elements = nullptr) {
+    int n = 0;
+    while (MFR_Next(r, nullptr) == 1) ++n;
+    if (elements) *elements = n;
+    std::vector<Reported> out;
+    MFR_Fault f;
+    for (int i = 0; MFR_GetFault(r, i, &f); ++i) out.push_back({f.code, f.severity, f.offset, f.message});
+    MFR_Close(r);
+    return out;
+}
+
+// The rules a check reports, in order.
+std::vector<std::string> RulesChecked(const std::string &bytes, const char *profile, int *status = nullptr) {
+    std::vector<std::string> rules;
+    auto collect = [](const MFR_Fault *f, void *user) {
+        static_cast<std::vector<std::string> *>(user)->push_back(*f->rule ? f->rule : MFR_FaultName(f->code));
+    };
+    const int s = MFR_CheckMemory(bytes.data(), bytes.size(), profile, nullptr, collect, &rules, nullptr);
+    if (status) *status = s;
+    return rules;
+}
+
+#ifdef CGMW_HAVE_ZLIB
+// One gzip member of `bytes` (RFC 1952), as gzip writes it.
+std::string Gzip(const std::string &bytes, int level = 9) {
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, 16 + 15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string out(deflateBound(&z, static_cast<uLong>(bytes.size())) + 64, '\0');
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.data()));
+    z.avail_in = static_cast<uInt>(bytes.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+#endif
 
 // After an element that lost its terminator the next one is read whole.
 TEST(Reader, ElementAfterAMissingTerminatorIsRead) {
@@ -373,8 +422,9 @@ TEST(Reader, ConvertingTheGalleryGivesTheOtherEncodingsFiles) {
     }
 }
 
-std::string RunTool(const std::string &arguments, int &status) {
-    const std::string command = std::string(CGMW_CGM_PROGRAM) + " " + arguments + " 2>&1";
+// The tool's output (standard error too, unless `errors` is false).
+std::string RunTool(const std::string &arguments, int &status, bool errors = true) {
+    const std::string command = std::string(CGMW_CGM_PROGRAM) + " " + arguments + (errors ? " 2>&1" : " 2>/dev/null");
     FILE *pipe = popen(command.c_str(), "r");
     std::string out;
     char buf[4096];
@@ -438,13 +488,223 @@ TEST(Reader, ToolCommands) {
     EXPECT_NE(out.find("cannot be written"), std::string::npos) << out;
     RunTool("svg " + good + " --width 0", status);
     EXPECT_EQ(status, 2);
-    for (const char *command : {"check", "dump", "convert", "info", "svg"}) {
-        out = RunTool(std::string(command) + " --help", status);
+#ifdef CGMR_HAVE_ZLIB
+    // A gzip-compressed copy, whatever its name: every command reads it as
+    // the metafile it holds.
+    const std::string zipped = (dir / "good.cgz").string();
+    std::ofstream(zipped, std::ios::binary) << Gzip(kBinary);
+    for (const char *command : {"dump --offsets", "info", "info --json", "check --json"}) {
+        std::string plain = RunTool(std::string(command) + " " + good, status);
         EXPECT_EQ(status, 0) << command;
-        EXPECT_EQ(out.rfind(std::string("usage: cgm ") + command, 0), 0u) << out;
+        for (size_t at; (at = plain.find(good)) != std::string::npos;) plain.replace(at, good.size(), zipped);
+        EXPECT_EQ(RunTool(std::string(command) + " " + zipped, status), plain) << command;
+        EXPECT_EQ(status, 0) << command;
     }
+    out = RunTool("check --profile webcgm-2.0 " + zipped, status);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(out.find("error profile M14: a gzip-compressed file"), std::string::npos) << out;
+    const std::string converted = (dir / "good.cgmt").string(), direct = (dir / "direct.cgmt").string();
+    RunTool("convert " + zipped + " " + converted, status);
+    EXPECT_EQ(status, 0);
+    RunTool("convert " + good + " " + direct, status);
+    EXPECT_EQ(ReadFile(converted), ReadFile(direct));
+    std::ofstream(zipped, std::ios::binary | std::ios::trunc) << Gzip(kBinary).substr(0, 20);
+    out = RunTool("check " + zipped, status);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(out.find("offset 20: error compressed: the gzip-compressed input is truncated"), std::string::npos) << out;
+#endif
+}
+
+// Every command of the usage prints its own help for --help and -h, on
+// standard output, and exits 0.
+TEST(Reader, EveryToolCommandPrintsItsHelp) {
+    int status = 0;
+    const std::string usage = RunTool("--help", status);
+    ASSERT_EQ(status, 0);
+    std::set<std::string> commands;
+    for (size_t at = usage.find("\n  cgm "); at != std::string::npos; at = usage.find("\n  cgm ", at + 1)) {
+        const size_t from = at + 7, to = usage.find_first_of(" \n", from);
+        commands.insert(usage.substr(from, to - from));
+    }
+    EXPECT_GE(commands.size(), 5u) << usage;
+    for (const std::string &command : commands)
+        for (const char *flag : {"--help", "-h"}) {
+            SCOPED_TRACE(command + " " + flag);
+            const std::string out = RunTool(command + " " + flag, status, false);
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(out.rfind("usage: cgm " + command, 0), 0u) << out;
+        }
 }
 #endif
+
+#ifdef CGMR_HAVE_ZLIB
+// Gzip-compressed input, from memory and from a file, reads as the metafile
+// it holds: the same elements, values and offsets, whatever the members.
+TEST(Reader, GzipInputReadsAsItsMetafile) {
+    // A clear-text metafile whose compressed form passes the reader's first
+    // window and its later chunks: messages of pseudo-random digits.
+    std::string large = "BEGMF \"ab\";\nMFVERSION 1;\nBEGPIC \"p\";\nBEGPICBODY;\n";
+    uint32_t seed = 12345;
+    for (int k = 0; k < 45000; ++k) {
+        large += "MESSAGE NOACTION \"";
+        for (int c = 0; c < 48; ++c) {
+            seed = seed * 1664525u + 1013904223u;
+            large += "0123456789abcdef"[seed >> 28];
+        }
+        large += "\";\n";
+    }
+    large += "ENDPIC;\nENDMF;\n";
+    const std::string zipped_large = Gzip(large);
+    ASSERT_GT(zipped_large.size(), size_t{5} << 18);  // 1 MiB of window, then chunks of 64 KiB
+    const struct {
+        const char *name;
+        std::string plain, zipped;
+    } cases[] = {
+        {"binary, one member", kBinary, Gzip(kBinary)},
+        {"clear text, one member", kText, Gzip(kText)},
+        {"two members, split inside an element", kBinary, Gzip(kBinary.substr(0, 31)) + Gzip(kBinary.substr(31))},
+        {"an empty member first", kBinary, Gzip("") + Gzip(kBinary)},
+        {"stored, not deflated", kBinary, Gzip(kBinary, 0)},
+        {"zero octets after the last member", kBinary, Gzip(kBinary) + std::string(9, '\0')},
+        {"larger than the reader's window", large, zipped_large},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(cgmtest::DecodedElements(c.zipped), cgmtest::DecodedElements(c.plain));
+        EXPECT_TRUE(AllFaults(MFR_OpenMemory(c.zipped.data(), c.zipped.size(), nullptr)).empty());
+#ifndef _WIN32
+        // From the file: the offsets of the decompressed metafile.
+        cgmtest::ScopedTempPath temp("reader_gzip");
+        std::vector<unsigned long long> offsets[2];
+        const std::string *inputs[2] = {&c.zipped, &c.plain};
+        for (int k = 0; k < 2; ++k) {
+            std::ofstream(temp.str(), std::ios::binary | std::ios::trunc) << *inputs[k];
+            MFR_Reader *r = MFR_Open(temp.str().c_str(), nullptr);
+            ASSERT_NE(r, nullptr);
+            MFR_Element e;
+            while (MFR_Next(r, &e) == 1) offsets[k].push_back(e.offset * 100000u + static_cast<unsigned>(e.line));
+            EXPECT_EQ(MFR_FaultCount(r), 0);
+            MFR_Close(r);
+        }
+        EXPECT_EQ(offsets[0], offsets[1]);
+        EXPECT_GE(offsets[0].size(), 9u);
+#endif
+    }
+}
+
+// A compressed stream that is cut short or damaged is a fault at the
+// compressed octet where it goes wrong, after the elements read before it;
+// octets after the last member that are no member are warned of.
+TEST(Reader, BrokenGzipIsAFaultAtItsCompressedOctet) {
+    const std::string zipped = Gzip(kBinary);
+    std::string bad_crc = zipped, bad_data = zipped;
+    bad_crc[bad_crc.size() - 8] = static_cast<char>(bad_crc[bad_crc.size() - 8] ^ 0x55);
+    bad_data[14] = static_cast<char>(0xFF);  // inside the deflate stream (after the 10-octet header)
+    const struct {
+        const char *name;
+        std::string bytes;
+        int severity;
+        unsigned long long lowest, highest;  // where the compressed fault may be
+        const char *says;
+        bool elements_read;                  // all 9 before the fault
+    } cases[] = {
+        {"cut inside the deflate stream", zipped.substr(0, zipped.size() - 12), MFR_ERROR, zipped.size() - 12,
+         zipped.size() - 12, "truncated", false},
+        {"cut inside the trailer", zipped.substr(0, zipped.size() - 3), MFR_ERROR, zipped.size() - 3, zipped.size() - 3,
+         "truncated", true},
+        {"wrong check value", bad_crc, MFR_ERROR, 10, zipped.size(), "corrupt", true},
+        {"damaged deflate data", bad_data, MFR_ERROR, 10, zipped.size(), "corrupt", false},
+        {"unknown compression method", Unhex("1F 8B 07 00 00 00 00 00 00 03") + zipped.substr(10), MFR_ERROR, 0, 10,
+         "corrupt", false},
+        {"trailing octets that are no member", zipped + "junk", MFR_WARNING, zipped.size(), zipped.size(), "ignored",
+         true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        int elements = 0;
+        const std::vector<Reported> faults = AllFaults(MFR_OpenMemory(c.bytes.data(), c.bytes.size(), nullptr), &elements);
+        auto compressed = std::find_if(faults.begin(), faults.end(),
+                                       [](const Reported &f) { return f.code == MFR_FAULT_COMPRESSED; });
+        ASSERT_NE(compressed, faults.end());
+        EXPECT_EQ(compressed->severity, c.severity);
+        EXPECT_GE(compressed->offset, c.lowest);
+        EXPECT_LE(compressed->offset, c.highest);
+        EXPECT_NE(compressed->message.find(c.says), std::string::npos) << compressed->message;
+        EXPECT_NE(compressed->message.find("compressed octet " + std::to_string(compressed->offset)), std::string::npos)
+            << compressed->message;
+        if (c.elements_read) {
+            EXPECT_EQ(elements, 9);
+        }
+        int status = -1;
+        const std::vector<std::string> rules = RulesChecked(c.bytes, nullptr, &status);
+        EXPECT_EQ(status, c.severity == MFR_ERROR ? 1 : 0);
+        if (std::string(c.name) == "unknown compression method") {
+            // Nothing decompressed: no rule is held against contents never read.
+            EXPECT_EQ(rules, std::vector<std::string>{"compressed"});
+        }
+    }
+}
+
+// A decompression bomb costs the reader no more memory than a long file
+// does, and the caller's time cap stops it: 1 GiB of NOOP elements in 1 MiB
+// of repeated members.
+TEST(Reader, DecompressionBombStopsAtTheTimeCap) {
+    std::string bomb = Gzip(kBinary.substr(0, 6));  // BEGMF "ab"
+    const std::string zeros = Gzip(std::string(4 << 20, '\0'));
+    for (int k = 0; k < 256; ++k) bomb += zeros;
+    MFR_Options options{};
+    options.max_seconds = 0.2;
+    options.skip_values = 1;
+    int elements = 0;
+    const std::vector<Reported> faults = AllFaults(MFR_OpenMemory(bomb.data(), bomb.size(), &options), &elements);
+    ASSERT_FALSE(faults.empty());
+    EXPECT_EQ(faults.back().code, MFR_FAULT_LIMIT);
+    EXPECT_GT(elements, 1);
+    EXPECT_LT(elements, 256 << 21);
+}
+#else
+// Without zlib, compressed input is one clear fault, and nothing is read.
+TEST(Reader, GzipInputWithoutZlibIsOneClearFault) {
+    const std::string bytes = Unhex("1F 8B 08 00 00 00 00 00 00 03") + kBinary;
+    const std::vector<Reported> faults = AllFaults(MFR_OpenMemory(bytes.data(), bytes.size(), nullptr));
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_EQ(faults[0].code, MFR_FAULT_COMPRESSED);
+    EXPECT_EQ(faults[0].severity, MFR_ERROR);
+    EXPECT_NE(faults[0].message.find("built without zlib"), std::string::npos) << faults[0].message;
+    int status = -1;
+    EXPECT_EQ(RulesChecked(bytes, nullptr, &status), std::vector<std::string>{"compressed"});
+    EXPECT_EQ(status, 1);
+}
+#endif
+
+// The profiles judge the compression from what the reader saw: WebCGM 2.1
+// and S1000D read a compressed file; 1.0, 2.0 and LibreOffice do not.
+TEST(Reader, ProfilesJudgeCompression) {
+#ifdef CGMW_HAVE_ZLIB
+    const std::string zipped = Gzip(kBinary);
+#else
+    const std::string zipped = Unhex("1F 8B 08 00 00 00 00 00 00 03");
+#endif
+    const struct {
+        const char *profile, *rule;
+    } cases[] = {
+        {"webcgm-1.0", "M14"}, {"webcgm-2.0", "M14"}, {"libreoffice", "L23"}, {"webcgm-2.1", nullptr}, {"s1000d", nullptr},
+    };
+    for (const auto &c : cases) {
+        const std::vector<std::string> plain = RulesChecked(kBinary, c.profile),
+                                       compressed = RulesChecked(zipped, c.profile);
+        const bool reported = std::find(compressed.begin(), compressed.end(), c.rule ? c.rule : "") != compressed.end();
+        EXPECT_EQ(reported, c.rule != nullptr) << c.profile;
+        for (const char *rule : {"M14", "L23"})
+            EXPECT_EQ(std::find(plain.begin(), plain.end(), rule), plain.end()) << c.profile << " " << rule;
+#ifdef CGMR_HAVE_ZLIB
+        // Everything else is what the plain metafile gets.
+        std::vector<std::string> rest = compressed;
+        if (c.rule) rest.erase(std::find(rest.begin(), rest.end(), c.rule));
+        EXPECT_EQ(rest, plain) << c.profile;
+#endif
+    }
+}
 
 // The caller's caps: time (reading stops with a limit fault) and memory (an
 // element's values past the cap are checked, not kept).

@@ -19,6 +19,7 @@
 #endif
 #include "cgmreader.hpp"
 #include "cgmwriter_webcgm.hpp"
+#include "support/readback.h"
 #include "support/temp_path.h"
 
 namespace {
@@ -211,6 +212,7 @@ std::vector<Walk> Walks() {
              c.precision = 16;
              w.m.cell_array(c);
          }},
+        {"L23", "libreoffice", [](Writer &w) { w.all(); w.m.end_picture(); w.m.end_metafile(); }, true, true},
         {"M1", "webcgm-2.1", [](Writer &w) { w.m.begin_metafile("m"); }, false, false, cgm::Encoding::ClearText},
         {"M2", "webcgm-2.1", [](Writer &w) { w.all(); w.m.end_picture(); w.m.begin_picture("q"); }},
         {"M3", "webcgm-2.1", [](Writer &w) {
@@ -589,6 +591,15 @@ TEST(WebCgm, PumpExampleChecksAndItsSideFilesMatch) {
     gzclose(in);
     unzipped.resize(n > 0 ? static_cast<size_t>(n) : 0);
     EXPECT_EQ(unzipped, ReadAll(dir + "/pump-webcgm.cgm"));
+#endif
+#ifdef CGMR_HAVE_ZLIB
+    // The reader takes it as it is: clean under webcgm-2.1, the same elements.
+    const cgm::Report zipped = cgm::check(dir + "/pump-webcgm.cgz", "webcgm-2.1");
+    EXPECT_EQ(zipped.status, 0);
+    EXPECT_TRUE(zipped.faults.empty()) << (zipped.faults.empty() ? "" : zipped.faults[0].message);
+    EXPECT_EQ(zipped.summary.elements, cgm::check(dir + "/pump-webcgm.cgm", "webcgm-2.1").summary.elements);
+    EXPECT_EQ(cgmtest::DecodedElements(ReadAll(dir + "/pump-webcgm.cgz")),
+              cgmtest::DecodedElements(ReadAll(dir + "/pump-webcgm.cgm")));
 #endif
     std::system(("rm -rf " + dir).c_str());
 }

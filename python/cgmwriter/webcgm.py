@@ -379,7 +379,7 @@ class Document:
         self._closed = True
         self.metafile._gate = None
         self.metafile.close()
-        self._gate.finish(False)
+        self._gate.finish(self.gzip)
         if self.gzip:
             part = self.path + ".part"
             with open(part, "rb") as f, _gzip.open(self.path, "wb", 9) as out:

@@ -1,5 +1,9 @@
 """cgmwriter.read and cgmwriter.check, through the reader's C interface."""
 
+import gzip
+
+import pytest
+
 import cgmwriter
 
 
@@ -43,6 +47,25 @@ def test_check_reports_faults_with_their_places(tmp_path):
     assert any(f.kind == "truncated" or f.rule == "C2" for f in report.faults)
     web = cgmwriter.check(str(path), profile="webcgm-2.1")
     assert any(f.rule == "M9" for f in web.faults)
+
+
+def test_gzip_compressed_files_read_as_their_metafile(tmp_path):
+    path = tmp_path / "m.cgm"
+    _write(path, "binary")
+    zipped = tmp_path / "m.cgz"
+    zipped.write_bytes(gzip.compress(path.read_bytes()))
+    report = cgmwriter.check(str(zipped))
+    if any("without zlib" in f.message for f in report.faults):
+        pytest.skip("the reader library was built without zlib")
+    assert report.status == 0 and report.faults == []
+    plain = [(e.name, e.offset, e.values) for e in cgmwriter.read(str(path))]
+    assert [(e.name, e.offset, e.values) for e in cgmwriter.read(str(zipped))] == plain
+    assert "M14" in [f.rule for f in cgmwriter.check(str(zipped), profile="webcgm-2.0").faults]
+    assert "M14" not in [f.rule for f in cgmwriter.check(str(zipped), profile="webcgm-2.1").faults]
+    zipped.write_bytes(zipped.read_bytes()[:-12])
+    report = cgmwriter.check(str(zipped))
+    assert report.status == 1
+    assert [f.kind for f in report.faults if f.kind == "compressed"] == ["compressed"]
 
 
 def test_the_rule_table_is_readable():

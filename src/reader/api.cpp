@@ -68,8 +68,7 @@ void FillFault(const mfr::Fault &f, MFR_Fault *out) {
 }
 
 // A whole read with the checker behind it; the faults go to the callback.
-int RunCheck(mfr::Reader &r, int profiles, MFR_FaultCallback callback, void *user, MFR_Summary *summary,
-             bool gzip) {
+int RunCheck(mfr::Reader &r, int profiles, MFR_FaultCallback callback, void *user, MFR_Summary *summary) {
     mfr::Checker checker(profiles, r.encoding(), [&r](int rule, const mfr::Element *e, const std::string &message) {
         r.AddRuleFault(mfr::rules::kRules[rule].id, mfr::rules::kRules[rule].severity, e, message);
     });
@@ -84,18 +83,16 @@ int RunCheck(mfr::Reader &r, int profiles, MFR_FaultCallback callback, void *use
             }
     };
     int64_t elements = 0;
-    if (!gzip) {
+    before = r.state();
+    while (r.Next()) {
+        ++elements;
+        checker.set_encoding(r.encoding());
+        checker.OnElement(r.Current(), before, r.state());
         before = r.state();
-        while (r.Next()) {
-            ++elements;
-            checker.set_encoding(r.encoding());
-            checker.OnElement(r.Current(), before, r.state());
-            before = r.state();
-            flush();
-        }
+        flush();
     }
     checker.set_encoding(r.encoding());
-    checker.Finish(gzip);
+    checker.Finish(r.compressed(), !r.compressed_unreadable());
     flush();
     int warnings = 0, errors = 0;
     for (const mfr::Fault &f : r.faults()) (f.severity == MFR_ERROR ? errors : warnings) += 1;
@@ -112,8 +109,6 @@ int RunCheck(mfr::Reader &r, int profiles, MFR_FaultCallback callback, void *use
     }
     return errors ? 1 : 0;
 }
-
-bool IsGzip(const unsigned char *p, size_t n) { return n >= 2 && p[0] == 0x1F && p[1] == 0x8B; }
 
 }  // namespace
 
@@ -189,16 +184,13 @@ MFR_API int MFR_CALL MFR_Check(const char *path, const char *profile, const MFR_
     if (profile && *profile && !bits) return 2;
     FILE *f = path ? std::fopen(path, "rb") : nullptr;
     if (!f) return 2;
-    unsigned char head[2] = {0, 0};
-    const size_t n = std::fread(head, 1, 2, f);
-    std::rewind(f);
     MFR_Reader *r = new (std::nothrow) MFR_Reader(OptionsOf(options, CheckKeepsValues(bits)));
     if (!r) {
         std::fclose(f);
         return 2;
     }
     r->reader.OpenStream(f);
-    int status = RunCheck(r->reader, bits, callback, user, summary, IsGzip(head, n));
+    int status = RunCheck(r->reader, bits, callback, user, summary);
     const bool io = !r->reader.faults().empty() && r->reader.faults().front().code == MFR_FAULT_IO;
     delete r;
     std::fclose(f);
@@ -218,8 +210,7 @@ MFR_API int MFR_CALL MFR_CheckMemory(const void *bytes, size_t size, const char 
     if (!r) return 2;
     static const unsigned char kNone = 0;
     r->reader.OpenMemory(bytes ? bytes : &kNone, size);
-    const int status =
-        RunCheck(r->reader, bits, callback, user, summary, bytes && IsGzip(static_cast<const unsigned char *>(bytes), size));
+    const int status = RunCheck(r->reader, bits, callback, user, summary);
     delete r;
     return status;
 }

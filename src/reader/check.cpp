@@ -613,12 +613,13 @@ void Checker::OnAttribute(const Element &e) {
     }
 }
 
-void Checker::Finish(bool gzip) {
+void Checker::Finish(bool gzip, bool read) {
     Element none;
     if (gzip) {
         Report(M14, none, "", true);
-        return;
+        Report(L23, none, "", true);
     }
+    if (!read) return;
     if (count_ == 0) Report(C1, none, "the file holds no element", true);
     else if (!ended_) Report(C2, none, "the input ends before END METAFILE", true);
     if (place_ != kMetafile) Report(C6, none, "the last picture is not closed", true);

@@ -25,8 +25,10 @@ public:
     Checker(int profiles, int32_t encoding, Sink sink);
     // Each element as read, with the state in force before it and after it.
     void OnElement(const Element &e, const State &before, const State &after);
-    // After the last element; `gzip` when the file is gzip-compressed.
-    void Finish(bool gzip);
+    // After the last element; `gzip` when the file is gzip-compressed;
+    // `read` false when no metafile could be decompressed out of it (then
+    // only the compression itself is judged).
+    void Finish(bool gzip, bool read = true);
     bool On(int rule) const;
     // A reader knows the encoding from the first bytes on.
     void set_encoding(int32_t encoding) { encoding_ = encoding; }

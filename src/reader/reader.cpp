@@ -31,7 +31,8 @@ const char *FaultName(int32_t code) {
                                          "element-list",
                                          "unclosed",
                                          "profile",
-                                         "deprecated"};
+                                         "deprecated",
+                                         "compressed"};
     return code > 0 && code < static_cast<int32_t>(sizeof kNames / sizeof *kNames) ? kNames[code] : "?";
 }
 
@@ -167,6 +168,7 @@ void Reader::Store(const Value &v) {
 bool Reader::Next() {
     if (stopped_) return false;
     if (encoding_ == 0) {
+        main_.StartGzip();
         DetectEncoding();
         state_ = State{};
     }
@@ -189,12 +191,23 @@ bool Reader::Next() {
     } else {
         got = NextText();
     }
+    TakeSourceFaults();
     if (!got) {
         stopped_ = true;
         return false;
     }
     AfterElement();
     return true;
+}
+
+// The faults of the compressed stream, about the file as a whole.
+void Reader::TakeSourceFaults() {
+    Fault f;
+    while (main_.TakeFault(f)) {
+        ++fault_count_;
+        if (f.severity == MFR_ERROR) ++error_count_;
+        if (faults_.size() < options_.max_faults) faults_.push_back(std::move(f));
+    }
 }
 
 void Reader::AfterElement() {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,13 +80,31 @@ struct Options {
     uint64_t max_faults = 1000;
 };
 
-// Buffered input from a stream or from memory. The buffer holds at most
-// kWindow bytes at a time.
+struct Inflater;
+
+// Buffered input from a stream or from memory, gzip-compressed or not. The
+// buffer holds at most kWindow bytes at a time.
 class Source {
 public:
     static constexpr size_t kWindow = 1 << 20;
+    Source();
+    ~Source();
+    Source(const Source &) = delete;
+    Source &operator=(const Source &) = delete;
     void OpenStream(FILE *stream);
     void OpenMemory(const uint8_t *data, size_t size);
+    // Called before the first byte is taken: when the input begins with the
+    // gzip magic (1F 8B, RFC 1952), it is decompressed as it is read, member
+    // after member, into the window; offsets then count decompressed octets.
+    // Faults of the compressed stream itself (corrupt, truncated, trailing
+    // bytes, no zlib in this build) wait in TakeFault. Returns whether the
+    // input is compressed.
+    bool StartGzip();
+    bool compressed() const { return inflater_ != nullptr; }
+    // Decompressed octets produced so far (0 for plain input).
+    uint64_t inflated() const;
+    // The oldest fault of the compressed stream not yet taken.
+    bool TakeFault(Fault &out);
     // At least `n` bytes from the current position are in the buffer, or
     // false at the end of the input (then Available() tells how many).
     bool Ensure(size_t n) {
@@ -110,7 +129,16 @@ public:
 private:
     bool Refill(size_t n);
     size_t ReadRecords(uint8_t *to, size_t room);
+    // Up to `room` octets of the input as stored (plain or decompressed).
+    size_t ReadRaw(uint8_t *to, size_t room);
+    size_t Inflate(uint8_t *to, size_t room);
+    bool NextMember();
+    bool FeedCompressed();
+    uint64_t CompressedOffset() const;
+    void CompressedFault(int32_t severity, const std::string &what);
     FILE *stream_ = nullptr;
+    std::unique_ptr<Inflater> inflater_;
+    std::vector<Fault> faults_;
     bool records_ = false;
     std::vector<uint8_t> unwrapped_;  // a memory input's metafile, out of its records
     std::vector<uint8_t> record_;
@@ -133,6 +161,11 @@ public:
     bool Next();
     const Element &Current() const { return element_; }
     int32_t encoding() const { return encoding_; }
+    // The input is gzip-compressed (known once opened).
+    bool compressed() const { return main_.compressed(); }
+    // A compressed input of which not one octet could be decompressed: no
+    // metafile to hold rules against.
+    bool compressed_unreadable() const { return main_.compressed() && main_.inflated() == 0 && error_count_ > 0; }
     const State &state() const { return state_; }
     const std::vector<Fault> &faults() const { return faults_; }
     uint64_t fault_count() const { return fault_count_; }
@@ -168,6 +201,7 @@ private:
     bool NextText();
     void AfterElement();
     void DetectEncoding();
+    void TakeSourceFaults();
 
     Options options_;
     FILE *owned_ = nullptr;

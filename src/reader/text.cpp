@@ -232,6 +232,7 @@ struct TextScanner {
                     Fault(MFR_FAULT_UNTERMINATED, "a string that the input ends in, never closed", t);
                     return;
                 }
+                if (d != c && d != '\n') continue;  // the window ended inside the string
                 ++p;
                 if (d == '\n') {
                     NewLine();

@@ -104,6 +104,13 @@ const char kSvgHelp[] =
     "errors go to standard error. Exit status: 0 drawn, 1 drawn but the metafile has\n"
     "errors, 2 not drawn (unreadable, no such picture, or the output failed).\n";
 
+const char kRulesHelp[] =
+    "usage: cgm rules [--json]\n"
+    "\n"
+    "Prints the table of profile rules that cgm check applies: each rule's id, its\n"
+    "severity, the profiles it belongs to (\"any\" for the rules every metafile is\n"
+    "held to), its message and what it tests. --json prints one JSON array of them.\n";
+
 bool HasFlag(std::vector<std::string> &args, const char *flag) {
     for (size_t i = 0; i < args.size(); ++i)
         if (args[i] == flag) {
@@ -490,7 +497,15 @@ int Svg(std::vector<std::string> args) {
 }
 
 int Rules(std::vector<std::string> args) {
+    if (HasFlag(args, "--help") || HasFlag(args, "-h")) {
+        std::fputs(kRulesHelp, stdout);
+        return 0;
+    }
     const bool json = HasFlag(args, "--json");
+    if (!args.empty()) {
+        std::fputs(kRulesHelp, stderr);
+        return 2;
+    }
     static const char *const kProfiles[] = {"any",        "version1",   "libreoffice", "webcgm-1.0",
                                             "webcgm-2.0", "webcgm-2.1", "s1000d"};
     if (json) std::printf("[");

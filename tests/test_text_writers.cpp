@@ -402,6 +402,45 @@ struct Layout {
 
 }  // namespace
 
+// Every integer the digit table holds, and the first ones past either end
+// of it and of a point's short path, as "%ld" prints them with the line
+// feeds of the encoding: in points (both coordinates at once), one by one,
+// and in colours of three, across many buffer flushes.
+TEST_F(TextWritersTest, EveryShortIntegerTokenMatchesPrintf) {
+    std::vector<int32_t> values;
+    for (int32_t v = -10001; v <= 10001; ++v) values.push_back(v);
+    for (int32_t v : {-8192, -8191, 8192, 8193, -99999, 99999, -100000, 100000}) values.push_back(v);
+    std::vector<VdcPoint> points;
+    for (size_t k = 0; k < values.size(); ++k) points.push_back(P(values[k], values[(k * 7919 + 11) % values.size()]));
+    const std::string got = OneElement([&](mfw::FileRecord &, mfw::ElementContext &ctx) {
+        if (mfw::WritePoints(ctx, points.data(), static_cast<int32_t>(points.size()))) return 1;
+        for (int32_t v : values)
+            if (mfw::WriteInt(ctx, 0, v)) return 1;
+        for (size_t k = 0; k + 2 < values.size(); k += 3)
+            if (mfw::WriteColour(ctx, 1, 0, values[k], values[k + 1], values[k + 2])) return 1;
+        return 0;
+    });
+    ASSERT_EQ(g_result, 0);
+    Layout line;
+    std::string expected = "LINE";
+    auto number = [&](int64_t v) {
+        const std::string token = " " + std::to_string(v);
+        expected += line.Next(token, static_cast<int64_t>(token.size()));
+    };
+    for (const VdcPoint &p : points) {
+        number(p.x.integer);
+        number(p.y.integer);
+    }
+    for (int32_t v : values) number(v);
+    for (size_t k = 0; k + 2 < values.size(); ++k)
+        if (k % 3 == 0) {
+            number(values[k]);
+            number(values[k + 1]);
+            number(values[k + 2]);
+        }
+    EXPECT_EQ(got, expected + ";\n");
+}
+
 // Integer tokens, byte cell values, colours, texts and keywords are formed
 // in place only where WriteBytes would have copied them straight in, so the
 // stream receives the same writes as when every token goes through

@@ -100,7 +100,7 @@ extern "C" MFW_API int MFW_CALL MFW_Color(int element, const ColourValue *colour
     if (!file) return 1;
     // The background colour has no indexed form.
     int32_t is_direct = element == MFW_EL_BACKCOLR || colour->is_direct != 0;
-    return WriteElement(*file, element, [&](auto &ctx) { return WriteColourValue(ctx, *colour, is_direct); });
+    return WriteElement(*file, element, [colour, is_direct](auto &ctx) { return WriteColourValue(ctx, *colour, is_direct); });
 }
 
 extern "C" MFW_API int MFW_CALL MFW_ColorExtent(const RgbValue *minimum, const RgbValue *maximum) {

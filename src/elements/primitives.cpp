@@ -8,7 +8,7 @@ namespace {
 
 // An element whose parameters are `n` points in a row.
 MFW_INLINE int WritePointsElement(FileRecord &file, int32_t element, const VdcPoint *points, int32_t n) {
-    return WriteElement(file, element, [&](auto &ctx) { return WritePoints(ctx, points, n); });
+    return WriteElement(file, element, [points, n](auto &ctx) { return WritePoints(ctx, points, n); });
 }
 
 // The metafile for a closed arc, whose close type is checked first.
@@ -159,7 +159,7 @@ extern "C" MFW_API int MFW_CALL MFW_AppendText(AppendTextRecord *text) {
 extern "C" MFW_API int MFW_CALL MFW_RestrictedText(RestrictedTextRecord *text) {
     FileRecord *file = ActiveRecordFor(text);
     if (!file || enums::CheckEnum(enums::kFinalFlag, text->final_flag) || CheckString(text->text)) return 1;
-    return WriteElement(*file, MFW_EL_RESTRTEXT, [&](auto &ctx) {
+    return WriteElement(*file, MFW_EL_RESTRTEXT, [text](auto &ctx) {
         return WriteVdc(ctx, text->delta_width) || WriteVdc(ctx, text->delta_height) ||
                WritePoint(ctx, text->position) || WriteTextTail(ctx, text->final_flag, text->text);
     });

@@ -47,6 +47,12 @@ int WriteRun(ElementContext &ctx, const uint8_t *bytes, uint32_t count, int max_
 
 }  // namespace
 
+uint8_t *StoreRealPoints(const FileRecord &file, uint8_t *out, const VdcPoint *points, int32_t count) {
+    Direct direct{&file, out, nullptr};
+    for (int32_t i = 0; i < count; ++i) WritePoint(direct, points[i]);
+    return direct.out;
+}
+
 namespace binary {
 
 int WriteInt(ElementContext &ctx, int32_t kind, int32_t value) {

@@ -19,35 +19,50 @@ inline constexpr int32_t kExactFractionDigits = 1074;
 inline constexpr size_t FixedTextMax(int32_t precision) { return 1 + 309 + 1 + static_cast<size_t>(precision); }
 inline constexpr size_t kRealTextMax = FixedTextMax(kExactFractionDigits + 1);
 
-// The digit table: the digits of every number 0 to 9999, packed into a word
-// (the first digit in the low byte), and how many there are. Every integer
-// is formed from it four digits at a time, and a short integer token is one
-// entry (see TokenRun): looked up, a token costs a load where forming its
-// digits costs a chain of multiplications that the clear text's integer
-// runs would wait on (twice the time of a polyline, measured).
+// The digit table: the clear-text token of every integer from -9999 to
+// 9999 packed into a word, the first character in the low byte: the blank,
+// the sign when negative, the digits; its top byte holds the token's width
+// (blank, sign and digits, 2 to 6). A short integer token is one load and
+// one store (see TokenRun): looked up, a token costs a load where forming
+// its digits costs a chain of multiplications that the clear text's integer
+// runs would wait on (twice the time of a polyline, measured), and its
+// sign, blank and width come with it. The digits of a magnitude below 10000
+// are its entry past the blank; every integer is formed from them four
+// digits at a time.
 struct DigitTable {
-    uint32_t chars[10000];
-    uint8_t count[10000];
-    constexpr DigitTable() : chars{}, count{} {
-        for (uint32_t v = 0; v < 10000; ++v) {
-            uint32_t packed = 0, n = 0;
-            const uint32_t decimal[4] = {v / 1000, v / 100 % 10, v / 10 % 10, v % 10};
-            for (uint32_t d = v >= 1000 ? 0 : v >= 100 ? 1 : v >= 10 ? 2 : 3; d < 4; ++d)
-                packed |= ('0' + decimal[d]) << (8 * n++);
-            chars[v] = packed;
-            count[v] = static_cast<uint8_t>(n);
+    static constexpr int32_t kLimit = 10000;  // entries for -9999 .. 9999
+    uint64_t tokens[2 * kLimit - 1];
+    constexpr DigitTable() : tokens{} {
+        for (int32_t v = 1 - kLimit; v < kLimit; ++v) {
+            const uint32_t m = static_cast<uint32_t>(v < 0 ? -v : v);
+            uint64_t packed = ' ';
+            uint32_t n = 1;
+            if (v < 0) packed |= uint64_t{'-'} << (8 * n++);
+            const uint32_t decimal[4] = {m / 1000, m / 100 % 10, m / 10 % 10, m % 10};
+            for (uint32_t d = m >= 1000 ? 0 : m >= 100 ? 1 : m >= 10 ? 2 : 3; d < 4; ++d)
+                packed |= uint64_t{'0' + decimal[d]} << (8 * n++);
+            tokens[v + kLimit - 1] = packed | uint64_t{n} << 56;
         }
     }
 };
 extern const DigitTable kDigits;
 
+// The token of `value` (-9999 to 9999) from the digit table: its characters
+// in the low bytes, its width in the top byte (SmallTokenWidth).
+// Indexed from the entry of 0, so that the offset is part of the address.
+MFW_INLINE uint64_t SmallToken(int32_t value) {
+    const uint64_t *zero = kDigits.tokens + (DigitTable::kLimit - 1);
+    return zero[value];
+}
+MFW_INLINE uint32_t SmallTokenWidth(uint64_t token) { return static_cast<uint32_t>(token >> 56); }
+
 // The digit counter: decimal digits of a magnitude, 1 to 10, from the
 // table. Counted first, so that a number can be formed in place, right to
 // left, straight into the output.
 inline uint32_t DigitCount(uint32_t magnitude) {
-    if (magnitude < 10000) return kDigits.count[magnitude];
-    if (magnitude < 100000000) return 4 + kDigits.count[magnitude / 10000];
-    return 8 + kDigits.count[magnitude / 100000000];
+    if (magnitude < 10000) return SmallTokenWidth(SmallToken(static_cast<int32_t>(magnitude))) - 1;
+    if (magnitude < 100000000) return 3 + SmallTokenWidth(SmallToken(static_cast<int32_t>(magnitude / 10000)));
+    return 7 + SmallTokenWidth(SmallToken(static_cast<int32_t>(magnitude / 100000000)));
 }
 
 inline uint32_t Magnitude(int32_t value) {
@@ -55,13 +70,15 @@ inline uint32_t Magnitude(int32_t value) {
 }
 
 // The digits of a magnitude below 10000 packed into a word, the first in
-// the low byte, and how many there are: one entry of the table.
+// the low byte, and how many there are: one entry of the table, past its
+// blank.
 struct SmallDigits {
     uint32_t chars;
     uint32_t count;
 };
 MFW_INLINE SmallDigits SmallDigitsOf(uint32_t magnitude) {
-    return SmallDigits{kDigits.chars[magnitude], kDigits.count[magnitude]};
+    const uint64_t token = SmallToken(static_cast<int32_t>(magnitude));
+    return SmallDigits{static_cast<uint32_t>(token >> 8), SmallTokenWidth(token) - 1};
 }
 
 // Text length of "%ld" of `value`: 1 to 11.

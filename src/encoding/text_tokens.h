@@ -69,13 +69,10 @@ struct ByteTokenTable {
 };
 extern const ByteTokenTable kByteTokens;
 
-// `digits` (packed, first in the low byte) with the head of an integer
-// token in front: the line feed when due, the blank, the sign when
-// negative; one word, for one store.
-inline uint64_t HeadedDigits(uint64_t digits, uint32_t negative, uint32_t feed) {
-    static constexpr uint32_t kHeads[4] = {0x20u, 0x200Au, 0x2D20u, 0x2D200Au};
-    return digits << (8 + 8 * (negative + feed)) | kHeads[2 * negative + feed];
-}
+// A token of the digit table (SmallToken) with the line feed in front when
+// it is due: one word, for one store. Its top byte, the width, is shifted
+// out by the feed or lies past the token, where nothing has been written.
+MFW_INLINE uint64_t FedToken(uint64_t token, bool feed) { return feed ? token << 8 | '\n' : token; }
 
 // The column saturates: past the limit only "more than 80" matters, and a
 // run of long texts in one element must not overflow it.
@@ -106,9 +103,10 @@ MFW_NOINLINE LargeToken PutLargeToken(ElementContext &ctx, uint8_t *pos, int64_t
 // copied it straight in.
 //
 // A token of up to 4 digits (most VDCs, every colour of 8 bits) takes a
-// short path: line feed, blank, sign and digits are formed in one word and
-// go out with one 8-byte store (two overlapping stores cost far more); one
-// of 5 digits does much the same out of line (PutLargeToken). The margin makes the bytes past the token
+// short path: blank, sign and digits are one entry of the digit table, the
+// line feed goes in front, and the word goes out with one 8-byte store (two
+// overlapping stores cost far more); one of 5 digits does much the same out
+// of line (PutLargeToken). The margin makes the bytes past the token
 // harmless: nothing has been written beyond the position yet. Such a token
 // is never wider than 6 columns, so a line that holds nothing never has to
 // break for it.
@@ -125,42 +123,40 @@ public:
     TokenRun &operator=(const TokenRun &) = delete;
 
     MFW_INLINE int Put(int32_t value) {
-        const uint32_t magnitude = Magnitude(value);
-        if (MFW_UNLIKELY(magnitude >= kSmallLimit || !Fits())) return PutLarge(value);
-        PutSmall(value, SmallDigitsOf(magnitude));
+        const bool small = static_cast<uint32_t>(value) + (kSmallLimit - 1) < 2 * kSmallLimit - 1;
+        if (MFW_UNLIKELY(!small || !Fits())) return PutLarge(value);
+        PutSmall(SmallToken(value));
         return 0;
     }
 
     // A group of N integers: the coordinates of a point, a colour. When all
-    // are below 8192 (one test for the group) and the group fits on the
-    // line, the tokens go out without the line-feed logic of each.
+    // lie within -8191 .. 8192 (one test for the group: offset by 8191,
+    // their bits together stay below 16384) and the group fits on the line,
+    // the tokens go out without the line-feed logic of each.
     template <int N>
     MFW_INLINE int PutGroup(const int32_t (&values)[N]) {
-        uint32_t magnitude[N], any = 0;
-        for (int i = 0; i < N; ++i) any |= magnitude[i] = Magnitude(values[i]);
-        if (MFW_UNLIKELY(any >= 8192 || reinterpret_cast<uintptr_t>(pos_) + (N - 1) * kSmallWidth > last_)) {
+        uint32_t any = 0;
+        for (int i = 0; i < N; ++i) any |= static_cast<uint32_t>(values[i]) + kGroupOffset;
+        if (MFW_UNLIKELY(any >= 2 * kGroupOffset + 2 ||
+                         reinterpret_cast<uintptr_t>(pos_) + (N - 1) * kSmallWidth > last_)) {
             for (int i = 0; i < N; ++i)
                 if (Put(values[i])) return 1;
             return 0;
         }
-        uint32_t negative[N];
-        int64_t width[N], total = 0;
+        uint64_t token[N];
+        int64_t total = 0;
         for (int i = 0; i < N; ++i) {
-            negative[i] = static_cast<uint32_t>(values[i]) >> 31;
-            width[i] = 1 + negative[i] + SmallDigitsOf(magnitude[i]).count;
-            total += width[i];
+            token[i] = SmallToken(values[i]);
+            total += SmallTokenWidth(token[i]);
         }
         if (MFW_UNLIKELY(BreaksLine<N * kSmallTokenWidth>(column_, total))) {
-            for (int i = 0; i < N; ++i) PutSmall(values[i], SmallDigitsOf(magnitude[i]));
+            for (int i = 0; i < N; ++i) PutSmall(token[i]);
             return 0;
         }
-        // The digits are looked up where they are stored rather than kept
-        // from the widths: kept, they hold registers through the common
-        // path, which then spills.
         uint8_t *out = pos_;
         for (int i = 0; i < N; ++i) {
-            StoreLittleEndian64(out, HeadedDigits(SmallDigitsOf(magnitude[i]).chars, negative[i], 0));
-            out += width[i];
+            StoreLittleEndian64(out, token[i]);
+            out += SmallTokenWidth(token[i]);
         }
         pos_ = out;
         column_ += total;
@@ -198,21 +194,24 @@ public:
     }
 
 private:
-    // Integers below this take the short path; their tokens, line feed
-    // included, are at most kSmallWidth bytes.
-    static constexpr uint32_t kSmallLimit = 10000;
+    // Integers of a magnitude below this take the short path (the digit
+    // table's); their tokens, line feed included, are at most kSmallWidth
+    // bytes. A group takes its own short path within kGroupOffset of 0.
+    static constexpr uint32_t kSmallLimit = DigitTable::kLimit;
+    static constexpr uint32_t kGroupOffset = 8191;
+    static_assert(kGroupOffset + 1 < kSmallLimit, "a group's values are in the digit table");
     static constexpr uintptr_t kSmallWidth = 7;
     // The widest short token in columns (blank, sign, four digits), and the
     // widest token of a byte value (blank, three digits).
     static constexpr int64_t kSmallTokenWidth = 6;
     static constexpr int64_t kByteTokenWidth = 4;
 
-    // A token of up to 4 digits, where the buffer holds it.
-    MFW_INLINE void PutSmall(int32_t value, SmallDigits digits) {
-        const uint32_t negative = static_cast<uint32_t>(value) >> 31;
-        const int64_t width = 1 + negative + digits.count;
-        const uint32_t feed = Feed(width);
-        StoreLittleEndian64(pos_, HeadedDigits(digits.chars, negative, feed));
+    // A token of the digit table (up to 4 digits), where the buffer holds
+    // it.
+    MFW_INLINE void PutSmall(uint64_t token) {
+        const int64_t width = SmallTokenWidth(token);
+        const bool feed = Feed(width);
+        StoreLittleEndian64(pos_, FedToken(token, feed));
         pos_ += width + feed;
     }
 

@@ -64,14 +64,18 @@ constexpr ByteTokenTable kByteTokens;
 LargeToken PutLargeToken(ElementContext &ctx, uint8_t *pos, int64_t column, uintptr_t last, int32_t value) {
     const uint32_t magnitude = Magnitude(value);
     if (reinterpret_cast<uintptr_t>(pos) <= last && magnitude >= 10000 && magnitude < 100000) {
-        // Five digits (the rest of 16-bit coordinates): the table's first
-        // four and the last, with line feed, blank and sign in one store.
-        const uint32_t tens = magnitude / 10;
-        const uint64_t digits = SmallDigitsOf(tens).chars | uint64_t{'0' + (magnitude - 10 * tens)} << 32;
-        const uint32_t negative = static_cast<uint32_t>(value) >> 31;
-        const int64_t width = 6 + negative;
+        // Five digits (the rest of 16-bit coordinates): the table's token
+        // of the first four, with blank and sign, then the last, and the
+        // line feed in front, in one store. The division truncates toward
+        // zero, so the sign stays with the first four.
+        const int32_t tens = value / 10;
+        const uint64_t head = SmallToken(tens);
+        const uint32_t head_width = SmallTokenWidth(head);
+        const uint64_t token = (head & ~(uint64_t{0xFF} << 56)) |
+                               uint64_t{'0' + (magnitude - 10 * Magnitude(tens))} << (8 * head_width);
+        const int64_t width = head_width + 1;
         const bool feed = BreaksLine(column, width);
-        StoreLittleEndian64(pos, HeadedDigits(digits, negative, feed));
+        StoreLittleEndian64(pos, FedToken(token, feed));
         return LargeToken{pos + width + feed, feed ? width : column + width, 0};
     }
     // Longer, or at the flush margin: IntegerToken forms it in place when

@@ -444,9 +444,14 @@ MFW_INLINE int WritePoint(Direct &d, const VdcPoint &point) {
     WriteVdc(d, point.x);
     return WriteVdc(d, point.y);
 }
+// Real points of the direct run, out of line: each conversion is a call,
+// and inlined they would make every element of points keep its values in
+// saved registers. Given the metafile's own record, so that the element's
+// read-only copy of it stays in registers.
+MFW_NOINLINE uint8_t *StoreRealPoints(const FileRecord &file, uint8_t *out, const VdcPoint *points, int32_t count);
 MFW_INLINE int WritePoints(Direct &d, const VdcPoint *points, int32_t count) {
-    if (d.file->vdc_type != 0) {
-        for (int32_t i = 0; i < count; ++i) WritePoint(d, points[i]);
+    if (MFW_UNLIKELY(d.file->vdc_type != 0)) {
+        d.out = StoreRealPoints(*d.target, d.out, points, count);
         return 0;
     }
     d.out = StoreIntegerPoints(d.out, points, count, IntWidth(*d.file, kVdcIntegerKind));

@@ -108,7 +108,10 @@ inline FileRecord *ActiveOpenRecord() {
 
 // Whether the metafile's output ends inside an element: one that a failure
 // cut short, or a defaults replacement whose retry is due.
-inline bool EndsInsideAnElement(const FileRecord &file) { return file.broken || file.defaults_written; }
+// One test of the two words, on the path of every element call.
+inline bool EndsInsideAnElement(const FileRecord &file) {
+    return (static_cast<uint32_t>(file.broken) | file.defaults_written) != 0;
+}
 
 // The record every element function writes to: as ActiveOpenRecord, and
 // null with 3019 while its output ends inside an element. Inline: every

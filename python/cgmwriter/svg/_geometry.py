@@ -88,10 +88,28 @@ def pieces_for(segments, lines, tolerance):
     d1 = segments[:, 0] - 2 * segments[:, 1] + segments[:, 2]
     d2 = segments[:, 1] - 2 * segments[:, 2] + segments[:, 3]
     dd = np.maximum(np.hypot(d1[:, 0], d1[:, 1]), np.hypot(d2[:, 0], d2[:, 1]))
-    n = np.ceil(np.sqrt(0.75 * dd / max(tolerance, 1e-9)))
-    n = np.clip(np.nan_to_num(n, nan=1.0), 1, MAX_PIECES).astype(np.int64)
-    n[lines] = 1
-    return n
+    n = np.minimum(np.ceil(np.sqrt(0.75 * dd / max(tolerance, 1e-9))), MAX_PIECES)
+    # One piece for straight segments and where the bound is not a number
+    # (NaN fails the comparison); the bound is never negative.
+    n[lines | ~(n >= 1)] = 1
+    return n.astype(np.int64)
+
+
+# Bernstein weights of the points a segment cut into n pieces contributes
+# (t = 1/n .. 1), by n: the same for every segment so cut (kept for the
+# small counts most curves take).
+_WEIGHTS = {}
+
+
+def _weights(n):
+    w = _WEIGHTS.get(n)
+    if w is None:
+        t = (np.arange(n) + 1) / np.full(n, n, np.int64)
+        u = 1.0 - t
+        w = np.stack([u ** 3, 3 * u * u * t, 3 * u * t * t, t ** 3], axis=1)
+        if n <= 256:
+            _WEIGHTS[n] = w
+    return w
 
 
 def flatten(subpath, tolerance, budget=None):
@@ -99,17 +117,16 @@ def flatten(subpath, tolerance, budget=None):
     (the end of each segment exact); a closed one as a ring."""
     segments, lines, closed = subpath
     n = pieces_for(segments, lines, tolerance)
-    total = int(n.sum())
+    counts = n.tolist()
+    total = sum(counts)
     if budget is not None:
         budget.take(total, "flattening curves")
-    seg = np.repeat(np.arange(len(segments)), n)
-    start = np.repeat(np.cumsum(n) - n, n)
-    t = ((np.arange(total) - start + 1) / n[seg])[:, None]
-    s = segments[seg]
-    u = 1.0 - t
-    pts = (u ** 3) * s[:, 0] + 3 * u * u * t * s[:, 1] + 3 * u * t * t * s[:, 2] + (t ** 3) * s[:, 3]
-    pts = np.concatenate([segments[:1, 0], pts])
-    if closed and len(pts) > 1 and abs(pts[0, 0] - pts[-1, 0]) + abs(pts[0, 1] - pts[-1, 1]) <= 1e-9 * (
+    w = np.concatenate([_weights(k) for k in counts])[:, :, None]
+    s = np.repeat(segments, n, axis=0)
+    pts = np.empty((total + 1, 2))
+    pts[0] = segments[0, 0]
+    pts[1:] = w[:, 0] * s[:, 0] + w[:, 1] * s[:, 1] + w[:, 2] * s[:, 2] + w[:, 3] * s[:, 3]
+    if closed and total > 0 and abs(pts[0, 0] - pts[-1, 0]) + abs(pts[0, 1] - pts[-1, 1]) <= 1e-9 * (
             1.0 + abs(pts[0, 0]) + abs(pts[0, 1])):
         pts = pts[:-1]
     return pts

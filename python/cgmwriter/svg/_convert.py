@@ -132,6 +132,7 @@ class Walker:
         own = root.values.get("transform", "") if root.values else ""
         self.defs_inverse = G.invert(_matrix(se.Matrix(("%s %s" % (own, root.viewbox_transform)).strip())))
         self.text_state = None
+        self.blended = {}  # (r, g, b, alpha) of a colour: its components laid over white
 
     # ---- structure
     def _id(self, wanted, prefix):
@@ -401,7 +402,11 @@ class Walker:
         alpha = colour.opacity * ctx["opacity"]
         if alpha <= 0:
             return None
-        return ("solid", P.blend((colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0), alpha))
+        key = (colour.red, colour.green, colour.blue, alpha)
+        rgb = self.blended.get(key)
+        if rgb is None:
+            rgb = self.blended[key] = P.blend((colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0), alpha)
+        return ("solid", rgb)
 
     def _clip_needed(self, box, ctx):
         """None: drawn whole; [] : hidden; else the pieces to cut by."""

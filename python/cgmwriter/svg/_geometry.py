@@ -85,9 +85,9 @@ IDENTITY = (1.0, 0.0, 0.0, 1.0, 0.0, 0.0)
 def pieces_for(segments, lines, tolerance):
     """How many straight pieces keep each segment within `tolerance` of its
     curve (Wang's bound on the second differences of a cubic)."""
-    d1 = segments[:, 0] - 2 * segments[:, 1] + segments[:, 2]
-    d2 = segments[:, 1] - 2 * segments[:, 2] + segments[:, 3]
-    dd = np.maximum(np.hypot(d1[:, 0], d1[:, 1]), np.hypot(d2[:, 0], d2[:, 1]))
+    d = segments[:, :2] - 2 * segments[:, 1:3] + segments[:, 2:]  # both second differences at once
+    h = np.hypot(d[..., 0], d[..., 1])
+    dd = np.maximum(h[:, 0], h[:, 1])
     n = np.minimum(np.ceil(np.sqrt(0.75 * dd / max(tolerance, 1e-9))), MAX_PIECES)
     # One piece for straight segments and where the bound is not a number
     # (NaN fails the comparison); the bound is never negative.

@@ -62,13 +62,13 @@ class Page:
             self.pad = (wide / 2 if wide > 1e-9 * width else 0.0, tall / 2 if tall > 1e-9 * height else 0.0)
         self.full = (width + 2 * self.pad[0], height + 2 * self.pad[1])
         self.scale = VDC_SPAN / max(self.full)
+        # x + pad and (height + pad) - y, as one product and sum.
+        self._sign = np.array([1.0, -1.0])
+        self._offset = np.array([self.pad[0], height + self.pad[1]])
 
     def vdc(self, points):
         p = np.asarray(points, float)
-        out = np.empty_like(p)
-        out[..., 0] = (p[..., 0] + self.pad[0]) * self.scale
-        out[..., 1] = (self.height + self.pad[1] - p[..., 1]) * self.scale
-        return np.rint(out).astype(np.int64)
+        return np.rint((p * self._sign + self._offset) * self.scale).astype(np.int64)
 
     def vector(self, v):
         """A direction in page coordinates as a VDC direction (y flipped)."""
@@ -100,7 +100,9 @@ class Writer:
 
     def _colour(self, element, rgb):
         if self.palette is not None:
-            index = self.palette.lookup(tuple(int(c) for c in rgb))
+            index = self.palette.index.get(rgb) if type(rgb) is tuple else None  # noqa: E721
+            if index is None:
+                index = self.palette.lookup(tuple(int(c) for c in rgb))
             self._set(element, index, lambda v: self.mf.colour(element, int(v)))
         else:
             self._set(element, tuple(rgb), lambda v: self.mf.colour(element, v))

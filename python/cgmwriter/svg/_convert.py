@@ -364,10 +364,11 @@ class Walker:
         if not subpaths:
             return
         values = elem.values
+        boxes = [_box(s[0]) for s in subpaths]  # of each subpath's control points
         fill_paint = self.paint(values.get("fill", "black"), elem.fill, values.get("fill-opacity"), ctx, "fill")
         evenodd = str(values.get("fill-rule", "nonzero")).strip() == "evenodd"
         if fill_paint is not None:
-            self.fill(elem, m, subpaths, fill_paint, evenodd, ctx)
+            self.fill(elem, m, subpaths, fill_paint, evenodd, ctx, boxes)
         stroke_paint = self.paint(values.get("stroke", "none"), elem.stroke, values.get("stroke-opacity"), ctx,
                                   "stroke")
         width = elem.implicit_stroke_width if elem.stroke_width is not None else 1.0
@@ -375,7 +376,7 @@ class Walker:
             if stroke_paint[0] == "gradient":
                 self.notes("gradient-stroke", "gradient strokes are drawn in the gradient's middle colour")
                 stroke_paint = ("solid", stroke_paint[1].mid_colour(ctx["opacity"]))
-            self.stroke(elem, m, subpaths, stroke_paint[1], float(width), ctx)
+            self.stroke(elem, m, subpaths, stroke_paint[1], float(width), ctx, boxes)
         for key in ("marker-start", "marker-mid", "marker-end", "marker"):
             if values.get(key, "none") not in ("none", None, ""):
                 self.notes("markers", "markers (marker-start, marker-mid, marker-end) are not drawn")
@@ -433,9 +434,9 @@ class Walker:
         xs, ys = piece[:, 0], piece[:, 1]
         return len(set(xs.tolist())) == 2 and len(set(ys.tolist())) == 2
 
-    def fill(self, elem, m, subpaths, paint, evenodd, ctx):
+    def fill(self, elem, m, subpaths, paint, evenodd, ctx, boxes):
         kind, value = paint
-        box = _box(np.concatenate([s[0].reshape(-1, 2) for s in subpaths]))
+        box = boxes[0] if len(boxes) == 1 else _box(np.concatenate([s[0].reshape(-1, 2) for s in subpaths]))
         pieces = self._clip_needed(box, ctx)
         if pieces == []:
             return
@@ -488,7 +489,7 @@ class Walker:
             return ("ellipse", centre, axes[0], axes[1])
         return None
 
-    def stroke(self, elem, m, subpaths, rgb, width, ctx):
+    def stroke(self, elem, m, subpaths, rgb, width, ctx, boxes):
         values = elem.values
         cap = str(values.get("stroke-linecap", "butt")).strip()
         join = str(values.get("stroke-linejoin", "miter")).strip()
@@ -506,7 +507,6 @@ class Walker:
         pattern = [p * scale for p in pattern]
         offset = _length(values.get("stroke-dashoffset"), 0.0) * scale
         half = width / 2.0
-        boxes = [_box(s[0].reshape(-1, 2)) for s in subpaths]
         box = (min(b[0] for b in boxes) - half, min(b[1] for b in boxes) - half,
                max(b[2] for b in boxes) + half, max(b[3] for b in boxes) + half)
         pieces = self._clip_needed(box, ctx)
@@ -514,8 +514,9 @@ class Walker:
             return
         style = (rgb, width, join, mitre)
         if pieces is None and not pattern and self.profile["bezier"] and cap == "butt":
-            curved = [s for s in subpaths if not s[1].all()]
-            straight = [s for s in subpaths if s[1].all()]
+            flat = [bool(s[1].all()) for s in subpaths]
+            curved = [s for s, f in zip(subpaths, flat) if not f]
+            straight = [s for s, f in zip(subpaths, flat) if f]
             if curved:
                 self.ops.append(Op("bezier", ([G.bezier_points(s) for s in curved], style), box))
             if straight:

@@ -51,6 +51,8 @@ def transform(points, m):
     """Points (..., 2) through the affine (a, b, c, d, e, f): x' = a x + c y + e, y' = b x + d y + f."""
     a, b, c, d, e, f = m
     p = np.asarray(points, float)
+    if m == IDENTITY and math.copysign(1.0, e) > 0 and math.copysign(1.0, f) > 0 and np.isfinite(p).all():
+        return p + 0.0  # what the sums below make of finite points: the same, zeros unsigned
     out = np.empty_like(p)
     out[..., 0] = a * p[..., 0] + c * p[..., 1] + e
     out[..., 1] = b * p[..., 0] + d * p[..., 1] + f
@@ -136,7 +138,10 @@ def bezier_points(subpath):
     """The 3n + 1 points of a continuous POLYBEZIER for a subpath (closed ones end where they began)."""
     segments, _lines, closed = subpath
     pts = np.concatenate([segments[:1, 0], segments[:, 1:].reshape(-1, 2)])
-    if closed and abs(pts[0] - pts[-1]).sum() > 1e-9 * (1.0 + abs(pts[0]).sum()):
+    if not closed:
+        return pts
+    (x0, y0), (x1, y1) = pts[0].tolist(), pts[-1].tolist()
+    if abs(x0 - x1) + abs(y0 - y1) > 1e-9 * (1.0 + (abs(x0) + abs(y0))):
         pts = np.concatenate([pts, line_segment(pts[-1], pts[0])[1:]])
     return pts
 

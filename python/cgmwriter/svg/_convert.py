@@ -406,7 +406,7 @@ class Walker:
         key = (colour.red, colour.green, colour.blue, alpha)
         rgb = self.blended.get(key)
         if rgb is None:
-            rgb = self.blended[key] = P.blend((colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0), alpha)
+            rgb = self.blended[key] = blend((colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0), alpha)
         return ("solid", rgb)
 
     def _clip_needed(self, box, ctx):
@@ -830,6 +830,15 @@ def decode_image(data, limits, notes):
         return None
 
 
+def blend(rgb, alpha):
+    """0..255 components of a colour laid over white with its alpha: the
+    arithmetic of cgmwriter._portable.blend on Python floats, which for one
+    colour is many times faster than on arrays (and gives the same bits)."""
+    alpha = float(alpha)
+    keep = 1.0 - alpha
+    return tuple(min(max(round((float(c) * alpha + keep) * 255), 0), 255) for c in rgb[:3])
+
+
 def text_width(text, font, size):
     """The advance of a string in one of the twelve standard fonts, in the units of `size`."""
     row = _fontdata.WIDTHS[_fontdata.ROW[font]]
@@ -857,7 +866,7 @@ class Gradient:
 
     def colour(self, t):
         r, g, b, a = G.stop_colour(self.stops, t)
-        return P.blend((r, g, b), a * self.alpha)
+        return blend((r, g, b), a * self.alpha)
 
     def mid_colour(self, opacity=1.0):
         g = self.with_alpha(self.alpha)

@@ -8,6 +8,7 @@ control points at a third and two thirds), lines an (n,) mask of the
 straight ones. A ring is a closed polygon, an (m, 2) array without its first
 point repeated."""
 
+import bisect
 import math
 
 import numpy as np
@@ -487,13 +488,13 @@ def stop_colour(stops, t):
     """The RGBA (0..1) of the gradient at t (0..1), stops as (offset, (r, g, b, a))."""
     offs = [s[0] for s in stops]
     if t <= offs[0]:
-        return np.array(stops[0][1], float)
+        return tuple(float(v) for v in stops[0][1])
     if t >= offs[-1]:
-        return np.array(stops[-1][1], float)
-    k = int(np.searchsorted(offs, t, side="right")) - 1
+        return tuple(float(v) for v in stops[-1][1])
+    k = bisect.bisect_right(offs, t) - 1
     (o0, c0), (o1, c1) = stops[k], stops[k + 1]
-    f = 0.0 if o1 <= o0 else (t - o0) / (o1 - o0)
-    return (1 - f) * np.array(c0, float) + f * np.array(c1, float)
+    f = 0.0 if o1 <= o0 else float(t - o0) / (o1 - o0)
+    return tuple((1 - f) * float(u) + f * float(v) for u, v in zip(c0, c1))
 
 
 def spread(t, method):

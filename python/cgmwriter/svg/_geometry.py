@@ -99,8 +99,8 @@ def pieces_for(segments, lines, tolerance):
 
 
 # Bernstein weights of the points a segment cut into n pieces contributes
-# (t = 1/n .. 1), by n: the same for every segment so cut (kept for the
-# small counts most curves take).
+# (t = 1/n .. 1), by n, as a (4, n, 1) array: the same for every segment so
+# cut (kept for the small counts most curves take).
 _WEIGHTS = {}
 
 
@@ -109,7 +109,7 @@ def _weights(n):
     if w is None:
         t = (np.arange(n) + 1) / np.full(n, n, np.int64)
         u = 1.0 - t
-        w = np.stack([u ** 3, 3 * u * u * t, 3 * u * t * t, t ** 3], axis=1)
+        w = np.stack([u ** 3, 3 * u * u * t, 3 * u * t * t, t ** 3])[:, :, None]
         if n <= 256:
             _WEIGHTS[n] = w
     return w
@@ -124,14 +124,18 @@ def flatten(subpath, tolerance, budget=None):
     total = sum(counts)
     if budget is not None:
         budget.take(total, "flattening curves")
-    w = np.concatenate([_weights(k) for k in counts])[:, :, None]
-    s = np.repeat(segments, n, axis=0)
+    # Each point is w0 p0 + w1 p1 + w2 p2 + w3 p3 of its segment, summed in that order.
+    terms = np.concatenate([_weights(k) for k in counts], axis=1) * np.repeat(segments.transpose(1, 0, 2), n, axis=1)
     pts = np.empty((total + 1, 2))
     pts[0] = segments[0, 0]
-    pts[1:] = w[:, 0] * s[:, 0] + w[:, 1] * s[:, 1] + w[:, 2] * s[:, 2] + w[:, 3] * s[:, 3]
-    if closed and total > 0 and abs(pts[0, 0] - pts[-1, 0]) + abs(pts[0, 1] - pts[-1, 1]) <= 1e-9 * (
-            1.0 + abs(pts[0, 0]) + abs(pts[0, 1])):
-        pts = pts[:-1]
+    out = pts[1:]
+    np.add(terms[0], terms[1], out=out)
+    out += terms[2]
+    out += terms[3]
+    if closed and total > 0:
+        (x0, y0), (x1, y1) = pts[0].tolist(), pts[-1].tolist()
+        if abs(x0 - x1) + abs(y0 - y1) <= 1e-9 * (1.0 + abs(x0) + abs(y0)):
+            pts = pts[:-1]
     return pts
 
 

@@ -429,6 +429,11 @@ class Walker:
             hit.append(piece)
         return hit
 
+    def _planes(self, piece, box):
+        """The half-planes of a clip piece (known to _clip_needed) that can cut what lies in box."""
+        _p, _b, normals, offsets = self.pieces[id(piece)]
+        return G.cutting(normals, offsets, box)
+
     @staticmethod
     def _upright(piece):
         xs, ys = piece[:, 0], piece[:, 1]
@@ -454,7 +459,7 @@ class Walker:
             rings, ok = G.nonzero_rings(rings)
             if not ok:
                 self.notes("nonzero", "fill-rule nonzero of subpaths that cross one another is drawn even-odd")
-        groups = [rings] if pieces is None else [G.clip_rings(rings, p) for p in pieces]
+        groups = [rings] if pieces is None else [G.clip_rings(rings, p, self._planes(p, box)) for p in pieces]
         for part in groups:
             if not part:
                 continue
@@ -541,7 +546,8 @@ class Walker:
             for p in open_ends:
                 dots += [p[0], p[-1]]
         if pieces is not None:
-            lines = [q for p in lines for piece in pieces for q in G.clip_polyline(p, piece)]
+            planes = [self._planes(piece, box) for piece in pieces]
+            lines = [q for p in lines for piece, cut in zip(pieces, planes) for q in G.clip_polyline(p, piece, cut)]
             if dots:
                 dots = [d for d in dots if any(G.inside([d], piece)[0] for piece in pieces)]
         lines = [p for p in lines if len(p) >= 2]

@@ -280,6 +280,20 @@ def clip_ring_halfplane(ring, normal, offset):
     return clip_by(ring, s)
 
 
+def cutting(normals, offsets, box):
+    """The half-planes (normals, offsets) that can cut what lies in `box`
+    (x0, y0, x1, y1): those the box is not inside with room to spare. A
+    half-plane left out keeps every point, so clipping by the others gives
+    the same result to the bit."""
+    x0, y0, x1, y1 = box
+    keep = []
+    for (nx, ny), o in zip(normals.tolist(), offsets.tolist()):
+        far = max(nx * x0, nx * x1) + max(ny * y0, ny * y1)  # the box's corner farthest along the normal
+        room = 1e-9 * (abs(o) + abs(nx) * max(abs(x0), abs(x1)) + abs(ny) * max(abs(y0), abs(y1))) + 1e-300
+        keep.append(not far - o < -room)
+    return normals[keep], offsets[keep]
+
+
 def union(a, b):
     """The box around two boxes (x0, y0, x1, y1), either may be None."""
     if a is None:
@@ -289,9 +303,10 @@ def union(a, b):
     return (min(a[0], b[0]), min(a[1], b[1]), max(a[2], b[2]), max(a[3], b[3]))
 
 
-def clip_rings(rings, piece):
-    """The rings cut to one convex piece."""
-    normals, offsets = halfplanes(piece)
+def clip_rings(rings, piece, planes=None):
+    """The rings cut to one convex piece (or to `planes`, the half-planes of
+    its edges that can cut them)."""
+    normals, offsets = halfplanes(piece) if planes is None else planes
     out = []
     for r in rings:
         for n, o in zip(normals, offsets):
@@ -303,9 +318,10 @@ def clip_rings(rings, piece):
     return out
 
 
-def clip_polyline(points, piece):
-    """Pieces of a polyline inside one convex piece (Cyrus-Beck)."""
-    normals, offsets = halfplanes(piece)
+def clip_polyline(points, piece, planes=None):
+    """Pieces of a polyline inside one convex piece (Cyrus-Beck), or inside
+    `planes`, the half-planes of its edges that can cut it."""
+    normals, offsets = halfplanes(piece) if planes is None else planes
     a, b = points[:-1], points[1:]
     d = b - a
     t0 = np.zeros(len(a))

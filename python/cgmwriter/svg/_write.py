@@ -24,7 +24,8 @@ IMAGE_ROOM = 96
 def _vector_colours(ops, keep):
     """The colour table's entries for all but images: white and black, then
     every colour the drawing uses, or (more than 256 - keep of them, as many
-    gradient bands make) a median cut of them weighted by their use."""
+    gradient bands make) a median cut of them weighted by their use; and the
+    colours used."""
     counts = {}
     for op in ops:
         if op.kind in ("fill", "dots"):
@@ -41,11 +42,11 @@ def _vector_colours(ops, keep):
     for c in base:
         counts.pop(c, None)
     room = P.Palette.SIZE - len(base) - keep
-    colours = list(counts)
+    used = colours = list(counts)
     if len(colours) > room:
         chosen = P.median_cut(np.array(colours, dtype=np.int32), np.array([counts[c] for c in colours], float), room)
         colours = sorted(set(tuple(int(v) for v in c) for c in chosen) - set(base))
-    return base + colours
+    return base + colours, used
 
 
 class Page:
@@ -89,6 +90,7 @@ class Writer:
         self.tolerance = tolerance
         self.state = {}
         self.palette = P.Palette(self.mf) if self.p["indexed"] else None
+        self.nearest = {}  # colour: its nearest entry of a full colour table
         self.fonts = P.FONTS if self.viewer else _CORE_FONTS
         self.structures = []
 
@@ -100,7 +102,7 @@ class Writer:
 
     def _colour(self, element, rgb):
         if self.palette is not None:
-            index = self.palette.index.get(rgb) if type(rgb) is tuple else None  # noqa: E721
+            index = self.palette.index.get(rgb, self.nearest.get(rgb)) if type(rgb) is tuple else None  # noqa: E721
             if index is None:
                 index = self.palette.lookup(tuple(int(c) for c in rgb))
             self._set(element, index, lambda v: self.mf.colour(element, int(v)))
@@ -109,7 +111,13 @@ class Writer:
 
     def start(self, ops):
         if self.palette is not None:
-            self.palette.add(_vector_colours(ops, IMAGE_ROOM if any(op.kind == "image" for op in ops) else 0))
+            table, used = _vector_colours(ops, IMAGE_ROOM if any(op.kind == "image" for op in ops) else 0)
+            self.palette.add(table)
+            missing = [c for c in used if c not in self.palette.index]
+            if missing and not self.palette.free():
+                # The table is full and stays as it is: the nearest entry of
+                # every colour it lacks, found in one pass.
+                self.nearest = dict(zip(missing, self.palette.nearest(missing).tolist()))
         self.mf.integer(E.LINETYPE, 1)
         self.mf.text_path("right")
         self.state["linetype"] = 1

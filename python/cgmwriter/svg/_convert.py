@@ -132,7 +132,26 @@ class Walker:
         own = root.values.get("transform", "") if root.values else ""
         self.defs_inverse = G.invert(_matrix(se.Matrix(("%s %s" % (own, root.viewbox_transform)).strip())))
         self.text_state = None
+        self.pending = []  # (Op, subpath) of fills made whole at the end
         self.blended = {}  # (r, g, b, alpha) of a colour: its components laid over white
+
+    def finish(self):
+        """Flattens the pending fills (of one ring, drawn whole, in one colour)
+        all at once: their Ops get their ring and box, or leave the list where
+        the ring is not one."""
+        pending, self.pending = self.pending, []
+        try:
+            rings = G.flatten_many([sp for _op, sp in pending], self.tolerance, self.budget)
+        except G.TooComplex as exc:
+            raise I.SvgError(str(exc)) from None
+        dropped = False
+        for (op, _sp), ring in zip(pending, rings):
+            if len(ring) >= 3:
+                op.data, op.box = ([ring], op.data, None), _box(ring)
+            else:
+                op.kind, dropped = None, True
+        if dropped:
+            self.ops = [op for op in self.ops if op.kind is not None]
 
     # ---- structure
     def _id(self, wanted, prefix):
@@ -277,7 +296,7 @@ class Walker:
             if not isinstance(child, _SHAPES):
                 continue
             m = G.compose(ctm, G.compose(self.defs_inverse or G.IDENTITY, _matrix(child.transform)))
-            rings = [G.flatten(sp, self.tolerance, self.budget) for sp in self.subpaths(child, m)]
+            rings = G.flatten_many(self.subpaths(child, m), self.tolerance, self.budget)
             rings = [r for r in rings if len(r) >= 3]
             if not rings:
                 continue
@@ -451,7 +470,13 @@ class Walker:
         if exact is not None:
             self.ops.append(Op("fill", ([], value, exact), box))
             return
-        rings = [G.flatten(s, self.tolerance, self.budget) for s in subpaths]
+        if pieces is None and kind == "solid" and len(subpaths) == 1:
+            # One ring drawn whole: flattened with many others once the walk ends.
+            op = Op("fill", value)
+            self.ops.append(op)
+            self.pending.append((op, subpaths[0]))
+            return
+        rings = G.flatten_many(subpaths, self.tolerance, self.budget)
         rings = [r for r in rings if len(r) >= 3]
         if not rings:
             return

@@ -118,25 +118,51 @@ def _weights(n):
 def flatten(subpath, tolerance, budget=None):
     """The points of a subpath as a polyline, curves cut within `tolerance`
     (the end of each segment exact); a closed one as a ring."""
-    segments, lines, closed = subpath
-    n = pieces_for(segments, lines, tolerance)
-    counts = n.tolist()
-    total = sum(counts)
-    if budget is not None:
-        budget.take(total, "flattening curves")
-    # Each point is w0 p0 + w1 p1 + w2 p2 + w3 p3 of its segment, summed in that order.
-    terms = np.concatenate([_weights(k) for k in counts], axis=1) * np.repeat(segments.transpose(1, 0, 2), n, axis=1)
-    pts = np.empty((total + 1, 2))
-    pts[0] = segments[0, 0]
-    out = pts[1:]
-    np.add(terms[0], terms[1], out=out)
-    out += terms[2]
-    out += terms[3]
-    if closed and total > 0:
-        (x0, y0), (x1, y1) = pts[0].tolist(), pts[-1].tolist()
-        if abs(x0 - x1) + abs(y0 - y1) <= 1e-9 * (1.0 + abs(x0) + abs(y0)):
-            pts = pts[:-1]
-    return pts
+    return flatten_many([subpath], tolerance, budget)[0]
+
+
+# Segments flattened together at most (bounded memory: 1024 pieces each at most).
+BATCH = 512
+
+
+def flatten_many(subpaths, tolerance, budget=None):
+    """flatten() of each subpath, the points of many computed together (the
+    same arithmetic on every point, in fewer steps)."""
+    out = []
+    k = 0
+    while k < len(subpaths):
+        batch, size = [], 0
+        while k < len(subpaths) and (not batch or size + len(subpaths[k][0]) <= BATCH):
+            batch.append(subpaths[k])
+            size += len(subpaths[k][0])
+            k += 1
+        segments = np.concatenate([sp[0] for sp in batch]) if len(batch) > 1 else batch[0][0]
+        lines = np.concatenate([sp[1] for sp in batch]) if len(batch) > 1 else batch[0][1]
+        n = pieces_for(segments, lines, tolerance)
+        counts = n.tolist()
+        # Each point is w0 p0 + w1 p1 + w2 p2 + w3 p3 of its segment, summed in that order.
+        terms = np.concatenate([_weights(c) for c in counts], axis=1) * np.repeat(segments.transpose(1, 0, 2), n,
+                                                                                   axis=1)
+        points = np.add(terms[0], terms[1])
+        points += terms[2]
+        points += terms[3]
+        first = at = 0
+        for sp in batch:
+            segs, _lines, closed = sp
+            total = sum(counts[first:first + len(segs)])
+            first += len(segs)
+            if budget is not None:
+                budget.take(total, "flattening curves")
+            pts = np.empty((total + 1, 2))
+            pts[0] = segs[0, 0]
+            pts[1:] = points[at:at + total]
+            at += total
+            if closed and total > 0:
+                (x0, y0), (x1, y1) = pts[0].tolist(), pts[-1].tolist()
+                if abs(x0 - x1) + abs(y0 - y1) <= 1e-9 * (1.0 + abs(x0) + abs(y0)):
+                    pts = pts[:-1]
+            out.append(pts)
+    return out
 
 
 def bezier_points(subpath):

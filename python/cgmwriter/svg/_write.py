@@ -36,7 +36,7 @@ def _vector_colours(ops, keep):
             rgb = op.data["rgb"]
         else:
             continue
-        key = tuple(int(c) for c in rgb)
+        key = rgb if type(rgb) is tuple else tuple(int(c) for c in rgb)  # noqa: E721 (blended colours are int tuples)
         counts[key] = counts.get(key, 0) + 1
     base = [(255, 255, 255), (0, 0, 0)]
     for c in base:
@@ -105,7 +105,9 @@ class Writer:
             index = self.palette.index.get(rgb, self.nearest.get(rgb)) if type(rgb) is tuple else None  # noqa: E721
             if index is None:
                 index = self.palette.lookup(tuple(int(c) for c in rgb))
-            self._set(element, index, lambda v: self.mf.colour(element, int(v)))
+            if self.state.get(element) != index:  # as _set does, for the most frequent attribute
+                self.mf.colour(element, int(index))
+                self.state[element] = index
         else:
             self._set(element, tuple(rgb), lambda v: self.mf.colour(element, v))
 

@@ -126,7 +126,7 @@ class Walker:
         self.images = 0
         self.structures = []  # open structure kinds
         self.consumed = set()  # elements whose link made their structure
-        self.pieces = {}  # id of a clip piece: (piece, box, normals, offsets)
+        self.pieces = {}  # id of a clip piece: (piece, box, normals, offsets, whether an upright rectangle)
         # Clip paths and markers sit in the <defs> the rewrite put at the
         # start: their content was parsed under the root's transform.
         own = root.values.get("transform", "") if root.values else ""
@@ -435,12 +435,12 @@ class Walker:
             known = self.pieces.get(id(piece))
             if known is None or known[0] is not piece:
                 normals, offsets = G.halfplanes(piece)
-                known = self.pieces[id(piece)] = (piece, G.boxes([piece])[0], normals, offsets)
-            _p, (x0, y0, x1, y1), normals, offsets = known
+                known = self.pieces[id(piece)] = (piece, tuple(G.boxes([piece])[0].tolist()), normals, offsets,
+                                                  len(piece) == 4 and self._upright(piece))
+            _p, (x0, y0, x1, y1), normals, offsets, upright = known
             if box[0] > x1 or box[2] < x0 or box[1] > y1 or box[3] < y0:
                 continue
-            if box[0] >= x0 and box[2] <= x1 and box[1] >= y0 and box[3] <= y1 and len(piece) == 4 and \
-                    self._upright(piece):
+            if upright and box[0] >= x0 and box[2] <= x1 and box[1] >= y0 and box[3] <= y1:
                 return None
             corners = np.array([[box[0], box[1]], [box[2], box[1]], [box[2], box[3]], [box[0], box[3]]])
             if (corners @ normals.T <= offsets + 1e-9).all():
@@ -450,7 +450,7 @@ class Walker:
 
     def _planes(self, piece, box):
         """The half-planes of a clip piece (known to _clip_needed) that can cut what lies in box."""
-        _p, _b, normals, offsets = self.pieces[id(piece)]
+        normals, offsets = self.pieces[id(piece)][2:4]
         return G.cutting(normals, offsets, box)
 
     @staticmethod

@@ -4,8 +4,11 @@ every test drawing (python/tests/svg) under every profile and both
 encodings where the profile allows them, a matplotlib figure saved as SVG,
 and the benchmark's generated map at 2 and 10 MB.
 
-    python3 python/bench/compare_svg.py OUTDIR            # write the outputs
-    cmp -s or: python3 python/bench/compare_svg.py NEW --against OLD
+    python3 python/bench/compare_svg.py OLD                 # before the change: write the outputs
+    python3 python/bench/compare_svg.py NEW --against OLD   # after it: write them again and compare
+
+The second prints how many files it compared and names those that differ
+(exit status 1 then).
 """
 
 import filecmp

@@ -109,15 +109,14 @@ def test_flattened_curves_stay_within_the_tolerance():
 def test_curves_flattened_together_give_the_points_of_each_alone_to_the_bit():
     from cgmwriter.svg import _geometry as G
 
-    def alone(subpath, tol):  # the Bernstein form, point by point
+    def alone(subpath, tol):  # the Bernstein form, segment by segment
         segments, lines, closed = subpath
-        out = [segments[0, 0]]
+        out = [segments[:1, 0]]
         for s, n in zip(segments, G.pieces_for(segments, lines, tol)):
-            for k in range(1, n + 1):
-                t = np.array([k / n])
-                u = 1.0 - t
-                out.append(u ** 3 * s[0] + 3 * u * u * t * s[1] + 3 * u * t * t * s[2] + t ** 3 * s[3])
-        pts = np.array(out)
+            t = (np.arange(1, n + 1) / n)[:, None]
+            u = 1.0 - t
+            out.append(u ** 3 * s[0] + 3 * u * u * t * s[1] + 3 * u * t * t * s[2] + t ** 3 * s[3])
+        pts = np.concatenate(out)
         return pts[:-1] if closed and np.abs(pts[0] - pts[-1]).sum() <= 1e-9 * (1 + np.abs(pts[0]).sum()) else pts
 
     rng = np.random.default_rng(7)

@@ -106,6 +106,66 @@ def test_flattened_curves_stay_within_the_tolerance():
         assert dist.max() <= tol * 1.01
 
 
+def test_curves_flattened_together_give_the_points_of_each_alone_to_the_bit():
+    from cgmwriter.svg import _geometry as G
+
+    def alone(subpath, tol):  # the Bernstein form, segment by segment
+        segments, lines, closed = subpath
+        out = [segments[:1, 0]]
+        for s, n in zip(segments, G.pieces_for(segments, lines, tol)):
+            t = (np.arange(1, n + 1) / n)[:, None]
+            u = 1.0 - t
+            out.append(u ** 3 * s[0] + 3 * u * u * t * s[1] + 3 * u * t * t * s[2] + t ** 3 * s[3])
+        pts = np.concatenate(out)
+        return pts[:-1] if closed and np.abs(pts[0] - pts[-1]).sum() <= 1e-9 * (1 + np.abs(pts[0]).sum()) else pts
+
+    rng = np.random.default_rng(7)
+    subpaths = []
+    for k in range(60):  # more segments than one batch holds, some subpaths larger than a batch
+        n = 600 if k == 30 else int(rng.integers(1, 40))
+        segs = rng.uniform(-500, 500, (n, 4, 2))
+        if k % 3 == 0:  # closed: ends where it began
+            segs[-1, 3] = segs[0, 0]
+        subpaths.append((segs, rng.random(n) < 0.3, k % 3 == 0))
+    subpaths.append((np.array([[[0, 0], [1e300, 1e300], [-1e300, 0], [1, 1]]]), np.array([False]), False))
+    for tol in (0.1, 2.0):
+        together = G.flatten_many(subpaths, tol)
+        assert len(together) == len(subpaths)
+        for sp, pts in zip(subpaths, together):
+            np.testing.assert_array_equal(pts, alone(sp, tol))
+
+
+def test_clipping_by_the_half_planes_that_can_cut_gives_the_full_clip_to_the_bit():
+    from cgmwriter.svg import _geometry as G
+    turned = G.counterclockwise(np.array([[0, 0], [100, 20], [90, 120], [-10, 90]], float))
+    page = G.rect_ring(0.0, 0.0, 100.0, 80.0)
+    t = np.linspace(0, 2 * np.pi, 50, endpoint=False)[:, None]
+    cases = [(turned, np.asarray(c, float) + r * np.hstack([np.cos(t), np.sin(t)]), inside)
+             for c, r, inside in (((45, 55), 20, True), ((45, 55), 80, False), ((100, 60), 15, False),
+                                  ((300, 300), 10, False), ((0, 0), 1e-3, False))]
+    cases += [(page, G.rect_ring(10.0, 10.0, 100.0, 50.0), False),  # on the edge
+              (page, G.rect_ring(10.0, 10.0, 100.0 + 1e-8, 50.0), False),  # a hundred millionth past it
+              (page, G.rect_ring(10.0, 10.0, 99.99, 50.0), True)]
+    for piece, ring, inside in cases:
+        normals, offsets = G.halfplanes(piece)
+        box = (ring[:, 0].min(), ring[:, 1].min(), ring[:, 0].max(), ring[:, 1].max())
+        planes = G.cutting(normals, offsets, box)
+        assert (len(planes[0]) == 0) == inside
+        full, some = G.clip_rings([ring], piece), G.clip_rings([ring], piece, planes)
+        assert len(full) == len(some) and all(np.array_equal(a, b) for a, b in zip(full, some))
+        full, some = G.clip_polyline(ring, piece), G.clip_polyline(ring, piece, planes)
+        assert len(full) == len(some) and all(np.array_equal(a, b) for a, b in zip(full, some))
+
+
+def test_colours_blend_over_white_as_the_portable_module_blends_them():
+    from cgmwriter import _portable as P
+    from cgmwriter.svg._convert import blend
+    cases = [((r / 255, g / 255, b / 255), a) for r, g, b in ((0, 0, 0), (255, 255, 255), (1, 128, 254), (51, 102, 153))
+             for a in (1.0, 0.5, 0.25, 1 / 3, 0.999, 1e-9, np.float64(0.7))]
+    for rgb, alpha in cases:
+        assert blend(rgb, alpha) == P.blend(rgb, alpha)
+
+
 def test_transforms_are_applied_to_the_points(tmp_path):
     el, _ = run(tmp_path, '<g transform="translate(80 45) rotate(90)"><rect x="0" y="0" width="20" height="10"/></g>')
     poly = [v for n, v in el if n == "POLYGON"][0]

@@ -185,6 +185,7 @@ def convert(source, target, profile="portable", encoding="binary", tolerance=0.1
     ctx = {"opacity": 1.0, "clip": walker.viewport}
     walker.walk(doc_svg, ctx)
     walker.text_end(ctx)
+    walker.finish()
 
     settings = _convert.PROFILES[profile]
     page = _write.Page(width, height, settings["viewer"])

@@ -126,12 +126,32 @@ class Walker:
         self.images = 0
         self.structures = []  # open structure kinds
         self.consumed = set()  # elements whose link made their structure
-        self.pieces = {}  # id of a clip piece: (piece, box, normals, offsets)
+        self.pieces = {}  # id of a clip piece: (piece, box, normals, offsets, whether an upright rectangle)
         # Clip paths and markers sit in the <defs> the rewrite put at the
         # start: their content was parsed under the root's transform.
         own = root.values.get("transform", "") if root.values else ""
         self.defs_inverse = G.invert(_matrix(se.Matrix(("%s %s" % (own, root.viewbox_transform)).strip())))
         self.text_state = None
+        self.pending = []  # (Op, subpath) of fills made whole at the end
+        self.blended = {}  # (r, g, b, alpha) of a colour: its components laid over white
+
+    def finish(self):
+        """Flattens the pending fills (of one ring, drawn whole, in one colour)
+        all at once: their Ops get their ring and box, or leave the list where
+        the ring is not one."""
+        pending, self.pending = self.pending, []
+        try:
+            rings = G.flatten_many([sp for _op, sp in pending], self.tolerance, self.budget)
+        except G.TooComplex as exc:
+            raise I.SvgError(str(exc)) from None
+        dropped = False
+        for (op, _sp), ring in zip(pending, rings):
+            if len(ring) >= 3:
+                op.data, op.box = ([ring], op.data, None), _box(ring)
+            else:
+                op.kind, dropped = None, True
+        if dropped:
+            self.ops = [op for op in self.ops if op.kind is not None]
 
     # ---- structure
     def _id(self, wanted, prefix):
@@ -276,7 +296,7 @@ class Walker:
             if not isinstance(child, _SHAPES):
                 continue
             m = G.compose(ctm, G.compose(self.defs_inverse or G.IDENTITY, _matrix(child.transform)))
-            rings = [G.flatten(sp, self.tolerance, self.budget) for sp in self.subpaths(child, m)]
+            rings = G.flatten_many(self.subpaths(child, m), self.tolerance, self.budget)
             rings = [r for r in rings if len(r) >= 3]
             if not rings:
                 continue
@@ -363,10 +383,11 @@ class Walker:
         if not subpaths:
             return
         values = elem.values
+        boxes = [_box(s[0]) for s in subpaths]  # of each subpath's control points
         fill_paint = self.paint(values.get("fill", "black"), elem.fill, values.get("fill-opacity"), ctx, "fill")
         evenodd = str(values.get("fill-rule", "nonzero")).strip() == "evenodd"
         if fill_paint is not None:
-            self.fill(elem, m, subpaths, fill_paint, evenodd, ctx)
+            self.fill(elem, m, subpaths, fill_paint, evenodd, ctx, boxes)
         stroke_paint = self.paint(values.get("stroke", "none"), elem.stroke, values.get("stroke-opacity"), ctx,
                                   "stroke")
         width = elem.implicit_stroke_width if elem.stroke_width is not None else 1.0
@@ -374,7 +395,7 @@ class Walker:
             if stroke_paint[0] == "gradient":
                 self.notes("gradient-stroke", "gradient strokes are drawn in the gradient's middle colour")
                 stroke_paint = ("solid", stroke_paint[1].mid_colour(ctx["opacity"]))
-            self.stroke(elem, m, subpaths, stroke_paint[1], float(width), ctx)
+            self.stroke(elem, m, subpaths, stroke_paint[1], float(width), ctx, boxes)
         for key in ("marker-start", "marker-mid", "marker-end", "marker"):
             if values.get(key, "none") not in ("none", None, ""):
                 self.notes("markers", "markers (marker-start, marker-mid, marker-end) are not drawn")
@@ -401,7 +422,11 @@ class Walker:
         alpha = colour.opacity * ctx["opacity"]
         if alpha <= 0:
             return None
-        return ("solid", P.blend((colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0), alpha))
+        key = (colour.red, colour.green, colour.blue, alpha)
+        rgb = self.blended.get(key)
+        if rgb is None:
+            rgb = self.blended[key] = blend((colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0), alpha)
+        return ("solid", rgb)
 
     def _clip_needed(self, box, ctx):
         """None: drawn whole; [] : hidden; else the pieces to cut by."""
@@ -410,12 +435,12 @@ class Walker:
             known = self.pieces.get(id(piece))
             if known is None or known[0] is not piece:
                 normals, offsets = G.halfplanes(piece)
-                known = self.pieces[id(piece)] = (piece, G.boxes([piece])[0], normals, offsets)
-            _p, (x0, y0, x1, y1), normals, offsets = known
+                known = self.pieces[id(piece)] = (piece, tuple(G.boxes([piece])[0].tolist()), normals, offsets,
+                                                  len(piece) == 4 and self._upright(piece))
+            _p, (x0, y0, x1, y1), normals, offsets, upright = known
             if box[0] > x1 or box[2] < x0 or box[1] > y1 or box[3] < y0:
                 continue
-            if box[0] >= x0 and box[2] <= x1 and box[1] >= y0 and box[3] <= y1 and len(piece) == 4 and \
-                    self._upright(piece):
+            if upright and box[0] >= x0 and box[2] <= x1 and box[1] >= y0 and box[3] <= y1:
                 return None
             corners = np.array([[box[0], box[1]], [box[2], box[1]], [box[2], box[3]], [box[0], box[3]]])
             if (corners @ normals.T <= offsets + 1e-9).all():
@@ -423,14 +448,19 @@ class Walker:
             hit.append(piece)
         return hit
 
+    def _planes(self, piece, box):
+        """The half-planes of a clip piece (known to _clip_needed) that can cut what lies in box."""
+        normals, offsets = self.pieces[id(piece)][2:4]
+        return G.cutting(normals, offsets, box)
+
     @staticmethod
     def _upright(piece):
         xs, ys = piece[:, 0], piece[:, 1]
         return len(set(xs.tolist())) == 2 and len(set(ys.tolist())) == 2
 
-    def fill(self, elem, m, subpaths, paint, evenodd, ctx):
+    def fill(self, elem, m, subpaths, paint, evenodd, ctx, boxes):
         kind, value = paint
-        box = _box(np.concatenate([s[0].reshape(-1, 2) for s in subpaths]))
+        box = boxes[0] if len(boxes) == 1 else _box(np.concatenate([s[0].reshape(-1, 2) for s in subpaths]))
         pieces = self._clip_needed(box, ctx)
         if pieces == []:
             return
@@ -440,7 +470,13 @@ class Walker:
         if exact is not None:
             self.ops.append(Op("fill", ([], value, exact), box))
             return
-        rings = [G.flatten(s, self.tolerance, self.budget) for s in subpaths]
+        if pieces is None and kind == "solid" and len(subpaths) == 1:
+            # One ring drawn whole: flattened with many others once the walk ends.
+            op = Op("fill", value)
+            self.ops.append(op)
+            self.pending.append((op, subpaths[0]))
+            return
+        rings = G.flatten_many(subpaths, self.tolerance, self.budget)
         rings = [r for r in rings if len(r) >= 3]
         if not rings:
             return
@@ -448,7 +484,7 @@ class Walker:
             rings, ok = G.nonzero_rings(rings)
             if not ok:
                 self.notes("nonzero", "fill-rule nonzero of subpaths that cross one another is drawn even-odd")
-        groups = [rings] if pieces is None else [G.clip_rings(rings, p) for p in pieces]
+        groups = [rings] if pieces is None else [G.clip_rings(rings, p, self._planes(p, box)) for p in pieces]
         for part in groups:
             if not part:
                 continue
@@ -483,7 +519,7 @@ class Walker:
             return ("ellipse", centre, axes[0], axes[1])
         return None
 
-    def stroke(self, elem, m, subpaths, rgb, width, ctx):
+    def stroke(self, elem, m, subpaths, rgb, width, ctx, boxes):
         values = elem.values
         cap = str(values.get("stroke-linecap", "butt")).strip()
         join = str(values.get("stroke-linejoin", "miter")).strip()
@@ -501,7 +537,6 @@ class Walker:
         pattern = [p * scale for p in pattern]
         offset = _length(values.get("stroke-dashoffset"), 0.0) * scale
         half = width / 2.0
-        boxes = [_box(s[0].reshape(-1, 2)) for s in subpaths]
         box = (min(b[0] for b in boxes) - half, min(b[1] for b in boxes) - half,
                max(b[2] for b in boxes) + half, max(b[3] for b in boxes) + half)
         pieces = self._clip_needed(box, ctx)
@@ -509,8 +544,9 @@ class Walker:
             return
         style = (rgb, width, join, mitre)
         if pieces is None and not pattern and self.profile["bezier"] and cap == "butt":
-            curved = [s for s in subpaths if not s[1].all()]
-            straight = [s for s in subpaths if s[1].all()]
+            flat = [bool(s[1].all()) for s in subpaths]
+            curved = [s for s, f in zip(subpaths, flat) if not f]
+            straight = [s for s, f in zip(subpaths, flat) if f]
             if curved:
                 self.ops.append(Op("bezier", ([G.bezier_points(s) for s in curved], style), box))
             if straight:
@@ -535,7 +571,8 @@ class Walker:
             for p in open_ends:
                 dots += [p[0], p[-1]]
         if pieces is not None:
-            lines = [q for p in lines for piece in pieces for q in G.clip_polyline(p, piece)]
+            planes = [self._planes(piece, box) for piece in pieces]
+            lines = [q for p in lines for piece, cut in zip(pieces, planes) for q in G.clip_polyline(p, piece, cut)]
             if dots:
                 dots = [d for d in dots if any(G.inside([d], piece)[0] for piece in pieces)]
         lines = [p for p in lines if len(p) >= 2]
@@ -824,6 +861,15 @@ def decode_image(data, limits, notes):
         return None
 
 
+def blend(rgb, alpha):
+    """0..255 components of a colour laid over white with its alpha: the
+    arithmetic of cgmwriter._portable.blend on Python floats, which for one
+    colour is many times faster than on arrays (and gives the same bits)."""
+    alpha = float(alpha)
+    keep = 1.0 - alpha
+    return tuple(min(max(round((float(c) * alpha + keep) * 255), 0), 255) for c in rgb[:3])
+
+
 def text_width(text, font, size):
     """The advance of a string in one of the twelve standard fonts, in the units of `size`."""
     row = _fontdata.WIDTHS[_fontdata.ROW[font]]
@@ -851,7 +897,7 @@ class Gradient:
 
     def colour(self, t):
         r, g, b, a = G.stop_colour(self.stops, t)
-        return P.blend((r, g, b), a * self.alpha)
+        return blend((r, g, b), a * self.alpha)
 
     def mid_colour(self, opacity=1.0):
         g = self.with_alpha(self.alpha)

@@ -8,6 +8,7 @@ control points at a third and two thirds), lines an (n,) mask of the
 straight ones. A ring is a closed polygon, an (m, 2) array without its first
 point repeated."""
 
+import bisect
 import math
 
 import numpy as np
@@ -51,6 +52,8 @@ def transform(points, m):
     """Points (..., 2) through the affine (a, b, c, d, e, f): x' = a x + c y + e, y' = b x + d y + f."""
     a, b, c, d, e, f = m
     p = np.asarray(points, float)
+    if m == IDENTITY and math.copysign(1.0, e) > 0 and math.copysign(1.0, f) > 0 and np.isfinite(p).all():
+        return p + 0.0  # what the sums below make of finite points: the same, zeros unsigned
     out = np.empty_like(p)
     out[..., 0] = a * p[..., 0] + c * p[..., 1] + e
     out[..., 1] = b * p[..., 0] + d * p[..., 1] + f
@@ -85,41 +88,91 @@ IDENTITY = (1.0, 0.0, 0.0, 1.0, 0.0, 0.0)
 def pieces_for(segments, lines, tolerance):
     """How many straight pieces keep each segment within `tolerance` of its
     curve (Wang's bound on the second differences of a cubic)."""
-    d1 = segments[:, 0] - 2 * segments[:, 1] + segments[:, 2]
-    d2 = segments[:, 1] - 2 * segments[:, 2] + segments[:, 3]
-    dd = np.maximum(np.hypot(d1[:, 0], d1[:, 1]), np.hypot(d2[:, 0], d2[:, 1]))
-    n = np.ceil(np.sqrt(0.75 * dd / max(tolerance, 1e-9)))
-    n = np.clip(np.nan_to_num(n, nan=1.0), 1, MAX_PIECES).astype(np.int64)
-    n[lines] = 1
-    return n
+    d = segments[:, :2] - 2 * segments[:, 1:3] + segments[:, 2:]  # both second differences at once
+    h = np.hypot(d[..., 0], d[..., 1])
+    dd = np.maximum(h[:, 0], h[:, 1])
+    n = np.minimum(np.ceil(np.sqrt(0.75 * dd / max(tolerance, 1e-9))), MAX_PIECES)
+    # One piece for straight segments and where the bound is not a number
+    # (NaN fails the comparison); the bound is never negative.
+    n[lines | ~(n >= 1)] = 1
+    return n.astype(np.int64)
+
+
+# Bernstein weights of the points a segment cut into n pieces contributes
+# (t = 1/n .. 1), by n, as a (4, n, 1) array: the same for every segment so
+# cut (kept for the small counts most curves take).
+_WEIGHTS = {}
+
+
+def _weights(n):
+    w = _WEIGHTS.get(n)
+    if w is None:
+        t = (np.arange(n) + 1) / np.full(n, n, np.int64)
+        u = 1.0 - t
+        w = np.stack([u ** 3, 3 * u * u * t, 3 * u * t * t, t ** 3])[:, :, None]
+        if n <= 256:
+            _WEIGHTS[n] = w
+    return w
 
 
 def flatten(subpath, tolerance, budget=None):
     """The points of a subpath as a polyline, curves cut within `tolerance`
     (the end of each segment exact); a closed one as a ring."""
-    segments, lines, closed = subpath
-    n = pieces_for(segments, lines, tolerance)
-    total = int(n.sum())
-    if budget is not None:
-        budget.take(total, "flattening curves")
-    seg = np.repeat(np.arange(len(segments)), n)
-    start = np.repeat(np.cumsum(n) - n, n)
-    t = ((np.arange(total) - start + 1) / n[seg])[:, None]
-    s = segments[seg]
-    u = 1.0 - t
-    pts = (u ** 3) * s[:, 0] + 3 * u * u * t * s[:, 1] + 3 * u * t * t * s[:, 2] + (t ** 3) * s[:, 3]
-    pts = np.concatenate([segments[:1, 0], pts])
-    if closed and len(pts) > 1 and abs(pts[0, 0] - pts[-1, 0]) + abs(pts[0, 1] - pts[-1, 1]) <= 1e-9 * (
-            1.0 + abs(pts[0, 0]) + abs(pts[0, 1])):
-        pts = pts[:-1]
-    return pts
+    return flatten_many([subpath], tolerance, budget)[0]
+
+
+# Segments flattened together at most (bounded memory: 1024 pieces each at most).
+BATCH = 512
+
+
+def flatten_many(subpaths, tolerance, budget=None):
+    """flatten() of each subpath, the points of many computed together (the
+    same arithmetic on every point, in fewer steps)."""
+    out = []
+    k = 0
+    while k < len(subpaths):
+        batch, size = [], 0
+        while k < len(subpaths) and (not batch or size + len(subpaths[k][0]) <= BATCH):
+            batch.append(subpaths[k])
+            size += len(subpaths[k][0])
+            k += 1
+        segments = np.concatenate([sp[0] for sp in batch]) if len(batch) > 1 else batch[0][0]
+        lines = np.concatenate([sp[1] for sp in batch]) if len(batch) > 1 else batch[0][1]
+        n = pieces_for(segments, lines, tolerance)
+        counts = n.tolist()
+        # Each point is w0 p0 + w1 p1 + w2 p2 + w3 p3 of its segment, summed in that order.
+        terms = np.concatenate([_weights(c) for c in counts], axis=1) * np.repeat(segments.transpose(1, 0, 2), n,
+                                                                                   axis=1)
+        points = np.add(terms[0], terms[1])
+        points += terms[2]
+        points += terms[3]
+        first = at = 0
+        for sp in batch:
+            segs, _lines, closed = sp
+            total = sum(counts[first:first + len(segs)])
+            first += len(segs)
+            if budget is not None:
+                budget.take(total, "flattening curves")
+            pts = np.empty((total + 1, 2))
+            pts[0] = segs[0, 0]
+            pts[1:] = points[at:at + total]
+            at += total
+            if closed and total > 0:
+                (x0, y0), (x1, y1) = pts[0].tolist(), pts[-1].tolist()
+                if abs(x0 - x1) + abs(y0 - y1) <= 1e-9 * (1.0 + abs(x0) + abs(y0)):
+                    pts = pts[:-1]
+            out.append(pts)
+    return out
 
 
 def bezier_points(subpath):
     """The 3n + 1 points of a continuous POLYBEZIER for a subpath (closed ones end where they began)."""
     segments, _lines, closed = subpath
     pts = np.concatenate([segments[:1, 0], segments[:, 1:].reshape(-1, 2)])
-    if closed and abs(pts[0] - pts[-1]).sum() > 1e-9 * (1.0 + abs(pts[0]).sum()):
+    if not closed:
+        return pts
+    (x0, y0), (x1, y1) = pts[0].tolist(), pts[-1].tolist()
+    if abs(x0 - x1) + abs(y0 - y1) > 1e-9 * (1.0 + (abs(x0) + abs(y0))):
         pts = np.concatenate([pts, line_segment(pts[-1], pts[0])[1:]])
     return pts
 
@@ -253,6 +306,20 @@ def clip_ring_halfplane(ring, normal, offset):
     return clip_by(ring, s)
 
 
+def cutting(normals, offsets, box):
+    """The half-planes (normals, offsets) that can cut what lies in `box`
+    (x0, y0, x1, y1): those the box is not inside with room to spare. A
+    half-plane left out keeps every point, so clipping by the others gives
+    the same result to the bit."""
+    x0, y0, x1, y1 = box
+    keep = []
+    for (nx, ny), o in zip(normals.tolist(), offsets.tolist()):
+        far = max(nx * x0, nx * x1) + max(ny * y0, ny * y1)  # the box's corner farthest along the normal
+        room = 1e-9 * (abs(o) + abs(nx) * max(abs(x0), abs(x1)) + abs(ny) * max(abs(y0), abs(y1))) + 1e-300
+        keep.append(not far - o < -room)
+    return normals[keep], offsets[keep]
+
+
 def union(a, b):
     """The box around two boxes (x0, y0, x1, y1), either may be None."""
     if a is None:
@@ -262,9 +329,10 @@ def union(a, b):
     return (min(a[0], b[0]), min(a[1], b[1]), max(a[2], b[2]), max(a[3], b[3]))
 
 
-def clip_rings(rings, piece):
-    """The rings cut to one convex piece."""
-    normals, offsets = halfplanes(piece)
+def clip_rings(rings, piece, planes=None):
+    """The rings cut to one convex piece (or to `planes`, the half-planes of
+    its edges that can cut them)."""
+    normals, offsets = halfplanes(piece) if planes is None else planes
     out = []
     for r in rings:
         for n, o in zip(normals, offsets):
@@ -276,9 +344,10 @@ def clip_rings(rings, piece):
     return out
 
 
-def clip_polyline(points, piece):
-    """Pieces of a polyline inside one convex piece (Cyrus-Beck)."""
-    normals, offsets = halfplanes(piece)
+def clip_polyline(points, piece, planes=None):
+    """Pieces of a polyline inside one convex piece (Cyrus-Beck), or inside
+    `planes`, the half-planes of its edges that can cut it."""
+    normals, offsets = halfplanes(piece) if planes is None else planes
     a, b = points[:-1], points[1:]
     d = b - a
     t0 = np.zeros(len(a))
@@ -465,13 +534,13 @@ def stop_colour(stops, t):
     """The RGBA (0..1) of the gradient at t (0..1), stops as (offset, (r, g, b, a))."""
     offs = [s[0] for s in stops]
     if t <= offs[0]:
-        return np.array(stops[0][1], float)
+        return tuple(float(v) for v in stops[0][1])
     if t >= offs[-1]:
-        return np.array(stops[-1][1], float)
-    k = int(np.searchsorted(offs, t, side="right")) - 1
+        return tuple(float(v) for v in stops[-1][1])
+    k = bisect.bisect_right(offs, t) - 1
     (o0, c0), (o1, c1) = stops[k], stops[k + 1]
-    f = 0.0 if o1 <= o0 else (t - o0) / (o1 - o0)
-    return (1 - f) * np.array(c0, float) + f * np.array(c1, float)
+    f = 0.0 if o1 <= o0 else float(t - o0) / (o1 - o0)
+    return tuple((1 - f) * float(u) + f * float(v) for u, v in zip(c0, c1))
 
 
 def spread(t, method):

@@ -24,7 +24,8 @@ IMAGE_ROOM = 96
 def _vector_colours(ops, keep):
     """The colour table's entries for all but images: white and black, then
     every colour the drawing uses, or (more than 256 - keep of them, as many
-    gradient bands make) a median cut of them weighted by their use."""
+    gradient bands make) a median cut of them weighted by their use; and the
+    colours used."""
     counts = {}
     for op in ops:
         if op.kind in ("fill", "dots"):
@@ -35,17 +36,17 @@ def _vector_colours(ops, keep):
             rgb = op.data["rgb"]
         else:
             continue
-        key = tuple(int(c) for c in rgb)
+        key = rgb if type(rgb) is tuple else tuple(int(c) for c in rgb)  # noqa: E721 (blended colours are int tuples)
         counts[key] = counts.get(key, 0) + 1
     base = [(255, 255, 255), (0, 0, 0)]
     for c in base:
         counts.pop(c, None)
     room = P.Palette.SIZE - len(base) - keep
-    colours = list(counts)
+    used = colours = list(counts)
     if len(colours) > room:
         chosen = P.median_cut(np.array(colours, dtype=np.int32), np.array([counts[c] for c in colours], float), room)
         colours = sorted(set(tuple(int(v) for v in c) for c in chosen) - set(base))
-    return base + colours
+    return base + colours, used
 
 
 class Page:
@@ -62,13 +63,13 @@ class Page:
             self.pad = (wide / 2 if wide > 1e-9 * width else 0.0, tall / 2 if tall > 1e-9 * height else 0.0)
         self.full = (width + 2 * self.pad[0], height + 2 * self.pad[1])
         self.scale = VDC_SPAN / max(self.full)
+        # x + pad and (height + pad) - y, as one product and sum.
+        self._sign = np.array([1.0, -1.0])
+        self._offset = np.array([self.pad[0], height + self.pad[1]])
 
     def vdc(self, points):
         p = np.asarray(points, float)
-        out = np.empty_like(p)
-        out[..., 0] = (p[..., 0] + self.pad[0]) * self.scale
-        out[..., 1] = (self.height + self.pad[1] - p[..., 1]) * self.scale
-        return np.rint(out).astype(np.int64)
+        return np.rint((p * self._sign + self._offset) * self.scale).astype(np.int64)
 
     def vector(self, v):
         """A direction in page coordinates as a VDC direction (y flipped)."""
@@ -89,6 +90,7 @@ class Writer:
         self.tolerance = tolerance
         self.state = {}
         self.palette = P.Palette(self.mf) if self.p["indexed"] else None
+        self.nearest = {}  # colour: its nearest entry of a full colour table
         self.fonts = P.FONTS if self.viewer else _CORE_FONTS
         self.structures = []
 
@@ -100,14 +102,24 @@ class Writer:
 
     def _colour(self, element, rgb):
         if self.palette is not None:
-            index = self.palette.lookup(tuple(int(c) for c in rgb))
-            self._set(element, index, lambda v: self.mf.colour(element, int(v)))
+            index = self.palette.index.get(rgb, self.nearest.get(rgb)) if type(rgb) is tuple else None  # noqa: E721
+            if index is None:
+                index = self.palette.lookup(tuple(int(c) for c in rgb))
+            if self.state.get(element) != index:  # as _set does, for the most frequent attribute
+                self.mf.colour(element, int(index))
+                self.state[element] = index
         else:
             self._set(element, tuple(rgb), lambda v: self.mf.colour(element, v))
 
     def start(self, ops):
         if self.palette is not None:
-            self.palette.add(_vector_colours(ops, IMAGE_ROOM if any(op.kind == "image" for op in ops) else 0))
+            table, used = _vector_colours(ops, IMAGE_ROOM if any(op.kind == "image" for op in ops) else 0)
+            self.palette.add(table)
+            missing = [c for c in used if c not in self.palette.index]
+            if missing and not self.palette.free():
+                # The table is full and stays as it is: the nearest entry of
+                # every colour it lacks, found in one pass.
+                self.nearest = dict(zip(missing, self.palette.nearest(missing).tolist()))
         self.mf.integer(E.LINETYPE, 1)
         self.mf.text_path("right")
         self.state["linetype"] = 1

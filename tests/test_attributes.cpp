@@ -97,10 +97,14 @@ const WrittenCase kWritten[] = {
     {"no-op of 0 bytes", [] { return MFW_NoOp(0); }, "00 00", "", nullptr},
 };
 
-TEST_F(AttributeTest, EveryExportInBothEncodings) { ExpectWritten(kWritten); }
+TEST_F(AttributeTest, EveryExportInBothEncodings) {
+    WritesMalformed("elements written by a call of another parameter shape than the element has");
+    ExpectWritten(kWritten);
+}
 
 // Scaled widths are reals of the real precision, absolute ones VDCs.
 TEST_F(AttributeTest, WidthFollowsItsMode) {
+    WritesMalformed("widths written after the mode is set on the metafile's record alone");
     struct Case {
         int element;
         int mode;

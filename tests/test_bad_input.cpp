@@ -376,6 +376,7 @@ protected:
 };
 
 TEST_F(BadInput, EveryRowIsRefusedAndWritesNothing) {
+    WritesMalformed("a stream cut short, or bytes written around a failing write: prefixes of a metafile");
     Valid valid;
     std::vector<Row> rows = Rows(valid);
     int checked = 0;
@@ -393,6 +394,7 @@ TEST_F(BadInput, EveryRowIsRefusedAndWritesNothing) {
 // The hostile call of every registered export, for each element it is meant
 // for, is refused with its code and writes, stages and allocates nothing.
 TEST_F(BadInput, EveryRegisteredExportRefusesItsHostileCall) {
+    WritesMalformed("a stream cut short, or bytes written around a failing write: prefixes of a metafile");
     for (size_t i = 0; i < ExportCount(); ++i) {
         const ExportEntry &entry = Exports()[i];
         if (!entry.hostile) continue;

@@ -59,6 +59,7 @@ std::string OneElement(int32_t declared, int &result, Body &&body) {
 class BinaryWritersTest : public LibraryTest {};
 
 TEST_F(BinaryWritersTest, IntegersTakeTheLowBytesOfTheirKindBigEndian) {
+    WritesMalformed("typed values and headers written outside any element's shape: fragments of no metafile");
     using P = int32_t mfw::FileRecord::*;
     struct Case {
         int32_t kind;
@@ -140,6 +141,7 @@ TEST_F(BinaryWritersTest, SizesAnswerZeroWithTheirCodeForBadKindsAndCodes) {
 }
 
 TEST_F(BinaryWritersTest, BadKindsWriteNothing) {
+    WritesMalformed("typed values and headers written outside any element's shape: fragments of no metafile");
     struct Case { bool real; int32_t kind; int32_t error; } cases[] = {
         {false, 15, MFW_ERR_VALUE_KIND}, {false, -3, MFW_ERR_VALUE_KIND}, {false, 12, MFW_ERR_VALUE_KIND},
         {true, 7, MFW_ERR_REAL_FORM}, {true, 4, MFW_ERR_REAL_FORM},
@@ -214,6 +216,7 @@ TEST_F(BinaryWritersTest, RealsInEachForm) {
 // signed half; anything else would wrap to another number. Refused with
 // MFW_ERR_FORMAT_REAL, nothing of the value written.
 TEST_F(BinaryWritersTest, RealsAFixedFormCannotHoldAreRefused) {
+    WritesMalformed("typed values and headers written outside any element's shape: fragments of no metafile");
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     struct Case { int32_t kind; int32_t file_code; double value; } cases[] = {
@@ -237,6 +240,7 @@ TEST_F(BinaryWritersTest, RealsAFixedFormCannotHoldAreRefused) {
 }
 
 TEST_F(BinaryWritersTest, VdcPointColourAndEnumFollowTheFile) {
+    WritesMalformed("typed values and headers written outside any element's shape: fragments of no metafile");
     int result = -1;
     std::string out = OneElement(23, result, [&](mfw::FileRecord &f, mfw::ElementContext &ctx) {
         VdcPoint p{};
@@ -264,6 +268,7 @@ TEST_F(BinaryWritersTest, VdcPointColourAndEnumFollowTheFile) {
 }
 
 TEST_F(BinaryWritersTest, StringsTakeShortOrLongPrefixAndAreCutAt32704) {
+    WritesMalformed("typed values and headers written outside any element's shape: fragments of no metafile");
     struct Case { int32_t n; const char *prefix; int32_t written; } cases[] = {
         {0, "00", 0},
         {3, "03", 3},
@@ -294,6 +299,7 @@ TEST_F(BinaryWritersTest, StringsTakeShortOrLongPrefixAndAreCutAt32704) {
 }
 
 TEST_F(BinaryWritersTest, BadStringsWriteNothing) {
+    WritesMalformed("typed values and headers written outside any element's shape: fragments of no metafile");
     std::string text = "abc";
     CgmString cases[] = {{-1, text.data()}, {std::numeric_limits<int32_t>::min(), text.data()}, {3, nullptr}};
     for (CgmString &s : cases) {
@@ -308,6 +314,7 @@ TEST_F(BinaryWritersTest, BadStringsWriteNothing) {
 }
 
 TEST_F(BinaryWritersTest, ValuesMeetingAPartitionEnd) {
+    WritesMalformed("typed values and headers written outside any element's shape: fragments of no metafile");
     // One byte left: the 2-byte value fails and leaves nothing.
     int result = -1;
     std::string out = OneElement(3, result, [&](mfw::FileRecord &, mfw::ElementContext &ctx) {
@@ -355,6 +362,7 @@ TEST_F(BinaryWritersTest, ValuesMeetingAPartitionEnd) {
 }
 
 TEST_F(BinaryWritersTest, StringTextIsCutOnceAroundAPartitionHeader) {
+    WritesMalformed("typed values and headers written outside any element's shape: fragments of no metafile");
     const std::string cells = Pattern(32700);
     const std::string text = Pattern(300).substr(0, 299) + "Z";
     CgmString s{300, text.data()};
@@ -384,6 +392,7 @@ TEST_F(BinaryWritersTest, StringTextIsCutOnceAroundAPartitionHeader) {
 }
 
 TEST_F(BinaryWritersTest, CellDataIsCutAtEveryPartitionBoundary) {
+    WritesMalformed("typed values and headers written outside any element's shape: fragments of no metafile");
     const std::string cells = Pattern(70000);
     int result = -1;
     std::string out = OneElement(70000, result, [&](mfw::FileRecord &, mfw::ElementContext &ctx) {
@@ -416,6 +425,7 @@ TEST_F(BinaryWritersTest, CellDataIsCutAtEveryPartitionBoundary) {
 }
 
 TEST_F(BinaryWritersTest, DirectColourStopsAtAFailingRed) {
+    WritesMalformed("typed values and headers written outside any element's shape: fragments of no metafile");
     int result = -1;
     std::string out = OneElement(6, result, [&](mfw::FileRecord &f, mfw::ElementContext &ctx) {
         f.colour_precision = 1;

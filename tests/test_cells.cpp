@@ -170,6 +170,7 @@ TEST_F(CellsTest, ByteValuesAroundAHundredAreWrittenWhole) {
 // The precision parameter each encoding writes, and the value size the
 // clear-text data follow from it.
 TEST_F(CellsTest, LocalColourPrecision) {
+    WritesMalformed("precisions and record fields set on the metafile's record alone, or of widths the standard does not have");
     struct Case {
         int encoding;
         int precision;
@@ -238,6 +239,7 @@ TEST_F(CellsTest, LocalColourPrecision) {
 }
 
 TEST_F(CellsTest, Tiles) {
+    WritesMalformed("records written into elements whose parameters hold none, or members of the reserved data type 7");
     SdrMember none = NoParameters();
     int values[] = {5, 7};
     SdrMember two = {6, 2, 0, values};  // binary record 08 00 06 00 02 00 05 00 07
@@ -367,6 +369,7 @@ TEST_F(CellsTest, RefusedBitonalTileKeepsItsCount) {
 // buffer: the element is exactly its header, partitions and bytes, and the
 // call allocates nothing.
 TEST_F(CellsTest, LargeCellArraySpansPartitions) {
+    WritesMalformed("cell data of lengths that are no whole rows of the cells");
     std::string data(100001, '\0');
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
     CellArrayRecord r = Cells(8, data);
@@ -434,6 +437,7 @@ TEST_F(CellsTest, LargeTileRecordAndDataSpanPartitions) {
 class DefaultCellPrecisionTest : public LibraryTest {};
 
 TEST_F(DefaultCellPrecisionTest, IndexedCellsTakeTheColourIndexPrecision) {
+    WritesMalformed("cell data of lengths that are no whole rows of the cells");
     SdrMember none{6, 0, 0, nullptr};
     struct Case {
         int colour_largest, index_largest;  // clear text

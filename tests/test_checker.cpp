@@ -152,6 +152,7 @@ class CheckerOnLibrary : public MetafileTest {};
 
 // Elements without parameters, written the way a caller writes them.
 TEST_F(CheckerOnLibrary, TermElementsInBothEncodings) {
+    WritesMalformed("typed values and headers written outside any element's shape: fragments of no metafile");
     const int elements[] = {MFW_EL_BEGMF, MFW_EL_BEGPIC, MFW_EL_BEGPICBODY, MFW_EL_ENDPIC, MFW_EL_ENDMF};
     const int ids[] = {1, 3, 4, 5, 2};
     const char *keywords[] = {"BEGMF", "BEGPIC", "BEGPICBODY", "ENDPIC", "ENDMF"};
@@ -177,6 +178,7 @@ TEST_F(CheckerOnLibrary, TermElementsInBothEncodings) {
 
 // The library's partitioning, parameter list by parameter list.
 TEST_F(CheckerOnLibrary, PartitionedElementsFromTheFraming) {
+    WritesMalformed("typed values and headers written outside any element's shape: fragments of no metafile");
     struct Case { int32_t length; int partitions; } cases[] = {
         {0, 1}, {1, 1}, {30, 1}, {31, 1}, {32767, 1}, {32768, 2}, {40000, 2}, {65408, 2}, {65536, 3}, {100001, 4},
     };

@@ -370,6 +370,7 @@ const SameCase kSame[] = {
 };
 
 TEST_F(CppWrapper, WritesTheBytesOfTheSameCApiDrawing) {
+    cgmtest::WritesMalformed("elements written by a call of another parameter shape than the element has");
     for (const SameCase &c : kSame) {
         for (int encoding : {MFW_ENCODING_BINARY, MFW_ENCODING_CLEARTEXT}) {
             std::string expected = Capture(encoding, c.c);

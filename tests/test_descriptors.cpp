@@ -56,6 +56,7 @@ TEST_F(DescriptorTest, IntegerPrecisionTakesEffectAfterItsElement) {
 
 // Each setter, the bytes of its element, and the record field it leaves.
 TEST_F(DescriptorTest, PrecisionSettersWriteAsGivenAndSetOnlyKnownWidths) {
+    WritesMalformed("precisions and record fields set on the metafile's record alone, or of widths the standard does not have");
     using Field = int32_t mfw::FileRecord::*;
     struct Case { Call call; const char *binary; const char *text; Field field; int32_t after; } cases[] = {
         {[] { return MFW_IntPrec(MFW_EL_INTEGERPREC, 12, 99); }, "10 82 00 0C", "INTEGERPREC 12 99;\n",
@@ -102,6 +103,7 @@ TEST_F(DescriptorTest, PrecisionSettersWriteAsGivenAndSetOnlyKnownWidths) {
 }
 
 TEST_F(DescriptorTest, BinaryRealPrecisionTriples) {
+    WritesMalformed("precisions and record fields set on the metafile's record alone, or of widths the standard does not have");
     using Field = int32_t mfw::FileRecord::*;
     const Field real = &mfw::FileRecord::real_precision, vdc = &mfw::FileRecord::vdc_real_precision;
     const double nan = std::nan("");
@@ -172,6 +174,7 @@ TEST_F(DescriptorTest, ScaleFactorIsFloatingPointOfTheRealPrecisionsWidth) {
 }
 
 TEST_F(DescriptorTest, ModesAndVdcType) {
+    WritesMalformed("precisions and record fields set on the metafile's record alone, or of widths the standard does not have");
     using Field = int32_t mfw::FileRecord::*;
     struct Case { int element, value; const char *binary, *text; Field field; } cases[] = {
         {MFW_EL_COLRMODE, 1, "20 42 00 01", "COLRMODE DIRECT;\n", &mfw::FileRecord::colour_selection_mode},
@@ -225,6 +228,7 @@ TEST_F(DescriptorTest, CharacterCodingAndCharacterSetList) {
 }
 
 TEST_F(DescriptorTest, ElementListInBothEncodings) {
+    WritesMalformed("an element list that names the clear-text incremental forms in binary (class 4 id 0 names no element)");
     struct Case { std::vector<int> entries; const char *binary; const char *text; } cases[] = {
         {{MFW_EL_DRAWINGSET}, "11 66 00 01 FF FF 00 00", "MFELEMLIST \"DRAWINGSET\";\n"},
         {{MFW_EL_LINE, MFW_EL_ENDMFDEFAULTS, MFW_EL_POLYGON}, "11 6A 00 02 00 04 00 01 00 04 00 07",
@@ -607,6 +611,7 @@ constexpr int kText = MFW_ENCODING_CLEARTEXT;
 class PrecisionAsLargestTest : public LibraryTest {};
 
 TEST_F(PrecisionAsLargestTest, LargestValuesSetTheColourPrecisions) {
+    WritesMalformed("cell data of lengths that are no whole rows of the cells");
     struct Case {
         int largest;      // as the caller passes it
         int32_t code;     // precision code it stands for, -1: unchanged

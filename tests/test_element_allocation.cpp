@@ -161,6 +161,7 @@ std::vector<Call> Metafile(Data &d) {
 class ElementAllocation : public MetafileTest {};
 
 TEST_F(ElementAllocation, NoElementCallAllocates) {
+    WritesMalformed("cell data of lengths that are no whole rows of the cells");
     Data data;
     std::vector<Call> calls = Metafile(data);
     for (int encoding : {MFW_ENCODING_BINARY, MFW_ENCODING_CLEARTEXT}) {
@@ -293,6 +294,7 @@ constexpr int kText = MFW_ENCODING_CLEARTEXT;
 class RefusedBeforeTheFirstByteTest : public LibraryTest {};
 
 TEST_F(RefusedBeforeTheFirstByteTest, ClearTextCallsRefusedForMemoryOrStagingRoomWriteNothing) {
+    WritesMalformed("a stream cut short, or bytes written around a failing write: prefixes of a metafile");
     static const char kBothQuotes[] = "it's \"here\"";
     static int values[4000];
     for (int &v : values) v = -1000000;

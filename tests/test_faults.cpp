@@ -353,6 +353,7 @@ protected:
 // later step as if that call had not been made, and comes out as the run
 // that skips it.
 TEST_F(FaultTest, AllocationFailingAtEveryCall) {
+    WritesMalformed("an element list that names the clear-text incremental forms in binary (class 4 id 0 names no element)");
     Clean();  // counts the allocations of a run
     // Each open takes three blocks; the clear-text metafile adds the copies
     // of strings that hold both kinds of quote.
@@ -616,13 +617,23 @@ void FaultTest::SweepMended(int limited, size_t limit, const FileRun &unmended) 
     EXPECT_TRUE(IsPrefix(run.bytes, want)) << run.bytes.size();
 }
 
-TEST_F(FaultTest, StreamOfTheFirstBinaryMetafileRefusingAroundEveryBoundary) { SweepStream(0); }
-TEST_F(FaultTest, StreamOfTheClearTextMetafileRefusingAroundEveryBoundary) { SweepStream(1); }
-TEST_F(FaultTest, StreamOfTheSecondBinaryMetafileRefusingAroundEveryBoundary) { SweepStream(2); }
+TEST_F(FaultTest, StreamOfTheFirstBinaryMetafileRefusingAroundEveryBoundary) {
+    WritesMalformed("an element list that names the clear-text incremental forms in binary (class 4 id 0 names no element)");
+    SweepStream(0);
+}
+TEST_F(FaultTest, StreamOfTheClearTextMetafileRefusingAroundEveryBoundary) {
+    WritesMalformed("an element list that names the clear-text incremental forms in binary (class 4 id 0 names no element)");
+    SweepStream(1);
+}
+TEST_F(FaultTest, StreamOfTheSecondBinaryMetafileRefusingAroundEveryBoundary) {
+    WritesMalformed("an element list that names the clear-text incremental forms in binary (class 4 id 0 names no element)");
+    SweepStream(2);
+}
 
 // A stream that buffers everything itself and fails when it is flushed: the
 // library's writes all succeed, its flush at close does not.
 TEST_F(FaultTest, FlushFailingAtClose) {
+    WritesMalformed("an element list that names the clear-text incremental forms in binary (class 4 id 0 names no element)");
     CGMW_NEEDS_WRITE_HOOKS();
 #if CGMW_HAVE_WRITE_HOOKS
     struct Refusing {
@@ -652,6 +663,7 @@ TEST_F(FaultTest, FlushFailingAtClose) {
 // The library closes the streams it opened itself; a close that fails is a
 // lost write. The stream is swapped for one whose close fails.
 TEST_F(FaultTest, CloseFailingOnTheLibrarysOwnStream) {
+    WritesMalformed("an element list that names the clear-text incremental forms in binary (class 4 id 0 names no element)");
     CGMW_NEEDS_WRITE_HOOKS();
     ScopedTempPath scoped("close_fails.cgm");
     const std::string &path = scoped.str();
@@ -683,6 +695,7 @@ TEST_F(FaultTest, CloseFailingOnTheLibrarysOwnStream) {
 // element to run past the buffer. That element is cut short: the metafile is
 // broken, every later call says so, and the close too.
 TEST_F(FaultTest, NamedFileOnAFullDevice) {
+    WritesMalformed("an element list that names the clear-text incremental forms in binary (class 4 id 0 names no element)");
     if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
     for (int encoding : {MFW_ENCODING_BINARY, MFW_ENCODING_CLEARTEXT}) {
         int h = MFW_CreateCgmFile("/dev/full", encoding);
@@ -710,6 +723,7 @@ TEST_F(FaultTest, NamedFileOnAFullDevice) {
 // nothing else: the file holds exactly the first `limit` bytes of the clean
 // output, and the loss is reported.
 TEST_F(FaultTest, NamedFileUnderAFileSizeLimit) {
+    WritesMalformed("an element list that names the clear-text incremental forms in binary (class 4 id 0 names no element)");
 #ifdef _WIN32
     GTEST_SKIP() << "Windows has no file size limit (setrlimit) nor fork";
 #else
@@ -763,6 +777,7 @@ TEST_F(FaultTest, NamedFileUnderAFileSizeLimit) {
 // until ENDMF hands it over, so the failure leaves it whole: mended (the
 // stream cleared before the close), it comes out exactly.
 TEST_F(FaultTest, EveryRegisteredExportOnAStreamTakingFewerBytes) {
+    WritesMalformed("a stream cut short, or bytes written around a failing write: prefixes of a metafile");
     CGMW_NEEDS_WRITE_HOOKS();
     auto write = [](FILE *stream, int encoding, const ExportEntry &entry, int &failures,
                     LimitedStream *mend = nullptr) {
@@ -911,6 +926,7 @@ TEST_F(DefaultsRetryTest, RetryAfterTheBufferFilledInsideTheReplacement) {
 // MFW_ERR_BROKEN and write nothing. The retry completes it, and the
 // metafile goes on.
 TEST_F(DefaultsRetryTest, OtherCallsWaitForTheRetry) {
+    WritesMalformed("a stream cut short, or bytes written around a failing write: prefixes of a metafile");
     CGMW_NEEDS_WRITE_HOOKS();
     const size_t fill = mfw::kBufferUsed - 100;  // the replacement runs past the buffer
     const std::string clean = Clean(fill);
@@ -950,6 +966,7 @@ TEST_F(DefaultsRetryTest, OtherCallsWaitForTheRetry) {
 // the buffer filling at every place in the element; a retry that fails again
 // part-way is retried once more. The file always comes out as the clean one.
 TEST_F(DefaultsRetryTest, RetryIsExactAtEveryCutPointOfTheElement) {
+    WritesMalformed("a stream cut short, or bytes written around a failing write: prefixes of a metafile");
     CGMW_NEEDS_WRITE_HOOKS();
     const size_t element = Clean(0).size() - 2;  // all but ENDMF
     ASSERT_EQ(element, 4u + 4u + 1u + 3000u + 1u);
@@ -1096,6 +1113,7 @@ protected:
 // ENDMF's element is whole (the close writes it); any other failure came
 // before its element began, and the file comes out exactly.
 TEST_F(CallerStreamTest, UnbufferedStreamHoldsAnExactPrefixAndResumesExactly) {
+    WritesMalformed("a stream cut short, or bytes written around a failing write: prefixes of a metafile");
     CGMW_NEEDS_WRITE_HOOKS();
     const std::string clean = Clean();
     ASSERT_GT(clean.size(), 2u * mfw::kBufferUsed);
@@ -1135,6 +1153,7 @@ TEST_F(CallerStreamTest, UnbufferedStreamHoldsAnExactPrefixAndResumesExactly) {
 // fails with MFW_ERR_BROKEN, even once the stream's error is cleared, and so
 // does the close. The file holds a prefix of the clean one.
 TEST_F(CallerStreamTest, BufferedStreamReportsTheFailureAndHoldsAPrefixUntilCleared) {
+    WritesMalformed("a stream cut short, or bytes written around a failing write: prefixes of a metafile");
     CGMW_NEEDS_WRITE_HOOKS();
     const std::string clean = Clean();
     size_t by_a_call = 0;

@@ -226,6 +226,7 @@ TEST_F(FrameTest, ElementCallsBeforeInitializeWriteNothing) {
 }
 
 TEST_F(FrameTest, CallersStreamIsFlushedAndLeftOpen) {
+    WritesMalformed("raw bytes through the buffer: no metafile");
     MemStream s;
     int h = MFW_CreateRemoteCgmFile(s.file(), 3);
     MFW_SetActiveHandle(h);
@@ -346,6 +347,7 @@ protected:
 };
 
 TEST_F(BufferTest, FifteenFreeFlushesBeforeAOneByteWrite) {
+    WritesMalformed("raw bytes through the buffer: no metafile");
     Fill(32767 - 15);
     Fill(1, 'b');
     EXPECT_EQ(stream_.bytes().size(), 32752u);
@@ -354,6 +356,7 @@ TEST_F(BufferTest, FifteenFreeFlushesBeforeAOneByteWrite) {
 }
 
 TEST_F(BufferTest, SixteenFreeFillsExactlyThenEvenAnEmptyWriteFlushes) {
+    WritesMalformed("raw bytes through the buffer: no metafile");
     Fill(32767 - 16);
     Fill(16);
     EXPECT_EQ(stream_.bytes().size(), 0u);
@@ -364,6 +367,7 @@ TEST_F(BufferTest, SixteenFreeFillsExactlyThenEvenAnEmptyWriteFlushes) {
 }
 
 TEST_F(BufferTest, TwentyFreeSplitsAThirtyByteWrite) {
+    WritesMalformed("raw bytes through the buffer: no metafile");
     Fill(32767 - 20);
     Fill(30, 'z');
     std::string out = stream_.bytes();
@@ -373,6 +377,7 @@ TEST_F(BufferTest, TwentyFreeSplitsAThirtyByteWrite) {
 }
 
 TEST_F(BufferTest, LargeWriteFlushesOnceAndKeepsTheRest) {
+    WritesMalformed("raw bytes through the buffer: no metafile");
     Fill(40000);
     EXPECT_EQ(stream_.bytes().size(), 32767u);
     EXPECT_EQ(Buffered(), 7233u);
@@ -389,6 +394,7 @@ TEST_F(BufferTest, EmptyFlushMakesNoWriteCall) {
 }
 
 TEST_F(BufferTest, StagingTakes32767BytesThenRefusesWithoutTouchingTheBuffer) {
+    WritesMalformed("raw bytes through the buffer: no metafile");
     Fill(5);
     file().staging = 1;
     Fill(32767);
@@ -453,6 +459,7 @@ TEST_F(BufferTest, StreamThatFailedOutrightGetsNothingMore) {
 class BufferPositionTest : public MetafileTest {};
 
 TEST_F(BufferPositionTest, EveryExportWritesTheSameBytesWhereverTheBufferStands) {
+    WritesMalformed("precisions and record fields set on the metafile's record alone, or of widths the standard does not have");
     for (int encoding : {MFW_ENCODING_BINARY, MFW_ENCODING_CLEARTEXT}) {
         for (size_t i = 0; i < ExportCount(); ++i) {
             const ExportEntry &entry = Exports()[i];

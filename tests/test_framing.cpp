@@ -60,6 +60,7 @@ std::string Expand(const std::string &pattern) {
 }
 
 TEST_F(FramingTest, BinaryHeadersPartitionsAndPad) {
+    WritesMalformed("typed values and headers written outside any element's shape: fragments of no metafile");
     struct Case { int element; int32_t length; const char *expected; } cases[] = {
         {MFW_EL_ENDMF, 0, "00 40"},
         {MFW_EL_LINE, 5, "40 25 <5> 00"},
@@ -80,6 +81,7 @@ TEST_F(FramingTest, BinaryHeadersPartitionsAndPad) {
 }
 
 TEST_F(FramingTest, DataBeyondTheDeclaredLengthFails) {
+    WritesMalformed("typed values and headers written outside any element's shape: fragments of no metafile");
     for (int32_t declared : {0, 6, 32768}) {
         Open(MFW_ENCODING_BINARY);
         mfw::ElementContext ctx = mfw::MakeContext(file(), MFW_EL_LINE, declared);
@@ -94,6 +96,7 @@ TEST_F(FramingTest, DataBeyondTheDeclaredLengthFails) {
 }
 
 TEST_F(FramingTest, ClearTextKeywordAndTerminator) {
+    WritesMalformed("typed values and headers written outside any element's shape: fragments of no metafile");
     Open(MFW_ENCODING_CLEARTEXT);
     mfw::ElementContext ctx = mfw::MakeContext(file(), MFW_EL_EDGETYPEINITOFFSET);
     ASSERT_EQ(mfw::BeginElement(ctx), 0);
@@ -103,6 +106,7 @@ TEST_F(FramingTest, ClearTextKeywordAndTerminator) {
 }
 
 TEST_F(FramingTest, TermInBothEncodings) {
+    WritesMalformed("typed values and headers written outside any element's shape: fragments of no metafile");
     struct Case { int element; const char *binary; const char *text; } cases[] = {
         {MFW_EL_ENDMF, "00 40", "ENDMF;\n"},
         {MFW_EL_BEGPICBODY, "00 80", "BEGPICBODY;\n"},
@@ -197,6 +201,7 @@ namespace {
 // an infinite real, or a NaN among real VDC points, writes nothing. The binary
 // encoding writes the IEEE bits.
 TEST_F(FramingTest, ClearTextElementWithANonFiniteRealWritesNothing) {
+    WritesMalformed("typed values and headers written outside any element's shape: fragments of no metafile");
     const double inf = std::numeric_limits<double>::infinity();
     Open(MFW_ENCODING_CLEARTEXT);
     EXPECT_EQ(MFW_Real(MFW_EL_CHAREXPAN, -inf), 1);

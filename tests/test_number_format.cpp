@@ -168,6 +168,7 @@ TEST(NumberFormat, LongPrecisionsMatchPrintfAfterTrimming) {
 class NumberLocaleTest : public LibraryTest {};
 
 TEST_F(NumberLocaleTest, OutputIgnoresTheProcessLocale) {
+    WritesMalformed("precisions and record fields set on the metafile's record alone, or of widths the standard does not have");
     // A locale with a decimal comma when the machine has one; otherwise the
     // check still runs under whatever locale can be set.
     const char *candidates[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8", "ru_RU.UTF-8",

@@ -80,6 +80,7 @@ protected:
 };
 
 TEST_F(PathTest, EveryExportWritesTheSameElementWhereverTheBufferStandsAtEveryPrecision) {
+    WritesMalformed("precisions and record fields set on the metafile's record alone, or of widths the standard does not have");
     size_t checks = 0;
     for (const Precisions &s : kPrecisions) {
         for (int encoding : {kBin, kText}) {
@@ -112,6 +113,7 @@ TEST_F(PathTest, EveryExportWritesTheSameElementWhereverTheBufferStandsAtEveryPr
 // staged inside a replacement (refused), nor are the replacement's own
 // calls.
 TEST_F(PathTest, EveryExportStagesTheElementItWritesDirectlyAtEveryPrecision) {
+    WritesMalformed("precisions and record fields set on the metafile's record alone, or of widths the standard does not have");
     size_t staged = 0;
     for (const Precisions &s : kPrecisions) {
         for (size_t i = 0; i < ExportCount(); ++i) {

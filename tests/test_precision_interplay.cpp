@@ -68,6 +68,7 @@ struct InterplayCase {
 class PrecisionInterplayTest : public LibraryTest {};
 
 TEST_F(PrecisionInterplayTest, EachValueFollowsItsOwnPrecision) {
+    WritesMalformed("precisions and record fields set on the metafile's record alone, or of widths the standard does not have");
     static int ints[] = {-2, 70000};
     static int rgb[] = {1, 2, 3};
     static SdrMember members[] = {{2, 1, 0, ints}, {3, 1, 0, rgb}, {11, 1, 0, ints}, {6, 2, 0, ints}, {17, 1, 0, rgb}};
@@ -570,6 +571,7 @@ TEST_F(BoundaryTest, LastPartitionOfExactly32767Bytes) {
 // With exactly 16 bytes free a longer write fills the buffer, flushes it
 // whole, and keeps the rest.
 TEST_F(BoundaryTest, SixteenFreeThenALongerWrite) {
+    WritesMalformed("typed values and headers written outside any element's shape: fragments of no metafile");
     MemStream stream;
     int h = MFW_CreateRemoteCgmFile(stream.file(), kBin);
     mfw::FileRecord &f = *mfw::g_state.handle_table[h];
@@ -617,6 +619,7 @@ TEST_F(BoundaryTest, CountOfOneWithNoData) {
 // The binary real precision's form and width are reals truncated toward
 // zero to 32-bit integers: at 2^31 they saturate.
 TEST_F(BoundaryTest, RealsTruncatedToIntegersAtTwoToThe31) {
+    WritesMalformed("typed values and headers written outside any element's shape: fragments of no metafile");
     struct Case {
         double form, width;
         const char *bytes;

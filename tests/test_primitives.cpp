@@ -240,6 +240,7 @@ TEST_F(PrimitiveTest, TextLengthPrefixAt254And255Bytes) {
 }
 
 TEST_F(PrimitiveTest, CircleWithEightByteRealVdcs) {
+    WritesMalformed("precisions and record fields set on the metafile's record alone, or of widths the standard does not have");
     CircleRecord circle = {R(1.0, -2.0), {}};
     circle.radius.real = 0.5;
     struct Case { int form; const char *binary; } cases[] = {
@@ -281,6 +282,7 @@ TEST_F(PrimitiveTest, LongPolylineCrossesPartitions) {
 // A polygon set of 32-bit VDCs puts partition boundaries between the values
 // of a vertex; each value still lands whole in one partition.
 TEST_F(PrimitiveTest, PolygonSetCrossesPartitions) {
+    WritesMalformed("enumerated values outside their lists, written on purpose");
     std::vector<PolySetVertex> vertices;
     std::string params;
     auto put = [&params](int v, int bytes) {
@@ -307,6 +309,7 @@ TEST_F(PrimitiveTest, PolygonSetCrossesPartitions) {
 // partition cuts would fall inside a value is refused before anything is
 // written; one whose cuts fall between values is written.
 TEST_F(PrimitiveTest, PartitionCutsMustFallBetweenValues) {
+    WritesMalformed("precisions and record fields set on the metafile's record alone, or of widths the standard does not have");
     std::vector<VdcPoint> points(9818, P(1, 2));
     std::vector<PolySetVertex> vertices(9818, PolySetVertex{P(1, 2), 1});
     std::string data(300, 'd');

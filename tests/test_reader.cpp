@@ -149,6 +149,30 @@ TEST_F(ReaderConvertTest, IncrementalFormsBecomeAbsolutePoints) {
     EXPECT_EQ(elements[5], "LINE 5,5 15,5 15,15");
 }
 
+// The ranges and digits the library writes for the four binary real forms
+// become those forms again, the fixed ones down to their smallest whole
+// part.
+TEST_F(ReaderConvertTest, RealPrecisionRangesBecomeTheirBinaryForms) {
+    struct Case {
+        const char *range;
+        const char *binary;
+    } cases[] = {
+        {"-32768 32767 4", "REALPREC 3:1,0 1:16,0 1:16,0"},
+        {"-2147483648 2147483647 9", "REALPREC 3:1,0 1:32,0 1:32,0"},
+        {"-1e9 1e9 6", "REALPREC 3:0,0 1:9,0 1:23,0"},
+        {"-1e15 1e15 15", "REALPREC 3:0,0 1:12,0 1:52,0"},
+        {"-32769 32767 4", "REALPREC 3:1,0 1:32,0 1:32,0"},
+    };
+    for (const Case &c : cases) {
+        std::string text = kText;
+        text.insert(text.find("BEGPIC"), std::string("REALPREC ") + c.range + ";\n");
+        const std::vector<std::string> elements =
+            cgmtest::DecodedElements(cgmtest::Converted(text, MFW_ENCODING_BINARY));
+        ASSERT_GT(elements.size(), 2u) << c.range;
+        EXPECT_EQ(elements[2], c.binary) << c.range;
+    }
+}
+
 TEST(Reader, ValidMetafilesReadCleanly) {
     EXPECT_EQ(FirstFault(kBinary).count, 0);
     EXPECT_EQ(FirstFault(kText).count, 0);

@@ -63,6 +63,7 @@ std::string BinaryElement(const std::string &params) {
 int kFiveSeven[] = {5, 7};
 
 TEST_F(SdrTest, MembersOfEachLayoutInBothEncodings) {
+    WritesMalformed("typed values and headers written outside any element's shape: fragments of no metafile");
     static int one_255[] = {1, 255};
     static int three[] = {3};
     static int rgb[] = {1, 2, 3, 4, 5, 6};
@@ -112,6 +113,7 @@ TEST_F(SdrTest, MembersOfEachLayoutInBothEncodings) {
 // type 4) has the name precision, 16 bits unless NAMEPREC says otherwise.
 // The caller's record is read, and its category written, by that form.
 TEST_F(SdrTest, ViewportCoordinatesAndNamesFollowTheMetafile) {
+    WritesMalformed("typed values and headers written outside any element's shape: fragments of no metafile");
     static double fractions[] = {0.25, 0.5};
     static int device[] = {300, -2};
     static int name[] = {7};
@@ -228,6 +230,7 @@ TEST_F(SdrTest, CategoryIsWrittenOnlyWhereTheDataTypeHasOne) {
 }
 
 TEST_F(SdrTest, NestedRecordsAlternateTheirDelimitersByDepth) {
+    WritesMalformed("typed values and headers written outside any element's shape: fragments of no metafile");
     SdrMember inner = M(6, 2, kFiveSeven);
     SdrMember middle = M(1, 1, &inner);
     SdrMember outer = M(1, 1, &middle);
@@ -244,6 +247,7 @@ TEST_F(SdrTest, NestedRecordsAlternateTheirDelimitersByDepth) {
 }
 
 TEST_F(SdrTest, ClearTextRecordBreaksItsStagedLinesLikeAnyTokens) {
+    WritesMalformed("typed values and headers written outside any element's shape: fragments of no metafile");
     std::vector<int> values(20, 1000);
     SdrMember member = M(6, 20, values.data());
     std::string first, second;
@@ -263,6 +267,7 @@ TEST_F(SdrTest, ClearTextRecordBreaksItsStagedLinesLikeAnyTokens) {
 // forms nothing in place), which counts both of its quotes: 24 strings of
 // three letters take 6 columns each, and the lines break at 80.
 TEST_F(SdrTest, StagedStringsBreakTheirLinesCountingBothQuotes) {
+    WritesMalformed("typed values and headers written outside any element's shape: fragments of no metafile");
     std::vector<CgmString> strings(24, S("abc"));
     SdrMember member = M(13, 24, strings.data());
     std::string eleven, thirteen;
@@ -276,6 +281,7 @@ TEST_F(SdrTest, StagedStringsBreakTheirLinesCountingBothQuotes) {
 }
 
 TEST_F(SdrTest, LengthPrefixesAtTheirLimits) {
+    WritesMalformed("typed values and headers written outside any element's shape: fragments of no metafile");
     struct Case { int members_bytes; const char *prefix; } cases[] = {
         {254, "FE"}, {255, "FF 00 FF"}, {32704, "FF 7F C0"},
     };
@@ -291,6 +297,7 @@ TEST_F(SdrTest, LengthPrefixesAtTheirLimits) {
 }
 
 TEST_F(SdrTest, NestedRecordOf300BytesHasItsOwnLongPrefix) {
+    WritesMalformed("typed values and headers written outside any element's shape: fragments of no metafile");
     std::vector<int> values(296, 0x41);
     SdrMember inner = M(18, 296, values.data());
     SdrMember outer = M(1, 1, &inner);
@@ -346,6 +353,7 @@ std::vector<SdrMember> Chain(size_t depth) {
 }
 
 TEST_F(SdrTest, DeepNestingIsWrittenWhileItFitsAndRefusedBeyond) {
+    WritesMalformed("typed values and headers written outside any element's shape: fragments of no metafile");
     // 5 bytes a level with 16-bit index and integer precisions.
     std::vector<SdrMember> fits = Chain(2000);
     std::string out = Record(MFW_ENCODING_BINARY, fits.data(), 1);
@@ -376,6 +384,7 @@ TEST_F(SdrTest, DeepNestingIsWrittenWhileItFitsAndRefusedBeyond) {
 // are as they were before the record began, and later output reaches the
 // main buffer.
 TEST_F(SdrTest, FailedRecordLeavesTheMetafileAsBefore) {
+    WritesMalformed("typed values and headers written outside any element's shape: fragments of no metafile");
     for (int encoding : {MFW_ENCODING_BINARY, MFW_ENCODING_CLEARTEXT}) {
         Open(encoding);
         mfw::FileRecord &f = file();

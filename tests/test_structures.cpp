@@ -53,7 +53,10 @@ const WrittenCase kWritten[] = {
      "APSATTR \"X\" \" 6 1 1 9 2 5 7 7 1 1\";\n"},
 };
 
-TEST_F(StructureTest, EachExportInBothEncodings) { ExpectWritten(kWritten); }
+TEST_F(StructureTest, EachExportInBothEncodings) {
+    WritesMalformed("records written into elements whose parameters hold none, or members of the reserved data type 7");
+    ExpectWritten(kWritten);
+}
 
 const RefusedCase kRefused[] = {
     {"message action 2", [] { MessageRecord r = {2, S("Hi")}; return MFW_Message(&r); }, MFW_ERR_RANGE},

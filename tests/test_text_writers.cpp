@@ -51,6 +51,7 @@ std::string Printed(double value, int digits) {
 class TextWritersTest : public LibraryTest {};
 
 TEST_F(TextWritersTest, RealsUseTheFileDigitsAndLoseTrailingZeros) {
+    WritesMalformed("typed values and headers written outside any element's shape: fragments of no metafile");
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case { double value; int32_t digits; const char *text; } cases[] = {
@@ -95,6 +96,7 @@ TEST_F(TextWritersTest, RealsUseTheFileDigitsAndLoseTrailingZeros) {
 }
 
 TEST_F(TextWritersTest, RealsOfAnyLengthAreWrittenWhole) {
+    WritesMalformed("typed values and headers written outside any element's shape: fragments of no metafile");
     // Kind 5 and real VDCs take the VDC digits, every other kind the real
     // digits; a text far past the line is one token on a line of its own.
     struct Case { double value; int32_t digits; } cases[] = {
@@ -128,6 +130,7 @@ TEST_F(TextWritersTest, RealsOfAnyLengthAreWrittenWhole) {
 }
 
 TEST_F(TextWritersTest, IntegersColoursVdcsAndKeywords) {
+    WritesMalformed("typed values and headers written outside any element's shape: fragments of no metafile");
     std::string out = OneElement([&](mfw::FileRecord &f, mfw::ElementContext &ctx) {
         if (mfw::WriteInt(ctx, 0, std::numeric_limits<int32_t>::min())) return 1;  // kind not consulted
         if (mfw::WriteInt(ctx, 11, std::numeric_limits<int32_t>::max())) return 1;
@@ -157,6 +160,7 @@ TEST_F(TextWritersTest, IntegersColoursVdcsAndKeywords) {
 }
 
 TEST_F(TextWritersTest, TokensBreakBeforePassingColumn80) {
+    WritesMalformed("typed values and headers written outside any element's shape: fragments of no metafile");
     struct Case { int32_t column; int32_t value; const char *text; int32_t after; } cases[] = {
         {74, 123456, "\n 123456", 7},
         {74, 12345, " 12345", 80},
@@ -194,6 +198,7 @@ TEST_F(TextWritersTest, TokensBreakBeforePassingColumn80) {
 }
 
 TEST_F(TextWritersTest, TextWidthIsMeasuredUpToItsFirstLineFeed) {
+    WritesMalformed("typed values and headers written outside any element's shape: fragments of no metafile");
     std::string plain(78, 'a');
     std::string fed = plain;
     fed[9] = '\n';
@@ -220,6 +225,7 @@ TEST_F(TextWritersTest, TextWidthIsMeasuredUpToItsFirstLineFeed) {
 }
 
 TEST_F(TextWritersTest, StringDelimiters) {
+    WritesMalformed("typed values and headers written outside any element's shape: fragments of no metafile");
     struct Case { const char *text; const char *written; } cases[] = {
         {"61 62 63", "20 22 61 62 63 22"},
         {"", "20 22 22"},
@@ -247,6 +253,7 @@ TEST_F(TextWritersTest, StringDelimiters) {
 }
 
 TEST_F(TextWritersTest, DoublingCopyFailsCleanly) {
+    WritesMalformed("typed values and headers written outside any element's shape: fragments of no metafile");
     // The three blocks of the metafile are calls 1 to 3; the copy is the 4th.
     ResetHooks(4);
     std::string text = "a'b\"c";
@@ -277,6 +284,7 @@ TEST_F(TextWritersTest, DoublingCopyFailsCleanly) {
 }
 
 TEST_F(TextWritersTest, BadTextsAndEnumsWriteNothing) {
+    WritesMalformed("typed values and headers written outside any element's shape: fragments of no metafile");
     std::string text = "abc";
     struct Case { int which; int32_t length; const char *data; int32_t error; } cases[] = {
         {0, -1, text.data(), MFW_ERR_COUNT},
@@ -299,6 +307,7 @@ TEST_F(TextWritersTest, BadTextsAndEnumsWriteNothing) {
 }
 
 TEST_F(TextWritersTest, CellRows) {
+    WritesMalformed("typed values and headers written outside any element's shape: fragments of no metafile");
     struct Case {
         const char *data;
         int32_t value_bytes, values_per_row, alignment;

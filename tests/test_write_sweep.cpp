@@ -222,6 +222,7 @@ protected:
 };
 
 TEST_F(WriteSweepTest, StreamRefusingAtEveryByteOfEveryElement) {
+    WritesMalformed("a stream cut short, or bytes written around a failing write: prefixes of a metafile");
     for (const SweepCase &c : Cases()) {
         for (int encoding : {kBin, kText}) {
             const std::string element = Element(encoding, c);
@@ -329,6 +330,7 @@ TEST_F(WriteSweepTest, EndMetafileWhoseFlushFails) {
 // fails with MFW_ERR_STAGING_FULL before its element's first byte: nothing
 // is written and staging is left as it was.
 TEST_F(WriteSweepTest, ClearTextRecordsInEveryStagingRoom) {
+    WritesMalformed("a stream cut short, or bytes written around a failing write: prefixes of a metafile");
     for (const SweepCase &c : Cases()) {
         const std::string name = c.name;
         if (name != "APSATTR" && name != "APSATTR deep" && name != "TILE" && name != "BITONALTILE") continue;

@@ -2,6 +2,7 @@
 // the parameter table the reader decodes by must agree on every element.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,24 @@ std::vector<std::string> DecodedElements(const std::string &bytes);
 bool EncodingSpecific(const std::string &decoded);
 
 // Called for each captured stream when it goes away: a stream with reader
-// faults fails the running test, unless the test writes malformed elements
-// on purpose (its suite name is in the list in readback.cpp).
+// faults fails the running test, unless the test said it writes malformed
+// elements on purpose (WritesMalformed). A whole metafile of up to
+// kRoundTripMaxBytes is then, at the end of the test, converted through the
+// writer into its own encoding, and into the other one and back, and must
+// come back byte for byte (but for the elements of one encoding only).
 void ReadBackCaptured(const char *data, size_t size);
+inline constexpr size_t kRoundTripMaxBytes = size_t{1} << 20;
+
+// Marks the running test as one that writes malformed streams on purpose
+// (fragments of no metafile, elements of the wrong parameter shape, values
+// the standard does not have): its captured streams are not read back.
+// `reason` says why, where the test is.
+void WritesMalformed(const char *reason);
+
+// The round trips of the streams captured so far (run after each test).
+void RunPendingRoundTrips();
+
+// Whether streams made now are the round trips' own (not captured).
+bool CaptureQuiet();
 
 }  // namespace cgmtest

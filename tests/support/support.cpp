@@ -71,7 +71,7 @@ namespace {
 // library can then be compared on every byte the suite makes them write.
 void DumpCaptured(const char *kind, const char *data, size_t size) {
     const char *path = std::getenv("CGMW_TEST_DUMP");
-    if (!path || !*path) return;
+    if (!path || !*path || CaptureQuiet()) return;
     FILE *out = std::fopen(path, "ab");
     if (!out) return;
     const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();

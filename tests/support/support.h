@@ -12,6 +12,7 @@
 
 #include "cgmwriter.h"
 #include "frame/frame.h"
+#include "support/readback.h"
 
 namespace cgmtest {
 

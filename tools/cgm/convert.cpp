@@ -289,10 +289,17 @@ int ConvertElements(MFR_Reader *reader, FILE *out, int encoding, const std::stri
                 } else {
                     const double lo = v[0].r[0], hi = v[1].r[0];
                     const int digits = v[2].i[0];
-                    const double range = std::fmax(std::fabs(lo), std::fabs(hi));
+                    // A fixed form holds -2^(n-1) .. 2^(n-1) - 1 in its whole part.
+                    auto holds = [&](double smallest, double largest) { return lo >= smallest && hi <= largest; };
+                    // The statement of a form (kRealForms) is that form; any
+                    // other range takes the first form that holds it.
+                    const RealForm *stated = nullptr;
+                    for (const RealForm &f : kRealForms)
+                        if (f.smallest == lo && f.largest == hi && f.digits == digits) stated = &f;
                     if (!to_binary) r = MFW_RealPrecision(x, lo, hi, digits);
-                    else if (digits <= 4 && range <= 32767.0) r = MFW_RealPrecision(x, 1, 16, 16);
-                    else if (digits <= 9 && range <= 2147483647.0) r = MFW_RealPrecision(x, 1, 32, 32);
+                    else if (stated) r = MFW_RealPrecision(x, stated->form, stated->whole, stated->fraction);
+                    else if (digits <= 4 && holds(-32768.0, 32767.0)) r = MFW_RealPrecision(x, 1, 16, 16);
+                    else if (digits <= 9 && holds(-2147483648.0, 2147483647.0)) r = MFW_RealPrecision(x, 1, 32, 32);
                     else if (digits <= 6) r = MFW_RealPrecision(x, 0, 9, 23);
                     else r = MFW_RealPrecision(x, 0, 12, 52);
                 }

@@ -1112,7 +1112,10 @@ MFW_API int MFW_CALL MFW_CharSetList(CharSetListRecord *list);
  * @brief Lists the elements and element sets the metafile uses (MFW_EL_MFELEMLIST).
  *
  * Entries are element indices 0..187, element-set names included. The binary
- * list leaves MFW_EL_ENDMFDEFAULTS out, since that element has no binary form.
+ * list leaves MFW_EL_ENDMFDEFAULTS out, since that element has no binary form,
+ * and names a clear-text incremental form (MFW_EL_INCRLINE and the like) by
+ * the class and id of its element (MFW_EL_LINE: 4, 1), of which it is a
+ * notation.
  *
  * @param list the entries
  * @return 0, or 1 with MFW_ERR_COUNT (NULL record or array, count below 1,

@@ -228,15 +228,18 @@ TEST_F(DescriptorTest, CharacterCodingAndCharacterSetList) {
 }
 
 TEST_F(DescriptorTest, ElementListInBothEncodings) {
-    WritesMalformed("an element list that names the clear-text incremental forms in binary (class 4 id 0 names no element)");
     struct Case { std::vector<int> entries; const char *binary; const char *text; } cases[] = {
         {{MFW_EL_DRAWINGSET}, "11 66 00 01 FF FF 00 00", "MFELEMLIST \"DRAWINGSET\";\n"},
         {{MFW_EL_LINE, MFW_EL_ENDMFDEFAULTS, MFW_EL_POLYGON}, "11 6A 00 02 00 04 00 01 00 04 00 07",
          "MFELEMLIST \"LINE ENDMFDEFAULTS POLYGON\";\n"},
         {{MFW_EL_LINE, MFW_EL_POLYGON}, "11 6A 00 02 00 04 00 01 00 04 00 07", "MFELEMLIST \"LINE POLYGON\";\n"},
         {{MFW_EL_SYMBOLINDEX}, "11 66 00 01 00 05 00 34", "MFELEMLIST \"SYMBOLINDEX\";\n"},
-        // Incremental forms have no element of their own but stay listed.
-        {{MFW_EL_INCRLINE}, "11 66 00 01 00 04 00 00", "MFELEMLIST \"INCRLINE\";\n"},
+        // An incremental form is listed in binary as the element it is a
+        // notation of (4, 0 would name no element).
+        {{MFW_EL_INCRLINE}, "11 66 00 01 00 04 00 01", "MFELEMLIST \"INCRLINE\";\n"},
+        {{MFW_EL_INCRDISJTLINE, MFW_EL_INCRMARKER, MFW_EL_INCRPOLYGON, MFW_EL_INCRPOLYGONSET, MFW_EL_INCRSYMBOL},
+         "11 76 00 05 00 04 00 02 00 04 00 03 00 04 00 07 00 04 00 08 00 04 00 1B",
+         "MFELEMLIST \"INCRDISJTLINE INCRMARKER INCRPOLYGON INCRPOLYGONSET INCRSYMBOL\";\n"},
         // A run of names breaks between names, never inside one.
         {{MFW_EL_DRAWINGPLUS, MFW_EL_VERSION2, MFW_EL_EXTDPRIM, MFW_EL_VERSION2GKSM, MFW_EL_VERSION3,
           MFW_EL_VERSION4, MFW_EL_DRAWINGSET, MFW_EL_SYMBOLLIST},

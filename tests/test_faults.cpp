@@ -353,7 +353,6 @@ protected:
 // later step as if that call had not been made, and comes out as the run
 // that skips it.
 TEST_F(FaultTest, AllocationFailingAtEveryCall) {
-    WritesMalformed("an element list that names the clear-text incremental forms in binary (class 4 id 0 names no element)");
     Clean();  // counts the allocations of a run
     // Each open takes three blocks; the clear-text metafile adds the copies
     // of strings that hold both kinds of quote.
@@ -618,22 +617,18 @@ void FaultTest::SweepMended(int limited, size_t limit, const FileRun &unmended) 
 }
 
 TEST_F(FaultTest, StreamOfTheFirstBinaryMetafileRefusingAroundEveryBoundary) {
-    WritesMalformed("an element list that names the clear-text incremental forms in binary (class 4 id 0 names no element)");
     SweepStream(0);
 }
 TEST_F(FaultTest, StreamOfTheClearTextMetafileRefusingAroundEveryBoundary) {
-    WritesMalformed("an element list that names the clear-text incremental forms in binary (class 4 id 0 names no element)");
     SweepStream(1);
 }
 TEST_F(FaultTest, StreamOfTheSecondBinaryMetafileRefusingAroundEveryBoundary) {
-    WritesMalformed("an element list that names the clear-text incremental forms in binary (class 4 id 0 names no element)");
     SweepStream(2);
 }
 
 // A stream that buffers everything itself and fails when it is flushed: the
 // library's writes all succeed, its flush at close does not.
 TEST_F(FaultTest, FlushFailingAtClose) {
-    WritesMalformed("an element list that names the clear-text incremental forms in binary (class 4 id 0 names no element)");
     CGMW_NEEDS_WRITE_HOOKS();
 #if CGMW_HAVE_WRITE_HOOKS
     struct Refusing {
@@ -663,7 +658,6 @@ TEST_F(FaultTest, FlushFailingAtClose) {
 // The library closes the streams it opened itself; a close that fails is a
 // lost write. The stream is swapped for one whose close fails.
 TEST_F(FaultTest, CloseFailingOnTheLibrarysOwnStream) {
-    WritesMalformed("an element list that names the clear-text incremental forms in binary (class 4 id 0 names no element)");
     CGMW_NEEDS_WRITE_HOOKS();
     ScopedTempPath scoped("close_fails.cgm");
     const std::string &path = scoped.str();
@@ -695,7 +689,6 @@ TEST_F(FaultTest, CloseFailingOnTheLibrarysOwnStream) {
 // element to run past the buffer. That element is cut short: the metafile is
 // broken, every later call says so, and the close too.
 TEST_F(FaultTest, NamedFileOnAFullDevice) {
-    WritesMalformed("an element list that names the clear-text incremental forms in binary (class 4 id 0 names no element)");
     if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
     for (int encoding : {MFW_ENCODING_BINARY, MFW_ENCODING_CLEARTEXT}) {
         int h = MFW_CreateCgmFile("/dev/full", encoding);
@@ -723,7 +716,6 @@ TEST_F(FaultTest, NamedFileOnAFullDevice) {
 // nothing else: the file holds exactly the first `limit` bytes of the clean
 // output, and the loss is reported.
 TEST_F(FaultTest, NamedFileUnderAFileSizeLimit) {
-    WritesMalformed("an element list that names the clear-text incremental forms in binary (class 4 id 0 names no element)");
 #ifdef _WIN32
     GTEST_SKIP() << "Windows has no file size limit (setrlimit) nor fork";
 #else

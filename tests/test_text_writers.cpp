@@ -416,6 +416,7 @@ struct Layout {
 // feeds of the encoding: in points (both coordinates at once), one by one,
 // and in colours of three, across many buffer flushes.
 TEST_F(TextWritersTest, EveryShortIntegerTokenMatchesPrintf) {
+    WritesMalformed("typed values and headers written outside any element's shape: fragments of no metafile");
     std::vector<int32_t> values;
     for (int32_t v = -10001; v <= 10001; ++v) values.push_back(v);
     for (int32_t v : {-8192, -8191, 8192, 8193, -99999, 99999, -100000, 100000}) values.push_back(v);

@@ -225,6 +225,23 @@ extern "C" MFW_API int MFW_CALL MFW_CharSetList(CharSetListRecord *list) {
     });
 }
 
+namespace {
+// A clear-text incremental form is a notation of its element (ISO/IEC
+// 8632-4): a binary list names that element's class and id, since the pair
+// 4, 0 of the table names no binary element.
+int32_t AbsoluteForm(int32_t entry) {
+    switch (entry) {
+        case MFW_EL_INCRLINE: return MFW_EL_LINE;
+        case MFW_EL_INCRDISJTLINE: return MFW_EL_DISJTLINE;
+        case MFW_EL_INCRMARKER: return MFW_EL_MARKER;
+        case MFW_EL_INCRPOLYGON: return MFW_EL_POLYGON;
+        case MFW_EL_INCRPOLYGONSET: return MFW_EL_POLYGONSET;
+        case MFW_EL_INCRSYMBOL: return MFW_EL_SYMBOL;
+        default: return entry;
+    }
+}
+}  // namespace
+
 extern "C" MFW_API int MFW_CALL MFW_MFElementList(ElementListRecord *list) {
     FileRecord *file = ActiveRecordFor(list);
     if (!file || CheckList(list->count, list->elements)) return 1;
@@ -248,7 +265,7 @@ extern "C" MFW_API int MFW_CALL MFW_MFElementList(ElementListRecord *list) {
         if (WriteInt(ctx, kIntegerKind, static_cast<int32_t>(m))) return 1;
         for (int32_t i = 0; i < list->count; ++i) {
             if (list->elements[i] == MFW_EL_ENDMFDEFAULTS) continue;
-            const ElementRow &row = ElementTable[list->elements[i]];
+            const ElementRow &row = ElementTable[AbsoluteForm(list->elements[i])];
             if (WriteInt(ctx, kIndexKind, row.element_class) || WriteInt(ctx, kIndexKind, row.id)) return 1;
         }
         return 0;

@@ -659,7 +659,8 @@ void BinaryDecoder::RunLengthRows(int32_t nx, int32_t ny, int32_t bits, int32_t 
         Fault(MFR_FAULT_PAD_COUNTED, "the length counts the pad octet after the cell list", at);
     else if (left > 0)
         Fault(MFR_FAULT_LENGTH,
-              std::to_string(left) + " octets follow the " + std::to_string(ny) + " rows of the run-length cell list",
+              (left == 1 ? std::string("an octet follows") : std::to_string(left) + " octets follow") + " the " +
+                  std::to_string(ny) + " rows of the run-length cell list",
               at);
 }
 

@@ -152,6 +152,24 @@ std::string RunLengthRows(const MFR_Value &cells, int components, int count_bits
     return out;
 }
 
+// The packed rows of `cells` with each value widened to 8 bits.
+std::string WidenedRows(const MFR_Value &cells, int components) {
+    const unsigned long long per_row = static_cast<unsigned long long>(cells.i[0] > 0 ? cells.i[0] : 0) *
+                                       static_cast<unsigned long long>(components);
+    const unsigned long long ny = static_cast<unsigned long long>(cells.i[1] > 0 ? cells.i[1] : 0);
+    const int bits = cells.i[2];
+    const unsigned long long row_bytes = (per_row * static_cast<unsigned long long>(bits) + 15) / 16 * 2;
+    const unsigned long long wide_bytes = (per_row + 1) / 2 * 2;
+    const unsigned char *data = reinterpret_cast<const unsigned char *>(cells.text);
+    std::string out;
+    for (unsigned long long y = 0; y < ny && data && (y + 1) * row_bytes <= cells.length; ++y) {
+        for (unsigned long long k = 0; k < per_row; ++k)
+            out += static_cast<char>(CellField(data + y * row_bytes, k * static_cast<unsigned long long>(bits), bits));
+        out.resize((y + 1) * wide_bytes, '\0');
+    }
+    return out;
+}
+
 // Bits of a precision in binary, as the clear text states them: the
 // largest value (32 bits: -1).
 int LargestOfBits(int bits) { return bits >= 32 ? -1 : bits > 0 ? static_cast<int>((1u << bits) - 1) : bits; }
@@ -576,21 +594,30 @@ int ConvertElements(MFR_Reader *reader, FILE *out, int encoding, const std::stri
                 if (!binary_in) precision = precision == 1 ? 1 : BitsOfLargest(precision);
                 // Run-length rows come expanded from the reader: clear text
                 // takes them as the cells, binary as run-length rows again.
+                // Clear text has no cells of 2 or 4 bits: they go as 8-bit
+                // values, each the same number.
                 const bool run_length = data.count == 1;
                 const int mode = run_length ? 0 : 1;
-                std::string runs;
-                if (run_length && to_binary)
-                    runs = RunLengthRows(data, data.i[3] ? (colour_model == 4 ? 4 : 3) : 1, integer_bits);
-                const unsigned char *bytes = reinterpret_cast<const unsigned char *>(
-                    run_length && to_binary ? runs.data() : data.text ? data.text : "");
-                const int length = static_cast<int>(run_length && to_binary ? runs.size() : data.length);
+                const int components = data.i[3] ? (colour_model == 4 ? 4 : 3) : 1;
+                std::string own;
+                bool owned = false;
+                if (run_length && to_binary) {
+                    own = RunLengthRows(data, components, integer_bits);
+                    owned = true;
+                } else if (!to_binary && (data.i[2] == 2 || data.i[2] == 4)) {
+                    own = WidenedRows(data, components);
+                    owned = true;
+                    precision = 8;
+                }
+                const unsigned char *bytes =
+                    reinterpret_cast<const unsigned char *>(owned ? own.data() : data.text ? data.text : "");
+                const int length = static_cast<int>(owned ? own.size() : data.length);
                 if (cells) {
                     CellArrayRecord c{colour_mode, Point(v[0]), Point(v[1]), Point(v[2]), v[3].i[0], v[4].i[0],
                                       precision, mode, length, bytes, 1};
                     r = MFW_CellArray(&c);
                 } else {
-                    PatternTableRecord t{colour_mode, v[0].i[0], v[1].i[0], v[2].i[0], precision,
-                                         static_cast<int>(data.length), bytes};
+                    PatternTableRecord t{colour_mode, v[0].i[0], v[1].i[0], v[2].i[0], precision, length, bytes};
                     r = MFW_PatternTable(&t);
                 }
                 break;

@@ -219,8 +219,9 @@ struct BinaryDecoder {
         v = static_cast<uint32_t>(bit_acc >> bit_have) & (n >= 32 ? 0xFFFFFFFFu : (1u << n) - 1);
         return true;
     }
-    // The offset of the octet that holds the next bit.
-    uint64_t BitHere() const { return Here() - (bit_have >= 8 ? bit_have / 8 : bit_have > 0 ? 1 : 0); }
+    // The offset of the octet that holds the next bit (fewer than 8 are
+    // left over from the last octet taken).
+    uint64_t BitHere() const { return Here() - (bit_have > 0 ? 1 : 0); }
 
     bool Real(double &v, int32_t code, const char *what) {
         const uint8_t *p;

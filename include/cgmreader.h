@@ -154,7 +154,10 @@ typedef unsigned long long MFR_UInt64;  /**< unsigned 64-bit */
 #define MFR_VALUE_SDR          9  /**< a structured data record: count members follow, at depth + 1 */
 #define MFR_VALUE_MEMBER       10 /**< a record member: i[0] data type, i[1] count; its elements follow at depth + 1 */
 #define MFR_VALUE_CELLS        11 /**< cell colours: i[0] nx, i[1] ny, i[2] bits per value, i[3] 1 direct;
-                                        text: the packed rows of ISO/IEC 8632-3, each row padded to 16 bits */
+                                        text: the packed rows of ISO/IEC 8632-3, each row padded to 16 bits,
+                                        whatever form the file holds them in; count 1 when the file held
+                                        run-length rows (binary cell representation mode 0, expanded here,
+                                        within max_memory), else 0 */
 #define MFR_VALUE_DATA         12 /**< bytes not decoded further (tile data, undecoded elements): text, length */
 #define MFR_VALUE_ELEMENT      13 /**< an entry of the metafile element list: i[0] class, i[1] id, i[2] MFW_EL_ index */
 #define MFR_VALUE_VC           14 /**< a viewport coordinate: i[1] 0 integer (i[0]) or 1 real (r[0]) */

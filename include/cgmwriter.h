@@ -1860,7 +1860,8 @@ typedef struct CellArrayRecord {
     int ny;          /**< rows */
     int precision;   /**< local colour precision in bits (1, 8, 16, 24, 32), 0 for the file's colour precision
                           (direct cells) or colour index precision (indexed cells) */
-    int representation_mode; /**< 0 run length, 1 packed: written as given */
+    int representation_mode; /**< 0 run length (each row (count, colour) pairs, the count at the integer precision,
+                                  bit-packed, the row padded to 16 bits), 1 packed: written as given */
     int byte_count;  /**< bytes at `data` */
     const unsigned char *data; /**< the cells as ISO/IEC 8632-3 lays them out (binary: copied unchanged, so each row
                                     must start on a 16-bit boundary) */

@@ -1,6 +1,7 @@
 // The binary encoding (ISO/IEC 8632-3): command headers, partitions and pad
 // octets, and every parameter decoded by the element's row of the parameter
 // table under the precisions in force.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -89,6 +90,8 @@ struct BinaryDecoder {
     int32_t last_ints[4] = {};  // the last integers read, for the cell list
     int32_t enum_last = 0;
     uint8_t last_byte = 0;  // the last byte Rest passed
+    uint64_t bit_acc = 0;   // run-length rows: bits taken and not yet used
+    int bit_have = 0;
 
     uint64_t Here() const { return base + src.Offset(); }
 
@@ -203,6 +206,23 @@ struct BinaryDecoder {
         v = is_signed ? Signed(u, n) : static_cast<int32_t>(u);
         return true;
     }
+    // The next n (up to 32) bits, most significant first: the fields of
+    // run-length rows, which are packed without regard to octets.
+    bool Bits(uint32_t &v, int n, const char *what) {
+        while (bit_have < n) {
+            const uint8_t *p;
+            if (!Take(p, 1, what)) return false;
+            bit_acc = (bit_acc << 8 | *p) & 0xFFFFFFFFFFull;
+            bit_have += 8;
+        }
+        bit_have -= n;
+        v = static_cast<uint32_t>(bit_acc >> bit_have) & (n >= 32 ? 0xFFFFFFFFu : (1u << n) - 1);
+        return true;
+    }
+    // The offset of the octet that holds the next bit (fewer than 8 are
+    // left over from the last octet taken).
+    uint64_t BitHere() const { return Here() - (bit_have > 0 ? 1 : 0); }
+
     bool Real(double &v, int32_t code, const char *what) {
         const uint8_t *p;
         if (!Take(p, RealBytes(code), what)) return false;
@@ -326,6 +346,7 @@ struct BinaryDecoder {
     bool Sdr(int depth);
     bool SdrMembers(uint64_t length, int depth, int32_t &members);
     bool Cells();
+    void RunLengthRows(int32_t nx, int32_t ny, int32_t bits, int32_t components, std::string *store);
     bool One(const Op &op, bool &stop);
     bool Run(const Program &p);
 };
@@ -455,7 +476,9 @@ bool BinaryDecoder::Cells() {
     // Cell array: nx, ny, precision, then the representation mode (enum_last);
     // pattern table: nx, ny, precision.
     const int32_t nx = last_ints[1], ny = last_ints[2], precision = last_ints[3];
-    const bool packed = !cell_array || enum_last == 1;
+    // Mode 0 is run-length; any other (1 packed, or a mode out of range,
+    // reported at the enumerated value) is read as packed.
+    const bool packed = !cell_array || enum_last != 0;
     const bool direct = st.colour_mode == 1;
     int32_t bits = precision;
     if (bits == 0) bits = 8 * (direct ? st.colour_bytes : st.colour_index_bytes);
@@ -501,12 +524,8 @@ bool BinaryDecoder::Cells() {
             }
         }
     } else {
-        // Run-length rows: (count, colour) pairs until nx cells, each row
-        // padded to 16 bits. Colours of fewer than 8 bits are not unpacked.
-        have = Rest(store);
-        if (bits % 8 != 0)
-            Fault(MFR_FAULT_RANGE, "a run-length cell list of " + std::to_string(bits) + "-bit colours is not decoded",
-                  at, MFR_WARNING);
+        v.count = 1;
+        RunLengthRows(nx, ny, bits, direct ? DirectComponents(st) : 1, store);
     }
     v.text_offset = static_cast<uint32_t>(start);
     v.text_length = store ? static_cast<uint32_t>(e.text.size() - start) : 0;
@@ -514,6 +533,137 @@ bool BinaryDecoder::Cells() {
     return true;
 }
 
+
+namespace {
+
+// Sets `count` cells from cell x of a packed row to one colour of
+// `components` values of `bits` bits each: cell by cell up to an octet, then
+// whole octets at a time (a cell of 1, 2 or 4 bits divides an octet; any
+// other cell is whole octets).
+void FillRun(uint8_t *row, uint64_t x, uint64_t count, const uint32_t *colour, int32_t bits, int32_t components) {
+    const uint32_t cell = static_cast<uint32_t>(bits * components);
+    if (cell % 8 == 0) {
+        const size_t cell_bytes = cell / 8, value_bytes = static_cast<size_t>(bits) / 8;
+        uint8_t *p = row + x * cell_bytes;
+        for (int32_t k = 0; k < components; ++k)
+            for (size_t b = 0; b < value_bytes; ++b)
+                p[static_cast<size_t>(k) * value_bytes + b] = static_cast<uint8_t>(colour[k] >> (8 * (value_bytes - 1 - b)));
+        const size_t total = count * cell_bytes;
+        for (size_t done = cell_bytes; done < total;) {
+            const size_t n = std::min(done, total - done);
+            std::memcpy(p + done, p, n);
+            done += n;
+        }
+        return;
+    }
+    const uint64_t per_octet = 8 / cell;
+    auto set = [&](uint64_t at) {
+        const uint64_t bit = at * cell;
+        row[bit / 8] = static_cast<uint8_t>(row[bit / 8] | colour[0] << (8 - cell - bit % 8));
+    };
+    for (; count > 0 && x % per_octet != 0; --count) set(x++);
+    if (count >= per_octet) {
+        uint8_t octet = 0;
+        for (uint64_t k = 0; k < per_octet; ++k) octet = static_cast<uint8_t>(octet | colour[0] << (8 - cell * (k + 1)));
+        std::memset(row + x / per_octet, octet, count / per_octet);
+        x += count / per_octet * per_octet;
+        count %= per_octet;
+    }
+    for (; count > 0; --count) set(x++);
+}
+
+}  // namespace
+
+// Run-length rows (ISO/IEC 8632-3, cell representation mode 0): each row a
+// list of (count, colour) pairs, the count at the integer precision and the
+// colour at the cell colour precision, bit-packed, until nx cells; each row
+// padded to 16 bits from the start of the list. Checked as read and, when
+// values are kept, expanded into the packed rows MFR_VALUE_CELLS holds,
+// within max_memory: a row past it drops the cells (reported), not the
+// checking.
+void BinaryDecoder::RunLengthRows(int32_t nx, int32_t ny, int32_t bits, int32_t components, std::string *store) {
+    const uint64_t row_bytes = (static_cast<uint64_t>(nx) * static_cast<uint64_t>(bits * components) + 15) / 16 * 2;
+    const int count_bits = 8 * st.integer_bytes;
+    bit_acc = 0;
+    bit_have = 0;
+    uint64_t list_bits = 0;  // bits of the list read so far, for the row pads
+    auto fault = [&](int32_t code, const std::string &message, uint64_t at) {
+        Fault(code, message, at);
+        Rest(nullptr);
+    };
+    for (int32_t y = 0; y < ny && nx > 0 && !failed; ++y) {
+        uint8_t *row = nullptr;
+        if (store) {
+            if (store->size() + row_bytes > r.options().max_memory) {
+                e.values_dropped = true;
+                store = nullptr;
+            } else {
+                store->resize(store->size() + row_bytes, '\0');
+                row = reinterpret_cast<uint8_t *>(store->data()) + store->size() - row_bytes;
+            }
+        }
+        const std::string where = "row " + std::to_string(y + 1) + " of " + std::to_string(ny);
+        for (int64_t x = 0; x < nx;) {
+            if (bit_have == 0 && AtEnd()) {
+                if (!failed)
+                    fault(MFR_FAULT_LENGTH,
+                          "the run-length cell list ends in " + where + ", after " + std::to_string(x) + " of " +
+                              std::to_string(nx) + " cells",
+                          Here());
+                return;
+            }
+            const uint64_t at = BitHere();
+            uint32_t raw;
+            if (!Bits(raw, count_bits, "a run count of a cell list")) return;
+            const int32_t count = Signed(raw, st.integer_bytes);
+            uint32_t colour[4] = {0, 0, 0, 0};
+            for (int32_t k = 0; k < components; ++k)
+                if (!Bits(colour[k], bits, "a run colour of a cell list")) return;
+            list_bits += static_cast<uint64_t>(count_bits + bits * components);
+            if (count <= 0) {
+                fault(MFR_FAULT_RANGE, "a run count of " + std::to_string(count) + " in " + where, at);
+                return;
+            }
+            if (x + count > nx) {
+                fault(MFR_FAULT_RANGE,
+                      "a run of " + std::to_string(count) + " cells from cell " + std::to_string(x + 1) +
+                          " passes the " + std::to_string(nx) + " cells of " + where,
+                      at);
+                return;
+            }
+            if (row) FillRun(row, static_cast<uint64_t>(x), static_cast<uint64_t>(count), colour, bits, components);
+            x += count;
+        }
+        // The row's pad to 16 bits.
+        const int pad = static_cast<int>((16 - list_bits % 16) % 16);
+        if (pad > 0) {
+            const uint64_t at = BitHere();
+            if (bit_have < pad && AtEnd()) {
+                if (!failed) fault(MFR_FAULT_LENGTH, "the pad to 16 bits after " + where + " is missing", at);
+                return;
+            }
+            uint32_t fill;
+            if (!Bits(fill, pad, "the pad of a run-length row")) return;
+            list_bits += static_cast<uint64_t>(pad);
+            if (fill != 0) {
+                fault(MFR_FAULT_LENGTH,
+                      "the pad after " + where + " is not zero: the next row does not start on a 16-bit boundary",
+                      at);
+                return;
+            }
+        }
+    }
+    if (failed) return;
+    const uint64_t at = Here();
+    const uint64_t left = Rest(nullptr);
+    if (left == 1 && last_byte == 0 && e.parameter_bytes % 2 == 0)
+        Fault(MFR_FAULT_PAD_COUNTED, "the length counts the pad octet after the cell list", at);
+    else if (left > 0)
+        Fault(MFR_FAULT_LENGTH,
+              (left == 1 ? std::string("an octet follows") : std::to_string(left) + " octets follow") + " the " +
+                  std::to_string(ny) + " rows of the run-length cell list",
+              at);
+}
 
 bool BinaryDecoder::One(const Op &op, bool &stop) {
     Value v;

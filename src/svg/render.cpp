@@ -320,7 +320,7 @@ private:
     void Bezier();
     void CellArray();
     void Image(Pt origin, Pt across, Pt down, uint32_t nx, uint32_t ny, const uint8_t *cells, size_t length,
-               int bits, bool direct, int32_t local_precision_bits, bool run_length, int32_t row_padding,
+               int bits, bool direct, int32_t local_precision_bits, int32_t row_padding,
                const Colour *bitonal);
     void Tile(bool bitonal);
     void EmbeddedImage(Pt origin, Pt across, Pt down, const char *mime, std::string_view data);
@@ -343,7 +343,7 @@ private:
     // The metafile.
     int32_t encoding_ = 0;
     int32_t vdc_type_ = 0;
-    int32_t colour_bits_ = 8, colour_index_bits_ = 8, integer_bits_ = 16;
+    int32_t colour_bits_ = 8, colour_index_bits_ = 8;
     bool colour_extent_set_ = false;
     int32_t colour_min_[4] = {0, 0, 0, 0}, colour_max_[4] = {255, 255, 255, 255};
     int32_t colour_model_ = 1;
@@ -503,9 +503,6 @@ void Renderer::Metafile(int32_t el) {
         case MFW_EL_BEGMF: metafile_name_ = Decode(v.Text(0), 0); break;
         case MFW_EL_MFDESC: description_ = Decode(v.Text(0), 0); break;
         case MFW_EL_VDCTYPE: vdc_type_ = v.Int(0) == 1 ? 1 : 0; break;
-        case MFW_EL_INTEGERPREC:
-            if (binary) integer_bits_ = v.Int(0, 16);
-            break;
         case MFW_EL_COLRPREC:
             colour_bits_ = bits_of(v.Int(0, 255));
             if (!colour_extent_set_) {
@@ -1148,7 +1145,7 @@ int Renderer::TablePattern(int32_t index) {
     out_.Raw("\">");
     Image(Pt{0, 0}, Pt{1, 0}, Pt{0, 1}, static_cast<uint32_t>(pattern.nx), static_cast<uint32_t>(pattern.ny),
           reinterpret_cast<const uint8_t *>(pattern.cells.data()), pattern.cells.size(), pattern.bits,
-          pattern.direct, 0, false, 0, nullptr);
+          pattern.direct, 0, 0, nullptr);
     out_.Raw("</pattern></defs>\n");
     return id;
 }
@@ -1589,15 +1586,16 @@ void Renderer::Bezier() {
 // An image of nx by ny cells over the parallelogram origin, origin + across
 // (the first row), origin + down (the first column), as a PNG.
 void Renderer::Image(Pt origin, Pt across, Pt down, uint32_t nx, uint32_t ny, const uint8_t *cells, size_t length,
-                     int bits, bool direct, int32_t, bool run_length, int32_t row_padding, const Colour *bitonal) {
+                     int bits, bool direct, int32_t, int32_t row_padding, const Colour *bitonal) {
     if (nx == 0 || ny == 0) return;
     if ((bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) ||
         (direct && bits < 8)) {
         Warn("cells of a colour precision of " + std::to_string(bits) + " bits are not drawn");
         return;
     }
-    // Images of run-length or missing cells can be far larger than the
-    // file: a picture draws 2^28 cells at most, an image 2^27.
+    // Images of missing cells, or of run-length rows the reader expanded,
+    // can be far larger than the file: a picture draws 2^28 cells at most,
+    // an image 2^27.
     const uint64_t cells_drawn = static_cast<uint64_t>(nx) * ny;
     if (cells_drawn > kMaxImageCells || cells_ + cells_drawn > kMaxPictureCells) {
         Warn("images past 2^27 cells, or past 2^28 in a picture, are not drawn");
@@ -1608,7 +1606,7 @@ void Renderer::Image(Pt origin, Pt across, Pt down, uint32_t nx, uint32_t ny, co
     uint64_t row_bytes = (row_bits + 15) / 16 * 2;  // packed rows: 16-bit aligned (ISO/IEC 8632-3)
     if (row_padding > 0) row_bytes = (row_bits + static_cast<uint64_t>(row_padding) - 1) / row_padding * row_padding / 8;
     else if (row_padding == 0 && bitonal) row_bytes = (row_bits + 7) / 8;
-    if (!run_length && cells && (ny - 1) * row_bytes + (row_bits + 7) / 8 > length) {
+    if (cells && (ny - 1) * row_bytes + (row_bits + 7) / 8 > length) {
         Warn("a cell array or tile whose data is shorter than its cells is not drawn");
         return;
     }
@@ -1660,8 +1658,6 @@ void Renderer::Image(Pt origin, Pt across, Pt down, uint32_t nx, uint32_t ny, co
     }
     const int out_bytes = palette ? 1 : transparent ? 4 : 3;
     row_.assign(static_cast<size_t>(nx) * static_cast<size_t>(out_bytes), 0);
-    size_t at = 0;  // run-length: the read position
-    const int count_bytes = std::max(1, integer_bits_ / 8);
     bool short_data = false;
     // Direct colours of the cells: components of `bits` bits, scaled by the
     // colour value extent when the precision is the file's.
@@ -1697,48 +1693,22 @@ void Renderer::Image(Pt origin, Pt across, Pt down, uint32_t nx, uint32_t ny, co
         }
     };
     for (uint32_t y = 0; y < ny && !out_.failed(); ++y) {
-        if (!run_length) {
-            const uint64_t start = static_cast<uint64_t>(y) * row_bytes;
-            if (start + (row_bits + 7) / 8 > length) {
-                short_data = true;
-                std::fill(row_.begin(), row_.end(), 0);
-            } else {
-                const uint8_t *row = cells + start;
-                for (uint32_t x = 0; x < nx; ++x) {
-                    uint32_t comps[4] = {0, 0, 0, 0};
-                    uint32_t value = 0;
-                    if (direct)
-                        for (int k = 0; k < components; ++k)
-                            comps[k] = CellValue(row, static_cast<uint64_t>(x) * components + k, bits);
-                    else
-                        value = CellValue(row, x, bits);
-                    put(x, value, comps);
-                }
-            }
+        const uint64_t start = static_cast<uint64_t>(y) * row_bytes;
+        if (start + (row_bits + 7) / 8 > length) {
+            short_data = true;
+            std::fill(row_.begin(), row_.end(), 0);
         } else {
-            // Runs: a count (integer precision) and a colour, until the row
-            // is full; each row begins on a 16-bit boundary.
-            uint32_t x = 0;
-            const size_t colour_bytes = static_cast<size_t>(bits / 8) * static_cast<size_t>(components);
-            while (x < nx) {
-                if (at + static_cast<size_t>(count_bytes) + colour_bytes > length || bits % 8) {
-                    short_data = true;
-                    break;
-                }
-                int64_t run = 0;
-                for (int k = 0; k < count_bytes; ++k) run = run << 8 | cells[at + static_cast<size_t>(k)];
-                at += static_cast<size_t>(count_bytes);
+            const uint8_t *row = cells + start;
+            for (uint32_t x = 0; x < nx; ++x) {
                 uint32_t comps[4] = {0, 0, 0, 0};
                 uint32_t value = 0;
                 if (direct)
-                    for (int k = 0; k < components; ++k) comps[k] = CellValue(cells + at, static_cast<uint64_t>(k), bits);
+                    for (int k = 0; k < components; ++k)
+                        comps[k] = CellValue(row, static_cast<uint64_t>(x) * components + k, bits);
                 else
-                    value = CellValue(cells + at, 0, bits);
-                at += colour_bytes;
-                for (int64_t r = 0; r < run && x < nx; ++r) put(x++, value, comps);
-                if (run <= 0) break;
+                    value = CellValue(row, x, bits);
+                put(x, value, comps);
             }
-            at = (at + 1) / 2 * 2;
         }
         png_.Row(row_.data());
     }
@@ -1756,8 +1726,8 @@ void Renderer::CellArray() {
     size_t k = v_.size() - 1;
     if (v_[k].kind != MFR_VALUE_CELLS) return;
     const MFR_Value &cells = v_[k];
-    // P, Q, R, nx, ny, precision, [representation mode]
-    const bool run_length = encoding_ == MFR_ENCODING_BINARY && v_.size() >= 8 && v_.Int(6) == 0;
+    // P, Q, R, nx, ny, precision, [representation mode]; the reader hands
+    // run-length rows over expanded into packed rows.
     if (cells.i[0] <= 0 || cells.i[1] <= 0) return;
     Ready();
     const Pt p = v_.Point(0), q = v_.Point(1), r = v_.Point(2);
@@ -1769,7 +1739,7 @@ void Renderer::CellArray() {
     }
     const std::string_view data = v_.Text(k);
     Image(p, across, down, static_cast<uint32_t>(cells.i[0]), static_cast<uint32_t>(cells.i[1]),
-          reinterpret_cast<const uint8_t *>(data.data()), data.size(), cells.i[2], cells.i[3] != 0, 0, run_length, -1,
+          reinterpret_cast<const uint8_t *>(data.data()), data.size(), cells.i[2], cells.i[3] != 0, 0, -1,
           nullptr);
 }
 
@@ -1824,13 +1794,13 @@ void Renderer::Tile(bool bitonal) {
             const uint8_t one = compression == 1 ? 0xFF : 0;
             std::vector<uint8_t> cells(static_cast<size_t>((cells_path_ + 7) / 8) * static_cast<size_t>(cells_line_), one);
             Image(origin, across, down, static_cast<uint32_t>(cells_path_),
-                  static_cast<uint32_t>(cells_line_), cells.data(), cells.size(), 1, false, 0, false, 0, colours);
+                  static_cast<uint32_t>(cells_line_), cells.data(), cells.size(), 1, false, 0, 0, colours);
             break;
         }
         case 5:
             Image(origin, across, down, static_cast<uint32_t>(cells_path_),
                   static_cast<uint32_t>(cells_line_), reinterpret_cast<const uint8_t *>(data.data()), data.size(),
-                  bits, direct, 0, false, row_padding, bitonal ? colours : nullptr);
+                  bits, direct, 0, row_padding, bitonal ? colours : nullptr);
             break;
         case 7: EmbeddedImage(origin, across, down, "image/jpeg", data); break;
         case 9: EmbeddedImage(origin, across, down, "image/png", data); break;

@@ -161,7 +161,9 @@ bool ConvertQuietly(const std::string &bytes, int encoding, std::string &out, st
 // dropped in clear text; the clear-text incremental forms become absolute
 // points; a clear-text aspect source flag of a group type becomes the single
 // types it stands for; a binary cell list of local precision 0 (the file's)
-// is stated in clear text by its largest value; clear text writes no tile
+// is stated in clear text by its largest value, binary run-length rows come
+// back from clear text as packed rows and cells of 2 or 4 bits as 8-bit
+// ones; clear text writes no tile
 // data; a clear-text precision is a range, which comes back as the range of
 // the smallest width that holds it.
 bool OneEncodingOnly(MFR_Reader *r, const MFR_Element &e, bool binary) {
@@ -176,6 +178,7 @@ bool OneEncodingOnly(MFR_Reader *r, const MFR_Element &e, bool binary) {
                 if (v.i[0] >= 506) return true;
             return false;
         case MFW_EL_CELLARRAY: case MFW_EL_PATTABLE:
+            if (binary && value(e.value_count - 1, w) && (w.count == 1 || w.i[2] == 2 || w.i[2] == 4)) return true;
             return binary && value(e.element == MFW_EL_CELLARRAY ? 5 : 3, v) && v.i[0] == 0;
         case MFW_EL_TILE: case MFW_EL_BITONALTILE:
             return binary && value(e.value_count - 1, v) && v.length > 0;

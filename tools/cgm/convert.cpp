@@ -12,6 +12,7 @@
 
 #include "cgmreader.h"
 #include "cgmwriter.h"
+#include "format.h"
 
 namespace cgmtool {
 
@@ -107,6 +108,66 @@ bool BuildRecord(const std::vector<MFR_Value> &values, size_t &k, Store &store, 
     const int depth = values[k].depth;
     ++k;
     return BuildMembers(values, k, depth, store, out);
+}
+
+// Run-length rows (binary cell representation mode 0) of the packed rows the
+// reader hands over: the longest runs a count of `count_bits` holds, the
+// fields bit-packed, each row padded with zero bits to 16. A file whose rows
+// were written that way comes back byte for byte.
+std::string RunLengthRows(const MFR_Value &cells, int components, int count_bits) {
+    const unsigned long long nx = static_cast<unsigned long long>(cells.i[0] > 0 ? cells.i[0] : 0);
+    const unsigned long long ny = static_cast<unsigned long long>(cells.i[1] > 0 ? cells.i[1] : 0);
+    const int bits = cells.i[2];
+    const unsigned long long cell = static_cast<unsigned long long>(bits) * static_cast<unsigned long long>(components);
+    const unsigned long long row_bytes = (nx * cell + 15) / 16 * 2;
+    const unsigned long long longest = (1ull << (count_bits - 1)) - 1;
+    std::string out;
+    unsigned long long at = 0;  // bits written
+    auto put = [&](unsigned long long value, int n) {
+        for (int b = n - 1; b >= 0; --b, ++at) {
+            if (at % 8 == 0) out += '\0';
+            if (value >> b & 1) out.back() = static_cast<char>(out.back() | 1 << (7 - at % 8));
+        }
+    };
+    const unsigned char *data = reinterpret_cast<const unsigned char *>(cells.text);
+    for (unsigned long long y = 0; y < ny && data && (y + 1) * row_bytes <= cells.length; ++y) {
+        const unsigned char *row = data + y * row_bytes;
+        auto same = [&](unsigned long long a, unsigned long long b) {
+            for (int k = 0; k < components; ++k)
+                if (CellField(row, a * cell + static_cast<unsigned long long>(k * bits), bits) !=
+                    CellField(row, b * cell + static_cast<unsigned long long>(k * bits), bits))
+                    return false;
+            return true;
+        };
+        for (unsigned long long x = 0; x < nx;) {
+            unsigned long long run = 1;
+            while (x + run < nx && run < longest && same(x, x + run)) ++run;
+            put(run, count_bits);
+            for (int k = 0; k < components; ++k)
+                put(CellField(row, x * cell + static_cast<unsigned long long>(k * bits), bits), bits);
+            x += run;
+        }
+        put(0, static_cast<int>((16 - at % 16) % 16));
+    }
+    return out;
+}
+
+// The packed rows of `cells` with each value widened to 8 bits.
+std::string WidenedRows(const MFR_Value &cells, int components) {
+    const unsigned long long per_row = static_cast<unsigned long long>(cells.i[0] > 0 ? cells.i[0] : 0) *
+                                       static_cast<unsigned long long>(components);
+    const unsigned long long ny = static_cast<unsigned long long>(cells.i[1] > 0 ? cells.i[1] : 0);
+    const int bits = cells.i[2];
+    const unsigned long long row_bytes = (per_row * static_cast<unsigned long long>(bits) + 15) / 16 * 2;
+    const unsigned long long wide_bytes = (per_row + 1) / 2 * 2;
+    const unsigned char *data = reinterpret_cast<const unsigned char *>(cells.text);
+    std::string out;
+    for (unsigned long long y = 0; y < ny && data && (y + 1) * row_bytes <= cells.length; ++y) {
+        for (unsigned long long k = 0; k < per_row; ++k)
+            out += static_cast<char>(CellField(data + y * row_bytes, k * static_cast<unsigned long long>(bits), bits));
+        out.resize((y + 1) * wide_bytes, '\0');
+    }
+    return out;
 }
 
 // Bits of a precision in binary, as the clear text states them: the
@@ -206,7 +267,7 @@ int ConvertElements(MFR_Reader *reader, FILE *out, int encoding, const std::stri
     const bool to_binary = encoding == MFW_ENCODING_BINARY;
     int status = 0;
     bool in_defaults = false, binary_defaults = false;
-    int colour_mode = 0;
+    int colour_mode = 0, colour_model = 1, integer_bits = 16;  // as the output states them
     MFR_Element e;
     std::vector<MFR_Value> v;
     auto fail = [&](const MFR_Element &el, const std::string &why) {
@@ -274,6 +335,7 @@ int ConvertElements(MFR_Reader *reader, FILE *out, int encoding, const std::stri
                     second = 0;
                 }
                 r = x == MFW_EL_INDEXPREC ? MFW_IndexPrec(first, second) : MFW_IntPrec(x, first, second);
+                if (!r && x == MFW_EL_INTEGERPREC && to_binary) integer_bits = first;
                 break;
             }
             case MFW_EL_REALPREC: case MFW_EL_VDCREALPREC: {
@@ -313,6 +375,7 @@ int ConvertElements(MFR_Reader *reader, FILE *out, int encoding, const std::stri
             case MFW_EL_EDGEJOIN: case MFW_EL_EDGETYPECONT: case MFW_EL_SYMBOLLIBINDEX: case MFW_EL_SYMBOLINDEX:
             case MFW_EL_BEGSEG: case MFW_EL_PICKID: case MFW_EL_SAVEPRIMCONT: case MFW_EL_RESPRIMCONT:
                 r = MFW_Integer(x, ints(0));
+                if (!r && x == MFW_EL_COLRMODEL) colour_model = ints(0);
                 break;
             case MFW_EL_VDCTYPE: r = MFW_VdcType(ints(0)); break;
             case MFW_EL_COLRMODE:
@@ -529,19 +592,32 @@ int ConvertElements(MFR_Reader *reader, FILE *out, int encoding, const std::stri
                 const size_t p = cells ? 3 : 1;  // nx, ny, precision follow
                 int precision = v[p + 2].i[0];
                 if (!binary_in) precision = precision == 1 ? 1 : BitsOfLargest(precision);
-                const int mode = cells && binary_in ? v[p + 3].i[0] : 1;
-                if (mode != 1) {
-                    fail(e, "a run-length cell list is not converted");
-                    break;
+                // Run-length rows come expanded from the reader: clear text
+                // takes them as the cells, binary as run-length rows again.
+                // Clear text has no cells of 2 or 4 bits: they go as 8-bit
+                // values, each the same number.
+                const bool run_length = data.count == 1;
+                const int mode = run_length ? 0 : 1;
+                const int components = data.i[3] ? (colour_model == 4 ? 4 : 3) : 1;
+                std::string own;
+                bool owned = false;
+                if (run_length && to_binary) {
+                    own = RunLengthRows(data, components, integer_bits);
+                    owned = true;
+                } else if (!to_binary && (data.i[2] == 2 || data.i[2] == 4)) {
+                    own = WidenedRows(data, components);
+                    owned = true;
+                    precision = 8;
                 }
-                const unsigned char *bytes = reinterpret_cast<const unsigned char *>(data.text ? data.text : "");
+                const unsigned char *bytes =
+                    reinterpret_cast<const unsigned char *>(owned ? own.data() : data.text ? data.text : "");
+                const int length = static_cast<int>(owned ? own.size() : data.length);
                 if (cells) {
                     CellArrayRecord c{colour_mode, Point(v[0]), Point(v[1]), Point(v[2]), v[3].i[0], v[4].i[0],
-                                      precision, mode, static_cast<int>(data.length), bytes, 1};
+                                      precision, mode, length, bytes, 1};
                     r = MFW_CellArray(&c);
                 } else {
-                    PatternTableRecord t{colour_mode, v[0].i[0], v[1].i[0], v[2].i[0], precision,
-                                         static_cast<int>(data.length), bytes};
+                    PatternTableRecord t{colour_mode, v[0].i[0], v[1].i[0], v[2].i[0], precision, length, bytes};
                     r = MFW_PatternTable(&t);
                 }
                 break;

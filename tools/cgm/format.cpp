@@ -60,14 +60,8 @@ void CellTokens(const MFR_Value &v, std::string &out) {
         if (static_cast<unsigned long long>(y + 1) * row_bytes > v.length) return;
         const unsigned char *row = p + static_cast<unsigned long long>(y) * row_bytes;
         for (long long k = 0; k < per_row; ++k) {
-            unsigned long long value = 0;
-            const long long bit = static_cast<long long>(k) * bits;
-            for (int b = 0; b < bits; ++b) {
-                const long long at = bit + b;
-                value = value << 1 | ((row[at / 8] >> (7 - at % 8)) & 1);
-            }
             out += ' ';
-            out += std::to_string(value);
+            out += std::to_string(CellField(row, static_cast<unsigned long long>(k * bits), static_cast<int>(bits)));
         }
     }
 }

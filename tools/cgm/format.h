@@ -22,6 +22,14 @@ std::string ValuesText(const std::vector<MFR_Value> &values);
 std::string MembersText(const std::vector<MFR_Value> &record);
 // The same as JSON: [{"type":"SF","values":["Manual"]}, ...].
 std::string MembersJson(const std::vector<MFR_Value> &record);
+// The value of `bits` bits (up to 32) at bit `bit` of a packed cell row,
+// most significant bit first.
+inline unsigned long long CellField(const unsigned char *row, unsigned long long bit, int bits) {
+    unsigned long long value = 0;
+    for (unsigned long long at = bit; at < bit + static_cast<unsigned long long>(bits); ++at)
+        value = value << 1 | ((row[at / 8] >> (7 - at % 8)) & 1);
+    return value;
+}
 // A JSON string.
 std::string Json(const std::string &text);
 

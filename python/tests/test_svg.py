@@ -157,13 +157,22 @@ def test_clipping_by_the_half_planes_that_can_cut_gives_the_full_clip_to_the_bit
         assert len(full) == len(some) and all(np.array_equal(a, b) for a, b in zip(full, some))
 
 
-def test_colours_blend_over_white_as_the_portable_module_blends_them():
+def test_colours_blend_over_white_as_array_arithmetic_rounds_them():
+    # The blend of one colour is done on Python floats; it must give the bits
+    # that the same arithmetic on arrays gives (rint: half to even), for the
+    # SVG converter's colours and the matplotlib backend's (arrays, RGBA).
     from cgmwriter import _portable as P
-    from cgmwriter.svg._convert import blend
+
+    def on_arrays(rgb, alpha):
+        c = np.asarray(rgb[:3], dtype=float) * alpha + (1.0 - alpha)
+        return tuple(int(v) for v in np.clip(np.rint(c * 255), 0, 255))
+
     cases = [((r / 255, g / 255, b / 255), a) for r, g, b in ((0, 0, 0), (255, 255, 255), (1, 128, 254), (51, 102, 153))
              for a in (1.0, 0.5, 0.25, 1 / 3, 0.999, 1e-9, np.float64(0.7))]
+    cases += [(np.array([0.5, 0.25, 1.0, 0.3]), 0.5), (np.array([0.1, 0.2, 0.3], np.float32), np.float32(0.35)),
+              ((0.5 / 255, 1.5 / 255, 2.5 / 255), 1.0), ((1.2, -0.1, 0.5), 1.0), ((0, 1, 0), 1)]
     for rgb, alpha in cases:
-        assert blend(rgb, alpha) == P.blend(rgb, alpha)
+        assert P.blend(rgb, alpha) == on_arrays(rgb, alpha), (rgb, alpha)
 
 
 def test_transforms_are_applied_to_the_points(tmp_path):

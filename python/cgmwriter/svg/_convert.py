@@ -66,6 +66,12 @@ class Notes:
         return ["%s%s" % (m, "" if n == 1 else " (%d times)" % n) for m, n in self.items.values()]
 
 
+# The path segments svgelements makes, by type (subclasses are looked up by isinstance).
+_MOVE, _CLOSE, _LINE, _CUBIC, _QUAD, _ARC, _OTHER = range(7)
+_SEGMENT_KINDS = {se.Move: _MOVE, se.Close: _CLOSE, se.Line: _LINE, se.CubicBezier: _CUBIC,
+                  se.QuadraticBezier: _QUAD, se.Arc: _ARC}
+
+
 def _matrix(m):
     return (m.a, m.b, m.c, m.d, m.e, m.f)
 
@@ -316,64 +322,71 @@ class Walker:
 
     # ---- geometry
     def subpaths(self, shape, m):
-        """The shape's subpaths in page coordinates through the affine m."""
+        """The shape's subpaths in page coordinates through the affine m:
+        (control points (n, 4, 2), which segments are lines, closed)."""
         out = []
-        segs, lines = [], []
+        flat, lines = [], []  # the subpath's control points, 8 numbers a segment
         start = cur = None
-        closed = False
+        kinds = _SEGMENT_KINDS
 
-        def finish():
-            if segs:
-                arr = G.transform(np.array(segs, float).reshape(-1, 4, 2), m)
+        def finish(closed):
+            if flat:
+                arr = G.transform(np.array(flat, float).reshape(-1, 4, 2), m)
                 out.append((arr, np.array(lines, bool), closed))
 
-        def line(a, b):
-            ax, ay = a
-            bx, by = b
-            dx, dy = (bx - ax) / 3.0, (by - ay) / 3.0
-            segs.append((ax, ay, ax + dx, ay + dy, bx - dx, by - dy, bx, by))
-            lines.append(True)
-
         for seg in shape.segments(transformed=False):
-            if isinstance(seg, se.Move):
-                finish()
-                segs, lines, closed = [], [], False
-                start = cur = (seg.end.x, seg.end.y)
+            kind = kinds.get(type(seg))
+            if kind is None:
+                kind = next((k for t, k in kinds.items() if isinstance(seg, t)), _OTHER)
+            if kind == _MOVE:
+                finish(False)
+                flat, lines = [], []
+                end = seg.end
+                start = cur = (end.x, end.y)
                 continue
             if cur is None:
                 start = cur = (seg.start.x, seg.start.y) if seg.start is not None else (0.0, 0.0)
-            if isinstance(seg, se.Close):
+            if kind == _CLOSE:
                 if cur != start:
-                    line(cur, start)
-                closed = True
-                finish()
-                segs, lines, closed = [], [], False
+                    ax, ay = cur
+                    bx, by = start
+                    dx, dy = (bx - ax) / 3.0, (by - ay) / 3.0
+                    flat += (ax, ay, ax + dx, ay + dy, bx - dx, by - dy, bx, by)
+                    lines.append(True)
+                finish(True)
+                flat, lines = [], []
                 cur = start
                 continue
-            end = (seg.end.x, seg.end.y)
-            if isinstance(seg, se.Line):
-                line(cur, end)
-            elif isinstance(seg, se.CubicBezier):
-                segs.append((cur[0], cur[1], seg.control1.x, seg.control1.y, seg.control2.x, seg.control2.y,
-                             end[0], end[1]))
+            end = seg.end
+            ex, ey = end.x, end.y
+            ax, ay = cur
+            if kind == _LINE:
+                dx, dy = (ex - ax) / 3.0, (ey - ay) / 3.0
+                flat += (ax, ay, ax + dx, ay + dy, ex - dx, ey - dy, ex, ey)
+                lines.append(True)
+            elif kind == _CUBIC:
+                c1, c2 = seg.control1, seg.control2
+                flat += (ax, ay, c1.x, c1.y, c2.x, c2.y, ex, ey)
                 lines.append(False)
-            elif isinstance(seg, se.QuadraticBezier):
-                q = (seg.control.x, seg.control.y)
-                segs.append((cur[0], cur[1], cur[0] + 2.0 / 3.0 * (q[0] - cur[0]), cur[1] + 2.0 / 3.0 * (q[1] - cur[1]),
-                             end[0] + 2.0 / 3.0 * (q[0] - end[0]), end[1] + 2.0 / 3.0 * (q[1] - end[1]),
-                             end[0], end[1]))
+            elif kind == _QUAD:
+                q = seg.control
+                qx, qy = q.x, q.y
+                flat += (ax, ay, ax + 2.0 / 3.0 * (qx - ax), ay + 2.0 / 3.0 * (qy - ay),
+                         ex + 2.0 / 3.0 * (qx - ex), ey + 2.0 / 3.0 * (qy - ey), ex, ey)
                 lines.append(False)
-            elif isinstance(seg, se.Arc):
+            elif kind == _ARC:
                 cubics = list(seg.as_cubic_curves()) if seg.sweep else []
                 if not cubics:
-                    line(cur, end)
+                    dx, dy = (ex - ax) / 3.0, (ey - ay) / 3.0
+                    flat += (ax, ay, ax + dx, ay + dy, ex - dx, ey - dy, ex, ey)
+                    lines.append(True)
                 for c in cubics:
-                    segs.append((cur[0], cur[1], c.control1.x, c.control1.y, c.control2.x, c.control2.y,
-                                 c.end.x, c.end.y))
+                    flat += (cur[0], cur[1], c.control1.x, c.control1.y, c.control2.x, c.control2.y,
+                             c.end.x, c.end.y)
                     lines.append(False)
                     cur = (c.end.x, c.end.y)
-            cur = end
-        finish()
+            cur = (ex, ey)
+        finish(False)
         self.budget.take(sum(len(s[0]) for s in out), "path segments")
         return out
 
@@ -425,7 +438,7 @@ class Walker:
         key = (colour.red, colour.green, colour.blue, alpha)
         rgb = self.blended.get(key)
         if rgb is None:
-            rgb = self.blended[key] = blend((colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0), alpha)
+            rgb = self.blended[key] = P.blend((colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0), alpha)
         return ("solid", rgb)
 
     def _clip_needed(self, box, ctx):
@@ -861,15 +874,6 @@ def decode_image(data, limits, notes):
         return None
 
 
-def blend(rgb, alpha):
-    """0..255 components of a colour laid over white with its alpha: the
-    arithmetic of cgmwriter._portable.blend on Python floats, which for one
-    colour is many times faster than on arrays (and gives the same bits)."""
-    alpha = float(alpha)
-    keep = 1.0 - alpha
-    return tuple(min(max(round((float(c) * alpha + keep) * 255), 0), 255) for c in rgb[:3])
-
-
 def text_width(text, font, size):
     """The advance of a string in one of the twelve standard fonts, in the units of `size`."""
     row = _fontdata.WIDTHS[_fontdata.ROW[font]]
@@ -897,7 +901,7 @@ class Gradient:
 
     def colour(self, t):
         r, g, b, a = G.stop_colour(self.stops, t)
-        return blend((r, g, b), a * self.alpha)
+        return P.blend((r, g, b), a * self.alpha)
 
     def mid_colour(self, opacity=1.0):
         g = self.with_alpha(self.alpha)

@@ -966,10 +966,9 @@ class Gradient:
                 edges = list(np.linspace(lo, hi, n + 1))
             budget.take(len(edges) * 8, "gradient bands")
             overlap = 0.5 * grad
+            projected = [_Projected(r, a) for r in rings]
             for t0, t1 in zip(edges[:-1], edges[1:]):
-                part = rings
-                for normal, offset in ((-a, b - (t0 - overlap)), (a, (t1 + overlap) - b)):
-                    part = [q for r in part for q in [G.clip_ring_halfplane(r, normal, offset)] if len(q) >= 3]
+                part = [q for p in projected for q in [p.band(b - (t0 - overlap), (t1 + overlap) - b)] if len(q) >= 3]
                 if part:
                     yield part, self.colour(G.spread(0.5 * (t0 + t1), spread_method))
         else:
@@ -992,6 +991,47 @@ class Gradient:
                 part = G.clip_rings(rings, G.counterclockwise(ring))
                 if part:
                     yield part, self.colour((k - 0.5) / n)
+
+
+class _Projected:
+    """A ring and u = ring @ a, the projection on a linear gradient's axis,
+    for cutting it into bands: G.clip_ring_halfplane by the half-planes
+    -a . p <= low and a . p <= high, to the bit, with u computed once.
+    -(ring @ a) is ring @ -a exactly (rounding is symmetric), and float
+    subtraction is monotonic, so the extremes of u decide whether a band
+    keeps all or none of the ring."""
+
+    def __init__(self, ring, a):
+        self.ring, self.a = ring, a
+        self.u = ring @ a
+        self.extremes = None  # with a NaN, or no vertex: the half-planes cut as they are
+        if len(ring):
+            lo, hi = float(self.u.min()), float(self.u.max())
+            if lo == lo and hi == hi:
+                self.extremes = (lo, hi)
+
+    def band(self, low, high):
+        if self.extremes is None:
+            r = G.clip_ring_halfplane(self.ring, -self.a, low)
+            return G.clip_ring_halfplane(r, self.a, high) if len(r) >= 3 else r
+        lo, hi = self.extremes
+        ring, u = self.ring, self.u
+        if -lo - low <= 0:  # all of the ring on the kept side of the first
+            if len(ring) < 3:
+                return ring
+            r = ring
+        elif -hi - low > 0:
+            return ring[:0]
+        else:
+            r = P.clip_by(ring, -u - low)
+            if len(r) < 3:
+                return r
+            return G.clip_ring_halfplane(r, self.a, high)
+        if hi - high <= 0:
+            return r
+        if lo - high > 0:
+            return ring[:0]
+        return P.clip_by(ring, u - high)
 
 
 def _gradients(root):

@@ -175,6 +175,60 @@ def test_colours_blend_over_white_as_array_arithmetic_rounds_them():
         assert P.blend(rgb, alpha) == on_arrays(rgb, alpha), (rgb, alpha)
 
 
+def test_half_plane_cuts_and_gradient_bands_keep_each_edge_crossing_and_kept_vertex():
+    # Sutherland-Hodgman one vertex at a time, as a reference for the array
+    # version, and the bands' cut (one projection a ring) against two cuts.
+    from cgmwriter import _portable as P
+    from cgmwriter.svg import _geometry as G
+    from cgmwriter.svg._convert import _Projected
+
+    def one_at_a_time(ring, s):
+        out = []
+        for i in range(len(ring)):
+            j = (i + 1) % len(ring)
+            if (s[i] <= 0) != (s[j] <= 0):
+                t = s[i] / (s[i] - s[j])
+                out.append(ring[i] + t * (ring[j] - ring[i]))
+            if s[j] <= 0:
+                out.append(ring[j])
+        return np.array(out).reshape(-1, 2)
+
+    square = np.array([[0.0, 0.0], [4.0, 0.0], [4.0, 4.0], [0.0, 4.0]])
+    star = np.array([[np.cos(k * 0.8 * np.pi), np.sin(k * 0.8 * np.pi)] for k in range(5)]) * 3.0 + 2.0
+    rings = [square, star, square[:2], np.array([[0.0, 0.0], [np.nan, 1.0], [2.0, 2.0]])]
+    axes = [np.array([1.0, 0.0]), np.array([0.3, -0.7])]
+    cuts = [-1.0, 0.0, 1.0, 2.0, 4.0, 5.0]  # 0 and 4 through vertices of the square
+    for ring in rings:
+        for a in axes:
+            s = ring @ a
+            for c in cuts:
+                assert P.clip_by(ring, s - c).tobytes() == one_at_a_time(ring, s - c).tobytes()
+            projected = _Projected(ring, a)
+            for low, high in zip(cuts, cuts[2:]):
+                first = G.clip_ring_halfplane(ring, -a, -low)
+                want = G.clip_ring_halfplane(first, a, high) if len(first) >= 3 else first
+                got = projected.band(-low, high)
+                assert (len(got) >= 3) == (len(want) >= 3)
+                assert len(got) < 3 or got.tobytes() == want.tobytes()
+
+
+def test_a_full_colour_table_serves_the_nearest_entry_the_first_of_equals():
+    from cgmwriter import _portable as P
+
+    class Quiet:
+        def colour_table(self, start, rgbs):
+            pass
+
+    rng = np.random.default_rng(7)
+    palette = P.Palette(Quiet())
+    palette.add(np.concatenate([[[0, 0, 0], [255, 255, 255], [10, 10, 10], [10, 10, 10]],
+                                rng.integers(0, 256, (252, 3))]))
+    colours = np.concatenate([[[5, 5, 5], [10, 10, 10], [255, 255, 254], [0, 0, 0]], rng.integers(0, 256, (5000, 3))])
+    d = ((colours[:, None, :].astype(np.int64) - palette.colours[None, :, :]) ** 2).sum(axis=2)
+    assert (palette.nearest(colours) == d.argmin(axis=1)).all()  # argmin: the first of equals
+    assert palette.nearest(colours[:4]).tolist() == [0, 2, 1, 0]
+
+
 def test_transforms_are_applied_to_the_points(tmp_path):
     el, _ = run(tmp_path, '<g transform="translate(80 45) rotate(90)"><rect x="0" y="0" width="20" height="10"/></g>')
     poly = [v for n, v in el if n == "POLYGON"][0]

@@ -45,9 +45,12 @@ MAX_CUTS = 24
 
 
 def blend(rgb, alpha):
-    """0..255 components of a colour laid over white with its alpha."""
-    c = np.asarray(rgb[:3], dtype=float) * alpha + (1.0 - alpha)
-    return tuple(int(v) for v in np.clip(np.rint(c * 255), 0, 255))
+    """0..255 components of a colour laid over white with its alpha (rounded
+    half to even). Plain float arithmetic: for one colour many times faster
+    than on arrays, and the same bits."""
+    alpha = float(alpha)
+    keep = 1.0 - alpha
+    return tuple(int(round(min(max((float(c) * alpha + keep) * 255, 0.0), 255.0))) for c in rgb[:3])
 
 
 def chunks(count, size, step):
@@ -74,18 +77,29 @@ def clip_ring(ring, axis, bound, keep_below):
 
 def clip_by(ring, s):
     """The ring cut where the signed distances `s` of its vertices (from a
-    line, positive outside) change sign, keeping the side where s <= 0."""
+    line, positive outside) change sign, keeping the side where s <= 0: for
+    each edge, where it crosses the cut, then its end if that is kept."""
+    n = len(ring)
     inside = s <= 0
-    nxt = np.roll(ring, -1, axis=0)
-    ns = np.roll(s, -1)
-    nin = np.roll(inside, -1)
+    nin = np.empty_like(inside)  # whether each edge's end is kept
+    nin[:-1] = inside[1:]
+    nin[-1] = inside[0]
     cross = inside != nin
-    denom = np.where(cross, s - ns, 1.0)
-    t = np.where(cross, s / denom, 0.0)
-    out = np.empty((len(ring), 2, 2))
-    out[:, 0] = ring + t[:, None] * (nxt - ring)  # where the edge crosses the cut
+    nxt = np.empty_like(ring)
+    nxt[:-1] = ring[1:]
+    nxt[-1] = ring[0]
+    out = np.empty((n, 2, 2))
+    i = np.flatnonzero(cross)
+    j = i + 1
+    j[j == n] = 0
+    si = s[i]
+    t = si / (si - s[j])  # never 0 / 0: the ends of a crossing edge lie on either side
+    a = ring[i]
+    out[i, 0] = a + t[:, None] * (nxt[i] - a)
     out[:, 1] = nxt
-    keep = np.column_stack([cross, nin])
+    keep = np.empty((n, 2), dtype=bool)
+    keep[:, 0] = cross
+    keep[:, 1] = nin
     return out[keep]
 
 
@@ -118,19 +132,24 @@ def median_cut(colours, counts, size):
     """At most `size` colours that stand for `colours` (rows of an (n, 3)
     array, each used `counts` times): boxes of colour space split at the
     weighted median of their longest side, each replaced by its mean."""
+    def span(b):
+        return np.ptp(colours[b], axis=0).max() if len(b) > 1 else -1
+
     boxes = [np.arange(len(colours))]
+    spans = [span(boxes[0])]  # of each box, kept as boxes are split
     while len(boxes) < size:
-        spans = [np.ptp(colours[b], axis=0).max() if len(b) > 1 else -1 for b in boxes]
         i = int(np.argmax(spans))
         if spans[i] <= 0:
             break
         b = boxes.pop(i)
+        spans.pop(i)
         axis = int(np.argmax(np.ptp(colours[b], axis=0)))
         order = b[np.argsort(colours[b, axis], kind="stable")]
         weight = np.cumsum(counts[order])
         k = int(np.searchsorted(weight, weight[-1] / 2.0))
         k = min(max(k, 1), len(order) - 1)
         boxes += [order[:k], order[k:]]
+        spans += [span(order[:k]), span(order[k:])]
     return np.array([np.rint(np.average(colours[b], axis=0, weights=counts[b])) for b in boxes],
                     dtype=np.int32)
 
@@ -162,10 +181,15 @@ class Palette:
         return self.SIZE - len(self.colours)
 
     def nearest(self, rgbs):
+        """The index of each colour's nearest entry (squared distance, the
+        first of equals). |a - b|^2 less |a|^2 is |b|^2 - 2 a.b: small
+        integers, which a float product gives exactly and fast."""
         rgbs = np.asarray(rgbs, dtype=np.int32).reshape(-1, 3)
+        table = self.colours.astype(np.float64)
+        square = (table ** 2).sum(axis=1)
         out = np.empty(len(rgbs), dtype=np.int64)
         for s in range(0, len(rgbs), 4096):  # bounded memory for large images
-            d = ((rgbs[s:s + 4096, None, :] - self.colours[None, :, :]) ** 2).sum(axis=2)
+            d = square[None, :] - 2.0 * (rgbs[s:s + 4096].astype(np.float64) @ table.T)
             out[s:s + 4096] = d.argmin(axis=1)
         return out
 

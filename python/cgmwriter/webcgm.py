@@ -86,6 +86,10 @@ def _address(arg):
     return ctypes.addressof(arg)
 
 
+# The functions' names as the gate takes them, encoded once.
+_NAMES = {}
+
+
 class _Gate:
     """cgmreader's MFR_Gate: judges each call before it is made."""
 
@@ -94,6 +98,7 @@ class _Gate:
         self._gate = self._lib.MFR_GateOpen((profile or "").encode(), int(encoding))
         if not self._gate:
             raise ValueError("unknown profile %r" % (profile,))
+        self._call = self._lib.MFR_GateCall
 
     def __del__(self):
         lib, gate = getattr(self, "_lib", None), getattr(self, "_gate", None)
@@ -111,16 +116,21 @@ class _Gate:
 
     def call(self, name, args):
         c = _reader._Call()
-        c.function = name.encode()
+        c.function = _NAMES.get(name) or _NAMES.setdefault(name, name.encode())
         for k, a in enumerate(args):
-            if isinstance(a, float):
+            kind = type(a)
+            if kind is int:  # the common cases first, as the chain below sorts them
+                c.ints[k] = a
+            elif kind is float:
+                c.reals[k] = a
+            elif isinstance(a, float):
                 c.reals[k] = a
             elif isinstance(a, int):
                 c.ints[k] = int(a)
             else:
                 c.pointers[k] = _address(a)
         why = _reader._Fault()
-        if self._lib.MFR_GateCall(self._gate, ctypes.byref(c), ctypes.byref(why)) == 1:
+        if self._call(self._gate, ctypes.byref(c), ctypes.byref(why)) == 1:
             raise RuleError(why.rule.decode(), why.message.decode("utf-8", "replace"))
 
     def finish(self, gzip=False):

@@ -157,13 +157,76 @@ def test_clipping_by_the_half_planes_that_can_cut_gives_the_full_clip_to_the_bit
         assert len(full) == len(some) and all(np.array_equal(a, b) for a, b in zip(full, some))
 
 
-def test_colours_blend_over_white_as_the_portable_module_blends_them():
+def test_colours_blend_over_white_as_array_arithmetic_rounds_them():
+    # The blend of one colour is done on Python floats; it must give the bits
+    # that the same arithmetic on arrays gives (rint: half to even), for the
+    # SVG converter's colours and the matplotlib backend's (arrays, RGBA).
     from cgmwriter import _portable as P
-    from cgmwriter.svg._convert import blend
+
+    def on_arrays(rgb, alpha):
+        c = np.asarray(rgb[:3], dtype=float) * alpha + (1.0 - alpha)
+        return tuple(int(v) for v in np.clip(np.rint(c * 255), 0, 255))
+
     cases = [((r / 255, g / 255, b / 255), a) for r, g, b in ((0, 0, 0), (255, 255, 255), (1, 128, 254), (51, 102, 153))
              for a in (1.0, 0.5, 0.25, 1 / 3, 0.999, 1e-9, np.float64(0.7))]
+    cases += [(np.array([0.5, 0.25, 1.0, 0.3]), 0.5), (np.array([0.1, 0.2, 0.3], np.float32), np.float32(0.35)),
+              ((0.5 / 255, 1.5 / 255, 2.5 / 255), 1.0), ((1.2, -0.1, 0.5), 1.0), ((0, 1, 0), 1)]
     for rgb, alpha in cases:
-        assert blend(rgb, alpha) == P.blend(rgb, alpha)
+        assert P.blend(rgb, alpha) == on_arrays(rgb, alpha), (rgb, alpha)
+
+
+def test_half_plane_cuts_and_gradient_bands_keep_each_edge_crossing_and_kept_vertex():
+    # Sutherland-Hodgman one vertex at a time, as a reference for the array
+    # version, and the bands' cut (one projection a ring) against two cuts.
+    from cgmwriter import _portable as P
+    from cgmwriter.svg import _geometry as G
+    from cgmwriter.svg._convert import _Projected
+
+    def one_at_a_time(ring, s):
+        out = []
+        for i in range(len(ring)):
+            j = (i + 1) % len(ring)
+            if (s[i] <= 0) != (s[j] <= 0):
+                t = s[i] / (s[i] - s[j])
+                out.append(ring[i] + t * (ring[j] - ring[i]))
+            if s[j] <= 0:
+                out.append(ring[j])
+        return np.array(out).reshape(-1, 2)
+
+    square = np.array([[0.0, 0.0], [4.0, 0.0], [4.0, 4.0], [0.0, 4.0]])
+    star = np.array([[np.cos(k * 0.8 * np.pi), np.sin(k * 0.8 * np.pi)] for k in range(5)]) * 3.0 + 2.0
+    rings = [square, star, square[:2], np.array([[0.0, 0.0], [np.nan, 1.0], [2.0, 2.0]])]
+    axes = [np.array([1.0, 0.0]), np.array([0.3, -0.7])]
+    cuts = [-1.0, 0.0, 1.0, 2.0, 4.0, 5.0]  # 0 and 4 through vertices of the square
+    for ring in rings:
+        for a in axes:
+            s = ring @ a
+            for c in cuts:
+                assert P.clip_by(ring, s - c).tobytes() == one_at_a_time(ring, s - c).tobytes()
+            projected = _Projected(ring, a)
+            for low, high in zip(cuts, cuts[2:]):
+                first = G.clip_ring_halfplane(ring, -a, -low)
+                want = G.clip_ring_halfplane(first, a, high) if len(first) >= 3 else first
+                got = projected.band(-low, high)
+                assert (len(got) >= 3) == (len(want) >= 3)
+                assert len(got) < 3 or got.tobytes() == want.tobytes()
+
+
+def test_a_full_colour_table_serves_the_nearest_entry_the_first_of_equals():
+    from cgmwriter import _portable as P
+
+    class Quiet:
+        def colour_table(self, start, rgbs):
+            pass
+
+    rng = np.random.default_rng(7)
+    palette = P.Palette(Quiet())
+    palette.add(np.concatenate([[[0, 0, 0], [255, 255, 255], [10, 10, 10], [10, 10, 10]],
+                                rng.integers(0, 256, (252, 3))]))
+    colours = np.concatenate([[[5, 5, 5], [10, 10, 10], [255, 255, 254], [0, 0, 0]], rng.integers(0, 256, (5000, 3))])
+    d = ((colours[:, None, :].astype(np.int64) - palette.colours[None, :, :]) ** 2).sum(axis=2)
+    assert (palette.nearest(colours) == d.argmin(axis=1)).all()  # argmin: the first of equals
+    assert palette.nearest(colours[:4]).tolist() == [0, 2, 1, 0]
 
 
 def test_transforms_are_applied_to_the_points(tmp_path):

@@ -66,6 +66,12 @@ class Notes:
         return ["%s%s" % (m, "" if n == 1 else " (%d times)" % n) for m, n in self.items.values()]
 
 
+# The path segments svgelements makes, by type (subclasses are looked up by isinstance).
+_MOVE, _CLOSE, _LINE, _CUBIC, _QUAD, _ARC, _OTHER = range(7)
+_SEGMENT_KINDS = {se.Move: _MOVE, se.Close: _CLOSE, se.Line: _LINE, se.CubicBezier: _CUBIC,
+                  se.QuadraticBezier: _QUAD, se.Arc: _ARC}
+
+
 def _matrix(m):
     return (m.a, m.b, m.c, m.d, m.e, m.f)
 
@@ -316,64 +322,71 @@ class Walker:
 
     # ---- geometry
     def subpaths(self, shape, m):
-        """The shape's subpaths in page coordinates through the affine m."""
+        """The shape's subpaths in page coordinates through the affine m:
+        (control points (n, 4, 2), which segments are lines, closed)."""
         out = []
-        segs, lines = [], []
+        flat, lines = [], []  # the subpath's control points, 8 numbers a segment
         start = cur = None
-        closed = False
+        kinds = _SEGMENT_KINDS
 
-        def finish():
-            if segs:
-                arr = G.transform(np.array(segs, float).reshape(-1, 4, 2), m)
+        def finish(closed):
+            if flat:
+                arr = G.transform(np.array(flat, float).reshape(-1, 4, 2), m)
                 out.append((arr, np.array(lines, bool), closed))
 
-        def line(a, b):
-            ax, ay = a
-            bx, by = b
-            dx, dy = (bx - ax) / 3.0, (by - ay) / 3.0
-            segs.append((ax, ay, ax + dx, ay + dy, bx - dx, by - dy, bx, by))
-            lines.append(True)
-
         for seg in shape.segments(transformed=False):
-            if isinstance(seg, se.Move):
-                finish()
-                segs, lines, closed = [], [], False
-                start = cur = (seg.end.x, seg.end.y)
+            kind = kinds.get(type(seg))
+            if kind is None:
+                kind = next((k for t, k in kinds.items() if isinstance(seg, t)), _OTHER)
+            if kind == _MOVE:
+                finish(False)
+                flat, lines = [], []
+                end = seg.end
+                start = cur = (end.x, end.y)
                 continue
             if cur is None:
                 start = cur = (seg.start.x, seg.start.y) if seg.start is not None else (0.0, 0.0)
-            if isinstance(seg, se.Close):
+            if kind == _CLOSE:
                 if cur != start:
-                    line(cur, start)
-                closed = True
-                finish()
-                segs, lines, closed = [], [], False
+                    ax, ay = cur
+                    bx, by = start
+                    dx, dy = (bx - ax) / 3.0, (by - ay) / 3.0
+                    flat += (ax, ay, ax + dx, ay + dy, bx - dx, by - dy, bx, by)
+                    lines.append(True)
+                finish(True)
+                flat, lines = [], []
                 cur = start
                 continue
-            end = (seg.end.x, seg.end.y)
-            if isinstance(seg, se.Line):
-                line(cur, end)
-            elif isinstance(seg, se.CubicBezier):
-                segs.append((cur[0], cur[1], seg.control1.x, seg.control1.y, seg.control2.x, seg.control2.y,
-                             end[0], end[1]))
+            end = seg.end
+            ex, ey = end.x, end.y
+            ax, ay = cur
+            if kind == _LINE:
+                dx, dy = (ex - ax) / 3.0, (ey - ay) / 3.0
+                flat += (ax, ay, ax + dx, ay + dy, ex - dx, ey - dy, ex, ey)
+                lines.append(True)
+            elif kind == _CUBIC:
+                c1, c2 = seg.control1, seg.control2
+                flat += (ax, ay, c1.x, c1.y, c2.x, c2.y, ex, ey)
                 lines.append(False)
-            elif isinstance(seg, se.QuadraticBezier):
-                q = (seg.control.x, seg.control.y)
-                segs.append((cur[0], cur[1], cur[0] + 2.0 / 3.0 * (q[0] - cur[0]), cur[1] + 2.0 / 3.0 * (q[1] - cur[1]),
-                             end[0] + 2.0 / 3.0 * (q[0] - end[0]), end[1] + 2.0 / 3.0 * (q[1] - end[1]),
-                             end[0], end[1]))
+            elif kind == _QUAD:
+                q = seg.control
+                qx, qy = q.x, q.y
+                flat += (ax, ay, ax + 2.0 / 3.0 * (qx - ax), ay + 2.0 / 3.0 * (qy - ay),
+                         ex + 2.0 / 3.0 * (qx - ex), ey + 2.0 / 3.0 * (qy - ey), ex, ey)
                 lines.append(False)
-            elif isinstance(seg, se.Arc):
+            elif kind == _ARC:
                 cubics = list(seg.as_cubic_curves()) if seg.sweep else []
                 if not cubics:
-                    line(cur, end)
+                    dx, dy = (ex - ax) / 3.0, (ey - ay) / 3.0
+                    flat += (ax, ay, ax + dx, ay + dy, ex - dx, ey - dy, ex, ey)
+                    lines.append(True)
                 for c in cubics:
-                    segs.append((cur[0], cur[1], c.control1.x, c.control1.y, c.control2.x, c.control2.y,
-                                 c.end.x, c.end.y))
+                    flat += (cur[0], cur[1], c.control1.x, c.control1.y, c.control2.x, c.control2.y,
+                             c.end.x, c.end.y)
                     lines.append(False)
                     cur = (c.end.x, c.end.y)
-            cur = end
-        finish()
+            cur = (ex, ey)
+        finish(False)
         self.budget.take(sum(len(s[0]) for s in out), "path segments")
         return out
 
@@ -425,7 +438,7 @@ class Walker:
         key = (colour.red, colour.green, colour.blue, alpha)
         rgb = self.blended.get(key)
         if rgb is None:
-            rgb = self.blended[key] = blend((colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0), alpha)
+            rgb = self.blended[key] = P.blend((colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0), alpha)
         return ("solid", rgb)
 
     def _clip_needed(self, box, ctx):
@@ -861,15 +874,6 @@ def decode_image(data, limits, notes):
         return None
 
 
-def blend(rgb, alpha):
-    """0..255 components of a colour laid over white with its alpha: the
-    arithmetic of cgmwriter._portable.blend on Python floats, which for one
-    colour is many times faster than on arrays (and gives the same bits)."""
-    alpha = float(alpha)
-    keep = 1.0 - alpha
-    return tuple(min(max(round((float(c) * alpha + keep) * 255), 0), 255) for c in rgb[:3])
-
-
 def text_width(text, font, size):
     """The advance of a string in one of the twelve standard fonts, in the units of `size`."""
     row = _fontdata.WIDTHS[_fontdata.ROW[font]]
@@ -897,7 +901,7 @@ class Gradient:
 
     def colour(self, t):
         r, g, b, a = G.stop_colour(self.stops, t)
-        return blend((r, g, b), a * self.alpha)
+        return P.blend((r, g, b), a * self.alpha)
 
     def mid_colour(self, opacity=1.0):
         g = self.with_alpha(self.alpha)
@@ -962,10 +966,9 @@ class Gradient:
                 edges = list(np.linspace(lo, hi, n + 1))
             budget.take(len(edges) * 8, "gradient bands")
             overlap = 0.5 * grad
+            projected = [_Projected(r, a) for r in rings]
             for t0, t1 in zip(edges[:-1], edges[1:]):
-                part = rings
-                for normal, offset in ((-a, b - (t0 - overlap)), (a, (t1 + overlap) - b)):
-                    part = [q for r in part for q in [G.clip_ring_halfplane(r, normal, offset)] if len(q) >= 3]
+                part = [q for p in projected for q in [p.band(b - (t0 - overlap), (t1 + overlap) - b)] if len(q) >= 3]
                 if part:
                     yield part, self.colour(G.spread(0.5 * (t0 + t1), spread_method))
         else:
@@ -988,6 +991,47 @@ class Gradient:
                 part = G.clip_rings(rings, G.counterclockwise(ring))
                 if part:
                     yield part, self.colour((k - 0.5) / n)
+
+
+class _Projected:
+    """A ring and u = ring @ a, the projection on a linear gradient's axis,
+    for cutting it into bands: G.clip_ring_halfplane by the half-planes
+    -a . p <= low and a . p <= high, to the bit, with u computed once.
+    -(ring @ a) is ring @ -a exactly (rounding is symmetric), and float
+    subtraction is monotonic, so the extremes of u decide whether a band
+    keeps all or none of the ring."""
+
+    def __init__(self, ring, a):
+        self.ring, self.a = ring, a
+        self.u = ring @ a
+        self.extremes = None  # with a NaN, or no vertex: the half-planes cut as they are
+        if len(ring):
+            lo, hi = float(self.u.min()), float(self.u.max())
+            if lo == lo and hi == hi:
+                self.extremes = (lo, hi)
+
+    def band(self, low, high):
+        if self.extremes is None:
+            r = G.clip_ring_halfplane(self.ring, -self.a, low)
+            return G.clip_ring_halfplane(r, self.a, high) if len(r) >= 3 else r
+        lo, hi = self.extremes
+        ring, u = self.ring, self.u
+        if -lo - low <= 0:  # all of the ring on the kept side of the first
+            if len(ring) < 3:
+                return ring
+            r = ring
+        elif -hi - low > 0:
+            return ring[:0]
+        else:
+            r = P.clip_by(ring, -u - low)
+            if len(r) < 3:
+                return r
+            return G.clip_ring_halfplane(r, self.a, high)
+        if hi - high <= 0:
+            return r
+        if lo - high > 0:
+            return ring[:0]
+        return P.clip_by(ring, u - high)
 
 
 def _gradients(root):

@@ -299,9 +299,10 @@ def clip_ring_halfplane(ring, normal, offset):
     since the half-plane is convex, the even-odd interior of a set of rings is
     kept exactly."""
     s = ring @ normal - offset
-    if (s <= 0).all():
+    inside = s <= 0
+    if inside.all():
         return ring
-    if not (s <= 0).any():
+    if not inside.any():
         return ring[:0]
     return clip_by(ring, s)
 

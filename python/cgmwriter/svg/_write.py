@@ -68,8 +68,10 @@ class Page:
         self._offset = np.array([self.pad[0], height + self.pad[1]])
 
     def vdc(self, points):
-        p = np.asarray(points, float)
-        return np.rint((p * self._sign + self._offset) * self.scale).astype(np.int64)
+        q = np.asarray(points, float) * self._sign  # a new array: the rest works in place
+        q += self._offset
+        q *= self.scale
+        return np.rint(q, out=q).astype(np.int64)
 
     def vector(self, v):
         """A direction in page coordinates as a VDC direction (y flipped)."""

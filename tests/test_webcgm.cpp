@@ -213,6 +213,14 @@ std::vector<Walk> Walks() {
              w.m.cell_array(c);
          }},
         {"L23", "libreoffice", [](Writer &w) { w.all(); w.m.end_picture(); w.m.end_metafile(); }, true, true},
+        {"L24", "libreoffice", [](Writer &w) {
+             w.all();
+             static const unsigned char rows[4] = {0, 2, 1, 0};  // one run of two cells of colour 1, padded
+             cgm::CellArray c = IndexedCells(point(0, 0), point(10, 10), point(10, 0));
+             c.representation_mode = 0;
+             c.data = cgm::View<unsigned char>(rows, 4);
+             w.m.cell_array(c);
+         }},
         {"M1", "webcgm-2.1", [](Writer &w) { w.m.begin_metafile("m"); }, false, false, cgm::Encoding::ClearText},
         {"M2", "webcgm-2.1", [](Writer &w) { w.all(); w.m.end_picture(); w.m.begin_picture("q"); }},
         {"M3", "webcgm-2.1", [](Writer &w) {

@@ -207,7 +207,8 @@ def _value(v):
     if kind == 10:
         return ("member", v.depth, v.i[0], v.i[1])
     if kind == 11:
-        return {"nx": v.i[0], "ny": v.i[1], "bits": v.i[2], "direct": bool(v.i[3]), "rows": text}
+        return {"nx": v.i[0], "ny": v.i[1], "bits": v.i[2], "direct": bool(v.i[3]), "run_length": bool(v.count),
+                "rows": text}
     if kind == 12:
         return text
     if kind == 13:

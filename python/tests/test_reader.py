@@ -34,6 +34,32 @@ def test_read_yields_the_elements_with_their_values(tmp_path):
         assert all(e.faults == 0 for e in elements)
 
 
+def test_cells_read_as_packed_rows_whatever_the_file_held(tmp_path):
+    path = tmp_path / "cells.cgm"
+    with cgmwriter.Metafile(str(path)) as mf:
+        mf.begin_metafile("cells")
+        mf.begin_picture("page")
+        mf.vdc_extent((0, 0), (1600, 900))
+        mf.begin_picture_body()
+        mf.cell_array((0, 0), (20, 10), (20, 0), [[3, 3]], precision=16)
+        mf.end_picture()
+        mf.end_metafile()
+    packed = path.read_bytes()
+    # nx 2, ny 1, precision 16, packed (mode 1), the cells 3 and 3; then the
+    # same cells as one run-length row (mode 0): two cells of colour 3.
+    head = bytes.fromhex("0002 0001 0010 0001 0003 0003")
+    assert packed.count(head) == 1
+    run_length = tmp_path / "run-length.cgm"
+    run_length.write_bytes(packed.replace(head, bytes.fromhex("0002 0001 0010 0000 0002 0003")))
+    cells = []
+    for p in (path, run_length):
+        element = next(e for e in cgmwriter.read(str(p)) if e.name == "CELLARRAY")
+        assert element.faults == 0
+        cells.append(element.values[-1])
+    assert cells[0]["rows"] == bytes.fromhex("0003 0003") and not cells[0]["run_length"]
+    assert cells[1]["rows"] == cells[0]["rows"] and cells[1]["run_length"]
+
+
 def test_check_reports_faults_with_their_places(tmp_path):
     path = tmp_path / "ok.cgm"
     _write(path, "binary")

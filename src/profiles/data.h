@@ -108,7 +108,7 @@ extern const int kForbiddenCount;
 constexpr std::size_t kIcnMaxLength = 45;
 bool IcnForm(std::string_view identifier);
 
-// ---- LibreOffice 7.4 (L3 to L22)
+// ---- LibreOffice 7.4 (L3 to L24)
 constexpr int64_t kLoMaxString = 127;       // longest TEXT, RESTRTEXT, FONTLIST string
 constexpr int64_t kLoMaxColourIndex = 256;  // MAXCOLRINDEX 1..256
 constexpr int64_t kLoSignedByte = 128;      // with 8-bit colour indices: below this

@@ -463,6 +463,9 @@ void Checker::OnPrimitive(const Element &e) {
         for (const Value &c : v)
             if (c.kind == MFR_VALUE_CELLS && !c.i[3] && c.i[2] != pd::kLoCellBits)
                 Report(L22, e, std::to_string(c.i[2]) + "-bit cells");
+    if (x == MFW_EL_CELLARRAY)
+        for (const Value &c : v)
+            if (c.kind == MFR_VALUE_CELLS && c.count == 1) Report(L24, e, "run-length cells");
     if ((x == MFW_EL_ELLIPSE || x == MFW_EL_ELLIPARC || x == MFW_EL_ELLIPARCCLOSE) && v.size() >= 3) {
         const double ax = X(v[1]) - X(v[0]), ay = Y(v[1]) - Y(v[0]), bx = X(v[2]) - X(v[0]);
         if (ay != 0 || ax < 0)

@@ -388,6 +388,7 @@ bool Gate::Build(const MFR_Call &c) {
             cells.i[1] = r->ny;
             cells.i[2] = r->precision ? r->precision : 8 * (direct ? state_.colour_bytes : state_.colour_index_bytes);
             cells.i[3] = direct;
+            cells.count = r->representation_mode == 0;  // run-length rows, as the reader marks them
         }
     } else if (f == "MFW_PatternTable") {
         element = MFW_EL_PATTABLE;

@@ -62,9 +62,10 @@ const Precisions kPrecisions[] = {
 
 class PathTest : public MetafileTest {
 protected:
-    // BEGMF, then `filler` bytes put straight into the buffer, then the
-    // export's call. `begin` gets where the element starts in the output.
-    std::string Write(int encoding, const Precisions &s, const ExportEntry &entry, size_t room_left, size_t &begin,
+    // BEGMF, then `filler` bytes put straight into the buffer, then `call`.
+    // `begin` gets where the element starts in the output.
+    template <class Call>
+    std::string Write(int encoding, const Precisions &s, Call &&call, size_t room_left, size_t &begin,
                       std::string &filler) {
         return Run(encoding, [&] {
             CgmString name = {1, "m"};
@@ -74,8 +75,36 @@ protected:
                 filler.assign(mfw::kBufferUsed - begin - room_left, '\x5A');
                 ASSERT_EQ(mfw::WriteBytes(file(), filler.data(), filler.size()), 0);
             }
-            EXPECT_EQ(entry.valid(entry.elements[0]), 0) << entry.name << ": " << MFW_GetLastError();
+            EXPECT_EQ(call(), 0) << MFW_GetLastError();
         }, s.setup);
+    }
+    std::string Write(int encoding, const Precisions &s, const ExportEntry &entry, size_t room_left, size_t &begin,
+                      std::string &filler) {
+        return Write(encoding, s, [&] { return entry.valid(entry.elements[0]); }, room_left, begin, filler);
+    }
+
+    // Writes the call once with the buffer empty (the reference), then with
+    // every room around the element left in the buffer: each output is the
+    // reference with the filler in front of the element. Returns the rooms
+    // checked.
+    template <class Call>
+    size_t ExpectSameWhereverTheBufferStands(int encoding, const Precisions &s, Call &&call) {
+        size_t begin = 0, checks = 0;
+        std::string none;
+        const std::string reference = Write(encoding, s, call, SIZE_MAX, begin, none);
+        EXPECT_TRUE(CheckMetafile(reference + (encoding == kBin ? Unhex("00 40") : "ENDMF;\n"), encoding).ok);
+        const size_t element = reference.size() - begin;
+        for (size_t room : RoomsAround(element)) {
+            if (room > mfw::kBufferUsed - begin) continue;  // more than the buffer holds
+            std::string filler;
+            size_t at = 0;
+            const std::string out = Write(encoding, s, call, room, at, filler);
+            const bool same = out == reference.substr(0, begin) + filler + reference.substr(begin);
+            EXPECT_TRUE(same) << "room " << room;
+            if (!same) return checks;
+            ++checks;
+        }
+        return checks;
     }
 };
 
@@ -88,19 +117,10 @@ TEST_F(PathTest, EveryExportWritesTheSameElementWhereverTheBufferStandsAtEveryPr
                 const ExportEntry &entry = Exports()[i];
                 SCOPED_TRACE(testing::Message() << entry.name << ", " << s.name
                                                 << (encoding == kBin ? ", binary" : ", clear text"));
-                size_t begin = 0;
-                std::string none;
-                const std::string reference = Write(encoding, s, entry, SIZE_MAX, begin, none);
-                ASSERT_TRUE(CheckMetafile(reference + (encoding == kBin ? Unhex("00 40") : "ENDMF;\n"), encoding).ok);
-                const size_t element = reference.size() - begin;
-                for (size_t room : RoomsAround(element)) {
-                    std::string filler;
-                    size_t at = 0;
-                    const std::string out = Write(encoding, s, entry, room, at, filler);
-                    ASSERT_TRUE(out == reference.substr(0, begin) + filler + reference.substr(begin))
-                        << "room " << room;
-                    ++checks;
-                }
+                const size_t before = checks;
+                checks += ExpectSameWhereverTheBufferStands(
+                    encoding, s, [&] { return entry.valid(entry.elements[0]); });
+                ASSERT_FALSE(HasFailure()) << "after " << checks - before << " rooms";
             }
         }
     }
@@ -150,6 +170,56 @@ TEST_F(PathTest, EveryExportStagesTheElementItWritesDirectlyAtEveryPrecision) {
         }
     }
     EXPECT_EQ(staged, 7 * (ExportCount() - 5));  // all but the five set apart above
+}
+
+// Elements whose parameters take the less common forms of each run: a
+// string at the edge of the binary long form (254 octets in the short
+// prefix, 255 in the long one), a text of both kinds of quote (the clear
+// text's copy), a polyline longer than a partition (probed, then cut between
+// points), cell data of no bytes. Each is written the same wherever the
+// buffer stands, at every precision.
+const std::string kText254(254, 'a'), kText255(255, 'b'), kText4000(4000, 'c');
+std::vector<VdcPoint> ManyPoints() {
+    std::vector<VdcPoint> points;
+    for (int i = 0; i < 9000; ++i) points.push_back(P(i % 300, i / 300));
+    return points;
+}
+const std::vector<VdcPoint> kManyPoints = ManyPoints();
+uint8_t g_cell = 0;
+
+struct EdgeCall {
+    const char *name;
+    int (*call)();
+};
+const EdgeCall kEdgeCalls[] = {
+    {"text of 254 octets", [] { TextRecord r{P(0, 0), 1, S(kText254)}; return MFW_Text(&r); }},
+    {"text of 255 octets", [] { TextRecord r{P(0, 0), 1, S(kText255)}; return MFW_Text(&r); }},
+    {"text of 4000 octets", [] { TextRecord r{P(0, 0), 1, S(kText4000)}; return MFW_Text(&r); }},
+    {"text of both quotes", [] { TextRecord r{P(0, 0), 1, S("it's \"so\"")}; return MFW_Text(&r); }},
+    {"polyline of 9000 points",
+     [] { PointListRecord r{9000, 0, kManyPoints.data()}; return MFW_Poly(MFW_EL_LINE, &r); }},
+    {"cell array of no data",
+     [] {
+         CellArrayRecord r = {};
+         r.p = P(0, 0), r.q = P(2, 2), r.r = P(2, 0);
+         r.nx = 2, r.ny = 2, r.precision = 8, r.representation_mode = 1;
+         r.byte_count = 0, r.data = &g_cell;
+         return MFW_CellArray(&r);
+     }},
+};
+
+TEST_F(PathTest, LongStringsPointsAndEmptyCellsAreWrittenTheSameWhereverTheBufferStands) {
+    WritesMalformed("precisions and record fields set on the metafile's record alone, or of widths the standard does not have");
+    for (const Precisions &s : kPrecisions) {
+        for (int encoding : {kBin, kText}) {
+            for (const EdgeCall &c : kEdgeCalls) {
+                SCOPED_TRACE(testing::Message() << c.name << ", " << s.name
+                                                << (encoding == kBin ? ", binary" : ", clear text"));
+                ExpectSameWhereverTheBufferStands(encoding, s, c.call);
+                ASSERT_FALSE(HasFailure());
+            }
+        }
+    }
 }
 
 }  // namespace

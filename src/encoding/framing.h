@@ -55,6 +55,16 @@ MFW_INLINE int PutHeader(uint8_t *out, uint32_t word, const Partition &p, bool f
     return p.header_bytes;
 }
 
+// The command header of an element of one partition, as PutHeader with
+// `first` set and no partition following: the direct run's header.
+MFW_INLINE int PutCommandHeader(uint8_t *out, uint32_t word, const Partition &p) {
+    const uint64_t length_word = static_cast<uint64_t>(p.length);
+    const uint64_t words = p.header_bytes == 2 ? static_cast<uint64_t>(word | length_word) << 48
+                                               : static_cast<uint64_t>(word | params::kLongFormMark) << 48 | length_word << 32;
+    StoreBigEndian64(out, words);
+    return p.header_bytes;
+}
+
 // The header in front of the next partition of the element (2 or 4 bytes,
 // returned), and the element's accounting for that partition.
 int BuildHeader(ElementContext &ctx, uint8_t out[kHeaderStore]);

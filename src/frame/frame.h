@@ -194,7 +194,8 @@ MFW_INLINE void Commit(FileRecord &file, uint8_t *end) { file.buffer_pos = end; 
 // always take the slow path, which drops them.
 inline int WriteBytes(FileRecord &file, const void *bytes, size_t count) {
     if (uint8_t *out = Reserve(file, count)) {
-        if (count) std::memcpy(out, bytes, count);
+        // Never 0 here: Reserve reserves no write of no bytes.
+        std::memcpy(out, bytes, count);
         Commit(file, out + count);
         return 0;
     }

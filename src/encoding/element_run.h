@@ -71,13 +71,13 @@ int ProbeElement(const FileRecord &file, int32_t element, int64_t declared, Para
 
 // The direct run of a short binary element that the buffer holds whole with
 // the flush margin to spare (see Direct in writers.h): the command header of
-// its one partition (NextPartition, PutCommandHeader), then the parameters by the
+// its one partition (NextPartition, PutHeader), then the parameters by the
 // Direct writers, then the pad octet of an odd length.
 template <class Params>
 MFW_INLINE int WriteDirectElement(FileRecord &file, int32_t element, int32_t declared, Params &params) {
     const Partition partition = NextPartition(declared, true);
     uint8_t *out = file.buffer_pos;
-    out += PutCommandHeader(out, CommandWord(element), partition);
+    out += PutHeader<true>(out, CommandWord(element), partition);
     // A read-only copy of the record: a store into the buffer could alias
     // the record itself, and every value would load the precisions again.
     const FileRecord values = file;

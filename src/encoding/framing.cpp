@@ -11,7 +11,7 @@ int BuildHeader(ElementContext &ctx, uint8_t out[kHeaderStore]) {
     ctx.partition_left = p.length;
     ctx.more_partitions = p.more;
     ctx.pad = p.more ? 0 : p.length & 1;
-    return PutHeader(out, CommandWord(ctx.element), p, first);
+    return first ? PutHeader<true>(out, CommandWord(ctx.element), p) : PutHeader<false>(out, CommandWord(ctx.element), p);
 }
 
 int BeginElement(ElementContext &ctx) {

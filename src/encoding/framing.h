@@ -39,28 +39,21 @@ inline int64_t BinaryElementBytes(int64_t declared) {
 MFW_INLINE uint32_t CommandWord(int32_t element) { return ElementTable[element].command_word; }
 
 // The header writer: the bytes of the header in front of partition `p` of
-// the element whose command word is `word`, the command header when `first`
+// the element whose command word is `word`, the command header when `First`
 // (the length in its own word up to 30, else 31 there and the length in a
 // second word), else a partition header; 2 or 4 bytes, returned. The top bit
 // of a length word says that another partition follows. It stores
 // kHeaderStore bytes from `out` in one go: the bytes past the header are
-// overwritten by what follows it.
+// overwritten by what follows it. `First` is a template argument because
+// the direct run always writes a first header and should test nothing for it.
 inline constexpr int kHeaderStore = 8;
-MFW_INLINE int PutHeader(uint8_t *out, uint32_t word, const Partition &p, bool first) {
-    const uint64_t length_word = static_cast<uint64_t>(p.length) | (p.more ? 0x8000u : 0u);
+template <bool First>
+MFW_INLINE int PutHeader(uint8_t *out, uint32_t word, const Partition &p) {
+    const uint64_t length_word = static_cast<uint64_t>(p.length) | static_cast<uint64_t>(p.more) << 15;
     uint64_t words = length_word << 48;
-    if (first && p.header_bytes == 2) words = static_cast<uint64_t>(word | length_word) << 48;
-    if (first && p.header_bytes == 4) words = static_cast<uint64_t>(word | params::kLongFormMark) << 48 | length_word << 32;
-    StoreBigEndian64(out, words);
-    return p.header_bytes;
-}
-
-// The command header of an element of one partition, as PutHeader with
-// `first` set and no partition following: the direct run's header.
-MFW_INLINE int PutCommandHeader(uint8_t *out, uint32_t word, const Partition &p) {
-    const uint64_t length_word = static_cast<uint64_t>(p.length);
-    const uint64_t words = p.header_bytes == 2 ? static_cast<uint64_t>(word | length_word) << 48
-                                               : static_cast<uint64_t>(word | params::kLongFormMark) << 48 | length_word << 32;
+    if constexpr (First)
+        words = p.header_bytes == 2 ? static_cast<uint64_t>(word | length_word) << 48
+                                    : static_cast<uint64_t>(word | params::kLongFormMark) << 48 | length_word << 32;
     StoreBigEndian64(out, words);
     return p.header_bytes;
 }

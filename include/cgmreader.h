@@ -6,7 +6,7 @@
  *
  * The reader streams: it holds one input buffer (1 MiB) and the element being
  * decoded, whatever the file's size. Every element is decoded under the
- * precisions, VDC type, colour selection mode and specification modes in
+ * precisions, VDC type, colour selection mode and the width and size modes in
  * force; every fault is reported with its kind and place (byte offset in
  * binary; line and column in clear text). Input is treated as hostile: no
  * declared length or count makes the reader allocate more than the bytes
@@ -666,7 +666,7 @@ typedef void (MFR_CALL *MFR_WarningFunction)(const char *message, void *user);
  *   a warning).
  * - Lines and edges with their type (dash lengths in units of the width, at
  *   least 1/500 of the extent's longer side), width in each width
- *   specification mode, cap, join and mitre limit; markers as their five
+ *   mode, cap, join and mitre limit; markers as their five
  *   shapes (the dot always the smallest); polygons filled by the even-odd rule;
  *   polygon sets with their edge flags; rectangles, circles, ellipses,
  *   circular and elliptical arcs with pie and chord closes (cubic Bezier

@@ -610,7 +610,7 @@ typedef struct CgmString {
  * Two data types take their form from the metafile, as ISO/IEC 8632-3 has
  * it. A name (4) is an int written at the name precision (16 bits, or what
  * MFW_IntPrec(MFW_EL_NAMEPREC, ...) last set). A viewport coordinate (15)
- * follows the device viewport specification mode: while it is fraction of
+ * follows the device viewport mode (DEVVPMODE): while it is fraction of
  * the drawing surface (the default, and after MFW_Mode(MFW_EL_DEVVPMODE, 0))
  * each element is a double, written as a real of the real precision
  * (category 4); after MFW_Mode(MFW_EL_DEVVPMODE, 1) (millimetres) each is

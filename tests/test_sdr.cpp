@@ -107,7 +107,7 @@ TEST_F(SdrTest, MembersOfEachLayoutInBothEncodings) {
 }
 
 // ISO/IEC 8632-3 gives a viewport coordinate (data type 15) the form of
-// the device viewport's specification mode: a real of the real precision
+// the device viewport mode (DEVVPMODE): a real of the real precision
 // while it is a fraction of the drawing surface (the default), an integer of
 // the integer precision in millimetres or device coordinates. A name (data
 // type 4) has the name precision, 16 bits unless NAMEPREC says otherwise.

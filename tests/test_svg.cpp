@@ -303,7 +303,7 @@ TEST(SvgRenderer, MapsTheVdcExtentAndScalingModeToTheViewBoxAndSize) {
     }
 }
 
-// Widths in each specification mode, as VDC lengths on a 200 x 100 extent
+// Widths in each width mode, as VDC lengths on a 200 x 100 extent
 // drawn 800 pixels wide.
 TEST(SvgRenderer, DrawsWidthsInEveryWidthMode) {
     struct Mode {

@@ -2,9 +2,9 @@
 (whose metafiles are those of examples/pump.cpp, byte for byte)."""
 
 import gzip
-import importlib.util
 import json
 import os
+import runpy
 import subprocess
 
 import pytest
@@ -131,10 +131,8 @@ def test_gzip_only_under_webcgm_21(tmp_path):
 
 
 def test_pump_example_is_the_cpp_example(tmp_path):
-    spec = importlib.util.spec_from_file_location("pump", EXAMPLE)
-    pump = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(pump)
-    pump.main(str(tmp_path))
+    pump = runpy.run_path(EXAMPLE)
+    pump["main"](str(tmp_path))
     for profile, name in (("webcgm-2.1", "pump-python-webcgm.cgm"), ("s1000d", "pump-python-s1000d.cgm")):
         report = cgmwriter.check(str(tmp_path / name), profile)
         assert report.status == 0 and report.faults == [], (name, report.faults[:3])

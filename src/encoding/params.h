@@ -12,7 +12,7 @@
 //   RF real in floating point of the real precision's width (SCALE MODE)
 //   S string   SF fixed string   VDC   P point (2 VDC)   VC viewport
 //   coordinate   VP viewport point (2 VC)   SZ:line|marker|edge|interior a
-//   size by its specification mode (a real when scaled, fractional or in
+//   size by its width or size mode (a real when scaled, fractional or in
 //   millimetres, a VDC when absolute)   E:list enumerated (the lists are
 //   kEnumLists below)   SDR structured data record   CLIST cell colour list
 //   (of the cell array or pattern table it ends)   BS bit stream (the rest of
@@ -38,7 +38,7 @@ enum Kind : uint8_t {
     kKindCount
 };
 
-// Which specification mode decides a size (SZ:...).
+// Which width or size mode decides a size (SZ:...).
 enum SizeMode : uint8_t { kLineWidthMode, kMarkerSizeMode, kEdgeWidthMode, kInteriorStyleMode };
 
 // How often an op (or a group, on its kGroupBegin) occurs.
